@@ -1,0 +1,53 @@
+// The four backend operation tables. Game logic reaches them only through the seams.
+#pragma once
+
+#include <cstdint>
+
+struct kr_ctx;
+struct kr_frame;
+
+struct kr_renderer_ops {
+    const char *name;
+    int (*init)(kr_ctx *ctx);
+    void (*cell)(kr_ctx *ctx, int row, int col, uint8_t ch, uint8_t attr);
+    void (*cursor)(kr_ctx *ctx, int row, int col, int visible);
+    void (*flush)(kr_ctx *ctx);
+    void (*shutdown)(kr_ctx *ctx);
+    int (*present_frame)(kr_ctx *ctx, const kr_frame *frame);
+};
+
+// A key is two bytes: the character code, then the scan code (0 where there is none).
+struct kr_input_ops {
+    const char *name;
+    int (*init)(kr_ctx *ctx);
+    int (*poll)(kr_ctx *ctx, uint8_t key[2]); // 1 key, 0 none now, <0 input ended
+    int (*wait)(kr_ctx *ctx, uint8_t key[2]); // 1 key, <1 input ended
+    void (*shutdown)(kr_ctx *ctx);
+};
+
+struct kr_audio_ops {
+    const char *name;
+    int (*init)(kr_ctx *ctx);
+    void (*tone)(kr_ctx *ctx, uint16_t divisor, unsigned ms);
+    void (*shutdown)(kr_ctx *ctx);
+};
+
+struct kr_clock_ops {
+    const char *name;
+    int (*init)(kr_ctx *ctx);
+    uint64_t (*tick)(kr_ctx *ctx);
+    void (*sleep_ms)(kr_ctx *ctx, unsigned ms);
+    void (*shutdown)(kr_ctx *ctx);
+};
+
+// Arrow keys as character codes, in every backend and in key scripts.
+inline constexpr uint8_t KR_KEY_UP = 0xF0;
+inline constexpr uint8_t KR_KEY_DOWN = 0xF1;
+inline constexpr uint8_t KR_KEY_LEFT = 0xF2;
+inline constexpr uint8_t KR_KEY_RIGHT = 0xF3;
+
+extern const kr_renderer_ops kr_renderer_null;
+extern const kr_audio_ops kr_audio_null;
+extern const kr_input_ops kr_input_script;
+extern const kr_clock_ops kr_clock_script;
+extern const kr_input_ops kr_input_term;

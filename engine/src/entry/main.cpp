@@ -1,0 +1,180 @@
+// The program entry: command line, start-up, the run, and the end-of-run dumps.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "ctx.h"
+#include "dump.h"
+#include "game.h"
+#include "options.h"
+#include "replay.h"
+#include "rng.h"
+#include "seams.h"
+#include "state.h"
+#include "trace.h"
+#include "vram.h"
+
+namespace {
+
+struct backend_set {
+    const kr_renderer_ops *renderer;
+    const kr_input_ops *input;
+    const kr_audio_ops *audio;
+    const kr_clock_ops *clock;
+};
+
+// A null table is a backend this build does not carry; choosing it fails its initialisation.
+backend_set choose_backends(const kr_ctx *ctx) {
+    if (ctx->headless == 1)
+        return {&kr_renderer_null, ctx->script_path ? &kr_input_script : &kr_input_term,
+                &kr_audio_null, &kr_clock_script};
+    if (ctx->renderer_kind == 2) return {nullptr, &kr_input_term, nullptr, nullptr};
+    return {nullptr, nullptr, nullptr, nullptr};
+}
+
+// Clock, renderer, input, audio; the first failure stops start-up.
+// MEND: the backends that did start are shut down again (in reverse order), so a refused start
+// leaks nothing and leaves the terminal as it found it.
+int init_backends(kr_ctx *ctx, const backend_set &b) {
+    ctx->renderer = b.renderer;
+    ctx->input = b.input;
+    ctx->audio = b.audio;
+    ctx->clock = b.clock;
+    auto start = [ctx](auto *ops) { return ops && (!ops->init || ops->init(ctx) == 0); };
+    auto stop = [ctx](auto *ops) {
+        if (ops->shutdown) ops->shutdown(ctx);
+    };
+    if (!start(b.clock)) return -1;
+    if (!start(b.renderer)) {
+        stop(b.clock);
+        return -1;
+    }
+    if (!start(b.input)) {
+        stop(b.renderer);
+        stop(b.clock);
+        return -1;
+    }
+    if (!start(b.audio)) {
+        stop(b.input);
+        stop(b.renderer);
+        stop(b.clock);
+        return -1;
+    }
+    return 0;
+}
+
+void release_backends(kr_ctx *ctx) {
+    if (ctx->input && ctx->input->shutdown) ctx->input->shutdown(ctx);
+    if (ctx->audio && ctx->audio->shutdown) ctx->audio->shutdown(ctx);
+    if (ctx->renderer && ctx->renderer->shutdown) ctx->renderer->shutdown(ctx);
+    if (ctx->clock && ctx->clock->shutdown) ctx->clock->shutdown(ctx);
+}
+
+int print_test_vector(kr_ctx *ctx, int count) {
+    for (int i = 0; i < count; ++i)
+        std::printf("%u%s", kr_rand_byte_at(ctx, "main"), i + 1 < count ? "," : "\n");
+    return 0;
+}
+
+// --debug cli: the run directory is the debug path and the UTC start time.
+void name_debug_run(kr_ctx *ctx, char *dir, size_t size) {
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::snprintf(dir, size, "%s/%s", ctx->debug_path ? ctx->debug_path : "/tmp", stamp);
+    ctx->debug_path = dir;
+    std::fprintf(stderr, "kr: --debug cli writing to %s\n", dir);
+}
+
+void write_ds_dump(kr_ctx *ctx, const char *path) {
+    FILE *out = std::fopen(path, "w");
+    if (!out || kr_state_write_dump(ctx->ds, out) != 0 || std::fclose(out) != 0) {
+        if (!out) std::fprintf(stderr, "kr: cannot open --dump-ds file '%s'\n", path);
+        else std::fprintf(stderr, "kr: cannot write --dump-ds file '%s'\n", path);
+        ctx->quit = 1;
+    }
+}
+
+int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
+    kr_game_shutdown(ctx);
+    seam_present(ctx);
+    release_backends(ctx);
+    if (ctx->dump_state) {
+        kr_dump_screen(ctx, stdout);
+        kr_dump_state_json(ctx, stdout);
+    }
+    if (o.dump_ds_path) write_ds_dump(ctx, o.dump_ds_path);
+    if (o.replay_path && kr_replay_write(ctx, o.replay_path) != 0) {
+        std::fprintf(stderr, "kr: cannot write replay report '%s'\n", o.replay_path);
+        ctx->quit = 1;
+    }
+    kr_replay_end(ctx);
+    kr_trace_close(ctx);
+    return ctx->quit;
+}
+
+int run(kr_ctx *ctx, int argc, char **argv) {
+    kr_entry_opts o{};
+    int rc = kr_parse_command_line(ctx, &o, argc, argv);
+    if (rc != KR_PARSE_CONTINUE) return rc;
+    if ((rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
+
+    std::fprintf(stderr, "kr: art source: %s\n",
+                 ctx->cleanroom ? "cleanroom (engine's own substitute tiles)"
+                                : "original tiles extracted from the user's copy");
+    if (o.trace_dest && kr_trace_open(ctx, o.trace_dest) != 0) {
+        std::fprintf(stderr, "kr: cannot open trace file '%s'\n", o.trace_dest);
+        return 2;
+    }
+    if (o.roll_trace_path && !(ctx->roll_trace = std::fopen(o.roll_trace_path, "w"))) {
+        std::fprintf(stderr, "kr: cannot open --trace-rolls file '%s'\n", o.roll_trace_path);
+        return 2;
+    }
+    kr_vram_init(&ctx->vram);
+    kr_state_init(ctx->ds);
+    auto seed = static_cast<uint8_t>(o.seed_value & 0xFF);
+    kr_rng_seed(ctx, seed);
+    ctx->seed = seed;
+    if (o.rng_given) kr_rng_load(ctx, o.rng_bytes);
+    if (o.replay_path) {
+        kr_replay_begin(ctx);
+        kr_replay_set_keys(ctx, ctx->script_path);
+    }
+    if (o.rng_sequence > 0) return print_test_vector(ctx, o.rng_sequence);
+    if (ctx->play_map || o.dump_map_path) {
+        std::fprintf(stderr, "kr: the overworld is not part of this build yet\n");
+        kr_replay_end(ctx);
+        kr_trace_close(ctx);
+        return 1;
+    }
+    if (init_backends(ctx, choose_backends(ctx)) != 0) {
+        std::fprintf(stderr, "kr: backend initialisation failed\n");
+        kr_replay_end(ctx);
+        kr_trace_close(ctx);
+        return 1;
+    }
+    if (kr_game_init(ctx) != 0) {
+        std::fprintf(stderr, "kr: game init failed\n");
+        release_backends(ctx);
+        kr_replay_end(ctx);
+        kr_trace_close(ctx);
+        return 1;
+    }
+    char debug_dir[600]; // debug_path points here until the run ends
+    if (ctx->debug_cli) name_debug_run(ctx, debug_dir, sizeof debug_dir);
+    kr_game_run(ctx);
+    return finish_run(ctx, o);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    kr_ctx ctx; // the one context of the process, zero-filled before the first option is read
+    kr_ctx_reset(&ctx);
+    int status = run(&ctx, argc, argv);
+    if (ctx.roll_trace) std::fclose(ctx.roll_trace);
+    return status;
+}

@@ -1,0 +1,245 @@
+#include "options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "ctx.h"
+#include "info.h"
+
+namespace {
+
+const char USAGE_BODY[] =
+    "  --headless            run without a window: null renderer and audio, script clock\n"
+    "  --script FILE         read keys from FILE, one token per line (needs --headless)\n"
+    "  --dump-state          at the end, print the screen box and the state JSON on stdout\n"
+    "  --renderer=R          R is 'sdl' (window, the default) or 'terminal' (ANSI)\n"
+    "  --sdl                 the same as --renderer=sdl\n"
+    "  --version             print the build information and exit\n"
+    "  --licenses            print the licence and notice of every part of this binary\n"
+    "  --video-drivers       list the video drivers SDL offers and exit\n"
+    "  --play-map            enter the overworld directly, without the title sequence\n"
+    "  --dev                 developer keys: Ctrl-Q ends the run\n"
+    "  --enhanced            enhanced fidelity: same rules, without the DOS dead ends\n"
+    "  --auto-pass-polls N   pass a turn after N idle key polls in the overworld\n"
+    "  --keep-site-state     keep a site's changes on leaving it (needs --enhanced)\n"
+    "  --dump-map FILE       render one overworld frame into the PPM FILE and exit\n"
+    "  --dump-each           print the screen box after every presentation\n"
+    "  --debug cli           write a PPM and the state JSON after every turn\n"
+    "  --debug-path D        directory for --debug cli (default /tmp; implies --debug cli)\n"
+    "  --debug-limit N       turns to log with --debug cli (default 200, 0 = no limit)\n"
+    "  --dump-screen F       save the first image the window shows into F\n"
+    "  --trace-rolls F       write one line per random draw into F\n"
+    "  --dump-ds F           at the end, write DS:0000-027F into F as hex digits\n"
+    "  --selftest            show the engine's self-test screen instead of the game\n"
+    "  --replay-report F     at the end, write a JSON report of per-step digests into F\n"
+    "  --seed N              seed byte of the random generator (default 0; low 8 bits)\n"
+    "  --rng-state HEX       load the six generator register bytes (12 hex digits)\n"
+    "  --load-ds FILE        resume the DS mirror from a --dump-ds checkpoint\n"
+    "  --rng-sequence N      print N random bytes and exit\n"
+    "  --cleanroom           draw with the engine's own substitute tiles\n"
+    "  --save-dir DIR        directory of the PLAYER file (default saves)\n"
+    "  --data-dir DIR        directory of the game's files (default .)\n"
+    "  --ega                 draw with the 16-colour EGA art pack\n"
+    "  --ega-theme NAME      EGA theme directory EGATHEME.NAME to start with\n"
+    "  --ega-theme-dir DIR   directory holding the EGA themes\n"
+    "\n"
+    "keys while playing:\n"
+    "  Ctrl-Q                quit (needs --dev; the game has no quit key, Q saves)\n"
+    "  Ctrl-T                cycle the EGA tile theme (with --ega), in alphabetical order\n"
+    "\n"
+    "  --trace[=FILE]        log every seam call with its asm address (default stderr)\n";
+
+// atoi's reading: optional white space and sign, digits to the first non-digit, 0 for none.
+int read_decimal_int(const char *s) {
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    long long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s)
+        if (v < 1LL << 40) v = v * 10 + (*s - '0');
+    if (negative) v = -v;
+    return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+}
+
+// strtoul with base 0: decimal, 0x hexadecimal or leading-0 octal, to the first misfit.
+uint32_t read_seed(const char *s) { return static_cast<uint32_t>(std::strtoul(s, nullptr, 0)); }
+
+int read_signed(const char *s) {
+    long v = std::strtol(s, nullptr, 0);
+    return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+}
+
+int hex_nibble(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// 0 = six bytes read; otherwise the refusal was printed and the run ends with 2.
+int parse_rng_state(const char *hex, uint8_t bytes[6]) {
+    unsigned nibbles = 0;
+    int pending = 0;
+    for (const char *p = hex; *p; ++p) {
+        if (*p == ' ' || *p == ':') continue;
+        int v = hex_nibble(*p);
+        if (v < 0) {
+            std::fprintf(stderr, "kr: --rng-state needs 12 hex digits, got '%s'\n", hex);
+            return -1;
+        }
+        if (nibbles % 2 == 0) {
+            pending = v;
+        } else {
+            if (nibbles / 2 >= 6) {
+                std::fprintf(stderr, "kr: --rng-state too long\n");
+                return -1;
+            }
+            bytes[nibbles / 2] = static_cast<uint8_t>(pending << 4 | v);
+        }
+        ++nibbles;
+    }
+    if (nibbles != 12) {
+        std::fprintf(stderr, "kr: --rng-state needs 12 hex digits (6 bytes), got %u nibbles\n",
+                     nibbles);
+        return -1;
+    }
+    return 0;
+}
+
+int unknown_argument(const char *word, const char *argv0) {
+    std::fprintf(stderr, "kr: unknown argument '%s'\n", word);
+    kr_print_usage(stderr, argv0);
+    return 2;
+}
+
+bool is(const char *word, const char *option) { return std::strcmp(word, option) == 0; }
+
+} // namespace
+
+void kr_print_usage(FILE *out, const char *argv0) {
+    std::fprintf(out, "kr - a portable engine for the DOS role-playing game Morvania\n");
+    std::fprintf(out, "usage: %s [--headless] [--script FILE] [--dump-state] [--selftest] "
+                      "[--trace[=FILE]]\n\n",
+                 argv0);
+    std::fputs(USAGE_BODY, out);
+}
+
+int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) {
+    const char *argv0 = argc > 0 ? argv[0] : "kr";
+    for (int i = 1; i < argc; ++i) {
+        const char *w = argv[i];
+        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        // Value options: without a following word they are not recognised at all.
+        auto takes = [&](const char *option) {
+            if (!is(w, option) || !value) return false;
+            ++i;
+            return true;
+        };
+        if (is(w, "--headless")) ctx->headless = 1;
+        else if (is(w, "--sdl")) ctx->renderer_kind = 1;
+        else if (std::strncmp(w, "--renderer=", 11) == 0) {
+            const char *r = w + 11;
+            if (is(r, "sdl")) ctx->renderer_kind = 1;
+            else if (is(r, "terminal")) ctx->renderer_kind = 2;
+            else {
+                std::fprintf(stderr, "kr: --renderer takes 'sdl' or 'terminal' (got '%s')\n", r);
+                return 2;
+            }
+        }
+        else if (is(w, "--play-map")) ctx->play_map = 1;
+        else if (is(w, "--dev")) ctx->dev = 1;
+        else if (is(w, "--enhanced")) ctx->enhanced = 1;
+        else if (takes("--auto-pass-polls")) ctx->auto_pass_polls = read_decimal_int(value);
+        else if (is(w, "--keep-site-state")) ctx->keep_site_state = 1;
+        else if (takes("--script")) ctx->script_path = value;
+        else if (takes("--save-dir")) ctx->save_dir = value;
+        else if (is(w, "--cleanroom")) ctx->cleanroom = 1;
+        else if (is(w, "--ega")) ctx->ega = 1;
+        else if (takes("--ega-theme")) ctx->ega_theme = value;
+        else if (takes("--ega-theme-dir")) ctx->ega_theme_dir = value;
+        else if (takes("--data-dir")) ctx->data_dir = value;
+        else if (takes("--seed")) o->seed_value = read_seed(value);
+        else if (takes("--replay-report")) o->replay_path = value;
+        else if (takes("--rng-sequence")) o->rng_sequence = read_signed(value);
+        else if (takes("--rng-state")) {
+            if (parse_rng_state(value, o->rng_bytes) != 0) return 2;
+            o->rng_given = 1;
+        }
+        else if (takes("--load-ds")) ctx->load_ds = value;
+        else if (takes("--dump-ds")) o->dump_ds_path = value;
+        else if (takes("--trace-rolls")) o->roll_trace_path = value;
+        else if (is(w, "--dump-state")) ctx->dump_state = 1;
+        else if (takes("--dump-map")) o->dump_map_path = value;
+        else if (takes("--dump-frame")) ctx->dump_frame = value;
+        else if (is(w, "--dump-each")) ctx->dump_each = 1;
+        else if (takes("--dump-screen")) ctx->dump_screen = value;
+        else if (is(w, "--debug")) {
+            if (value && value[0] != '-') {
+                if (is(value, "cli")) {
+                    ctx->debug_cli = 1;
+                    ++i;
+                } else { // the word is then read as the next word itself
+                    std::fprintf(stderr, "kr: --debug takes 'cli' (got '%s')\n", value);
+                }
+            } else {
+                std::fprintf(stderr, "kr: --debug needs a mode; today that is only 'cli'\n");
+            }
+        }
+        else if (takes("--debug-path")) {
+            ctx->debug_path = value;
+            ctx->debug_cli = 1;
+        }
+        else if (takes("--debug-limit")) {
+            char *end = nullptr;
+            errno = 0;
+            unsigned long n = value[0] >= '0' && value[0] <= '9' ? std::strtoul(value, &end, 10) : 0;
+            if (!end || *end) {
+                std::fprintf(stderr, "kr: --debug-limit wants a number (got '%s')\n", value);
+            } else {
+                ctx->debug_limit = n > INT32_MAX || errno == ERANGE ? INT32_MAX : static_cast<int32_t>(n);
+            }
+        }
+        else if (is(w, "--selftest")) ctx->selftest = 1;
+        else if (is(w, "--trace")) o->trace_dest = "-";
+        else if (std::strncmp(w, "--trace=", 8) == 0) o->trace_dest = w[8] ? w + 8 : "-";
+        else if (is(w, "--version")) return kr_print_build_info(stdout);
+        else if (is(w, "--licenses")) {
+            kr_licenses_print(stdout);
+            return 0;
+        }
+        else if (is(w, "--video-drivers")) {
+            kr_sdl_list_video_drivers();
+            return 0;
+        }
+        else if (is(w, "--help") || is(w, "-h")) {
+            kr_print_usage(stderr, argv0);
+            return 0;
+        }
+        else return unknown_argument(w, argv0);
+    }
+    return KR_PARSE_CONTINUE;
+}
+
+int kr_check_options(kr_ctx *ctx) {
+    if (ctx->renderer_kind == 0) ctx->renderer_kind = 1;
+    if (ctx->script_path && ctx->headless != 1) {
+        std::fprintf(stderr, "kr: --script needs --headless; no interactive backend reads a key "
+                             "script, so it would be ignored.\n");
+        return 2;
+    }
+    if (ctx->keep_site_state && ctx->enhanced != 1) {
+        std::fprintf(stderr, "kr: --keep-site-state needs --enhanced; the original persists no "
+                             "sector state on a transition (docs/save-format.md § 10)\n");
+        return 2;
+    }
+    if (ctx->ega == 1) {
+        char reason[512];
+        if (kr_ega_check(ctx, reason, sizeof reason) != 0) {
+            std::fprintf(stderr, "kr: --ega refused: %s\n", reason);
+            return 2;
+        }
+    }
+    return KR_PARSE_CONTINUE;
+}

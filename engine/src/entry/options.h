@@ -1,0 +1,31 @@
+// Reading the command line into the game context and the entry's own locals.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct kr_ctx;
+
+// What only the entry uses.
+struct kr_entry_opts {
+    const char *trace_dest;  // null = no trace; "-" = standard error
+    const char *replay_path;
+    const char *roll_trace_path;
+    int rng_sequence;        // test vector count; 0 or less does nothing
+    uint32_t seed_value;     // as parsed; only the low byte seeds
+    int rng_given;
+    uint8_t rng_bytes[6];
+    const char *dump_map_path;
+    const char *dump_ds_path;
+};
+
+inline constexpr int KR_PARSE_CONTINUE = -1;
+
+// Reads every word after argv[0]; returns KR_PARSE_CONTINUE, or the exit status of a run that
+// ends while the line is read (0 after an information option, 2 after a refusal).
+int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *opts, int argc, char **argv);
+
+// The checks after the whole line was read: KR_PARSE_CONTINUE, or 2.
+int kr_check_options(kr_ctx *ctx);
+
+void kr_print_usage(FILE *out, const char *argv0);

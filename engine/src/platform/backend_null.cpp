@@ -1,0 +1,30 @@
+// The headless renderer and audio: they accept everything and show nothing.
+#include "ctx.h"
+
+namespace {
+
+int null_init(kr_ctx *) { return 0; }
+void null_cell(kr_ctx *, int, int, uint8_t, uint8_t) {}
+void null_cursor(kr_ctx *, int, int, int) {}
+void null_flush(kr_ctx *) {}
+void null_shutdown(kr_ctx *) {}
+void null_tone(kr_ctx *, uint16_t, unsigned) {}
+
+} // namespace
+
+const kr_renderer_ops kr_renderer_null = {
+    .name = "null",
+    .init = null_init,
+    .cell = null_cell,
+    .cursor = null_cursor,
+    .flush = null_flush,
+    .shutdown = null_shutdown,
+    .present_frame = nullptr,
+};
+
+const kr_audio_ops kr_audio_null = {
+    .name = "null",
+    .init = null_init,
+    .tone = null_tone,
+    .shutdown = null_shutdown,
+};

@@ -1,0 +1,15 @@
+# Game logic reaches the outside world only through the seams: no file of the core includes SDL,
+# a platform header or an operating-system header.
+file(GLOB_RECURSE sources "${SRC}/*.cpp" "${SRC}/*.h")
+set(bad "")
+foreach(f IN LISTS sources)
+  file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "SDL|<unistd|<windows|<sys/|<fcntl|<dirent|platform/")
+      string(APPEND bad "${f}: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "core files include platform headers:\n${bad}")
+endif()

@@ -1,0 +1,39 @@
+// Helpers of the test suite: temporary directories, whole files, and running the real kr.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kr_test {
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+std::string read_file(const std::string &path);
+bool file_exists(const std::string &path);
+void write_file(const std::string &path, const std::string &bytes);
+
+struct RunResult {
+    int status = -1; // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs build/kr with the arguments, in cwd when given, with extra "NAME=value" environment.
+RunResult run_kr(const std::vector<std::string> &args, const std::string &cwd = "",
+                 const std::vector<std::string> &env = {});
+
+std::vector<std::string> split_lines(const std::string &text);
+
+} // namespace kr_test

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ctx.h"
+#include "key_script.h"
+#include "support.h"
+
+namespace {
+
+using kr_test::TempDir;
+
+struct Parsed {
+    int rc;
+    std::vector<int> codes;
+    std::string err;
+};
+
+Parsed parse(const std::string &text) {
+    FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    if (text.empty()) in = std::fopen("/dev/null", "r");
+    FILE *err = std::tmpfile();
+    kr_key_script s{};
+    Parsed p;
+    p.rc = kr_key_script_parse(&s, in, "keys.txt", err);
+    for (size_t i = 0; i < s.count; ++i) p.codes.push_back(s.entries[i][0]);
+    kr_key_script_free(&s);
+    std::rewind(err);
+    for (int c; (c = std::fgetc(err)) != EOF;) p.err += static_cast<char>(c);
+    std::fclose(err);
+    std::fclose(in);
+    return p;
+}
+
+TEST(KeyScript, TokensBecomeKeyCodes) {
+    struct {
+        const char *text;
+        std::vector<int> codes;
+    } cases[] = {
+        {"", {}},
+        {"# only a comment\n\n   \n", {}},
+        {"a b c\n", {'a'}},
+        {"   ESC   # escape\n", {0x1B}},
+        {"esc\nEsc\nSP\ncr\nLf\ntab\nBS\nnul\nDEL\n", {0x1B, 0x1B, 0x20, 0x0D, 0x0A, 0x09, 0x08, 0, 0x7F}},
+        {"0x41\n0x141\n0xZZ\n0XF3\n0x\n", {0x41, 0x41, 0x00, 0xF3, 0x00}},
+        {"WAIT\n0xFF\n", {KR_SCRIPT_WAIT, KR_SCRIPT_WAIT}},
+        {"x\nEOF\ny\n", {'x'}},
+        {"Q\r\n#\n\t0\n", {'Q', '0'}},
+    };
+    for (const auto &c : cases) {
+        Parsed p = parse(c.text);
+        EXPECT_EQ(p.rc, 0) << c.text;
+        EXPECT_EQ(p.codes, c.codes) << c.text;
+        EXPECT_EQ(p.err, "") << c.text;
+    }
+}
+
+TEST(KeyScript, UnknownTokenNamesItsEntryPosition) {
+    struct {
+        const char *text;
+        const char *err;
+    } cases[] = {
+        {"AB\n", "kr: keys.txt:1: unknown key token 'AB'\n"},
+        {"x\nWAIT\n\n# c\ny\nAB\n", "kr: keys.txt:4: unknown key token 'AB'\n"},
+        {"eof\n", "kr: keys.txt:1: unknown key token 'eof'\n"},
+        {"wait\n", "kr: keys.txt:1: unknown key token 'wait'\n"},
+    };
+    for (const auto &c : cases) {
+        Parsed p = parse(c.text);
+        EXPECT_EQ(p.rc, -1) << c.text;
+        EXPECT_TRUE(p.codes.empty());
+        EXPECT_EQ(p.err, c.err);
+    }
+}
+
+TEST(KeyScript, LongLinesArePiecesAndBigScriptsGrow) {
+    std::string lines;
+    for (int i = 0; i < 65; ++i) lines += "k\n";
+    EXPECT_EQ(parse(lines).codes.size(), 65u);
+    std::string big;
+    for (int i = 0; i < 100000; ++i) big += (i % 2 ? "0xF0\n" : "WAIT\n");
+    EXPECT_EQ(parse(big).codes.size(), 100000u);
+    // 300 characters without a blank: a 255-character piece, then a 45-character one.
+    Parsed p = parse(std::string(300, 'z') + "\n");
+    EXPECT_EQ(p.rc, -1);
+    EXPECT_EQ(p.err.substr(0, 22), "kr: keys.txt:1: unknow");
+    EXPECT_EQ(parse(std::string(255, ' ') + "q\n").codes, std::vector<int>{'q'});
+}
+
+// The script input backend on a real file.
+struct ScriptInput : ::testing::Test {
+    TempDir dir;
+    kr_ctx ctx;
+    void SetUp() override { kr_ctx_reset(&ctx); }
+    void TearDown() override { kr_input_script.shutdown(&ctx); }
+    std::string path = dir.file("keys.txt");
+    int init(const std::string &text) {
+        kr_test::write_file(path, text);
+        ctx.script_path = path.c_str();
+        return kr_input_script.init(&ctx);
+    }
+};
+
+TEST_F(ScriptInput, PollSeesWaitsAndWaitSkipsThem) {
+    ASSERT_EQ(init("X\nWAIT\nY\n"), 0);
+    uint8_t key[2] = {9, 9};
+    EXPECT_EQ(kr_input_script.poll(&ctx, key), 1);
+    EXPECT_EQ(key[0], 'X');
+    EXPECT_EQ(key[1], 0);
+    EXPECT_EQ(ctx.script_pos, 1);
+    EXPECT_EQ(kr_input_script.poll(&ctx, key), 0);
+    EXPECT_EQ(ctx.script_pos, 2);
+    EXPECT_EQ(kr_input_script.poll(&ctx, key), 1);
+    EXPECT_EQ(key[0], 'Y');
+    EXPECT_EQ(ctx.script_pos, 3);
+    EXPECT_EQ(kr_input_script.poll(&ctx, key), -1);
+    EXPECT_EQ(kr_input_script.poll(&ctx, key), -1);
+
+    kr_input_script.shutdown(&ctx);
+    ctx.script_pos = 0;
+    ASSERT_EQ(init("X\nWAIT\nY\n"), 0);
+    EXPECT_EQ(kr_input_script.wait(&ctx, key), 1);
+    EXPECT_EQ(key[0], 'X');
+    EXPECT_EQ(kr_input_script.wait(&ctx, key), 1);
+    EXPECT_EQ(key[0], 'Y');
+    ctx.quit = 5;
+    EXPECT_EQ(kr_input_script.wait(&ctx, key), 0);
+    EXPECT_EQ(ctx.quit, 0);
+    EXPECT_EQ(ctx.script_pos, 0); // wait does not move the position
+}
+
+TEST_F(ScriptInput, MissingFileFailsWithItsName) {
+    ctx.script_path = "/nonexistent/keys.txt";
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(kr_input_script.init(&ctx), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "kr: cannot open script '/nonexistent/keys.txt'\n");
+    ctx.script_path = nullptr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(kr_input_script.init(&ctx), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kr: cannot open script '(null)'\n");
+}
+
+TEST(ScriptClock, TicksCountCallsWhateverWasSlept) {
+    kr_ctx ctx;
+    kr_ctx_reset(&ctx);
+    ASSERT_EQ(kr_clock_script.init(&ctx), 0);
+    EXPECT_EQ(kr_clock_script.tick(&ctx), 1u);
+    kr_clock_script.sleep_ms(&ctx, 5000);
+    EXPECT_EQ(kr_clock_script.tick(&ctx), 2u);
+    EXPECT_EQ(kr_clock_script.tick(&ctx), 3u);
+    kr_clock_script.shutdown(&ctx);
+    EXPECT_EQ(ctx.clock_state, nullptr);
+    EXPECT_EQ(kr_clock_script.tick(&ctx), 0u);
+}
+
+} // namespace

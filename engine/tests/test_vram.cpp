@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ctx.h"
+#include "frame.h"
+#include "vram.h"
+
+namespace {
+
+std::string row(const kr_vram &g, int r) {
+    char buf[64];
+    kr_vram_row_text(&g, r, buf, sizeof buf);
+    return buf;
+}
+
+struct Vram : ::testing::Test {
+    kr_vram g;
+    void SetUp() override { kr_vram_init(&g); }
+};
+
+TEST_F(Vram, InitIsBlankDirtyAndUncounted) {
+    for (int r = 0; r < KR_VRAM_ROWS; ++r) EXPECT_EQ(row(g, r), "");
+    EXPECT_EQ(g.cursor_row, 0);
+    EXPECT_EQ(g.cursor_col, 0);
+    EXPECT_EQ(g.cells_written, 0u);
+    EXPECT_EQ(g.dirty, 1);
+    EXPECT_EQ(g.cells[1], 0x07);
+}
+
+TEST_F(Vram, TeletypeIgnoresControlCodesAndMasksHighBit) {
+    for (uint8_t c : {0x0D, 0x0A, 0x07, 0x9B}) {
+        kr_vram_put(&g, c, 0x0F);
+        EXPECT_EQ(g.cells_written, 0u);
+        EXPECT_EQ(g.cursor_col, 0);
+    }
+    kr_vram_put(&g, 0xC1, 0x0F);
+    EXPECT_EQ(kr_vram_char_at(&g, 0, 0), 0x41);
+    kr_vram_poke(&g, 1, 0, 0xC1, 0x0F);
+    EXPECT_EQ(kr_vram_char_at(&g, 1, 0), 0xC1);
+}
+
+TEST_F(Vram, SameStoreCountsButLeavesDirtyAlone) {
+    kr_vram_poke(&g, 3, 3, 'X', 0x0F);
+    g.dirty = 0;
+    kr_vram_poke(&g, 3, 3, 'X', 0x0F);
+    EXPECT_EQ(g.dirty, 0);
+    EXPECT_EQ(g.cells_written, 2u);
+    kr_vram_poke(&g, 3, 3, 'X', 0x07); // an attribute change alone is a change
+    EXPECT_EQ(g.dirty, 1);
+    kr_vram_poke(&g, 25, 0, 'X', 0x07);
+    kr_vram_poke(&g, 0, 40, 'X', 0x07);
+    EXPECT_EQ(g.cells_written, 3u);
+}
+
+TEST_F(Vram, FortiethCharacterOnTheLastRowScrollsAtOnce) {
+    kr_vram_goto(&g, 24, 0);
+    for (int i = 0; i < 40; ++i) kr_vram_put(&g, static_cast<uint8_t>('A' + i % 26), 0x1E);
+    EXPECT_EQ(g.cursor_row, 24);
+    EXPECT_EQ(g.cursor_col, 0);
+    EXPECT_EQ(row(g, 23).size(), 40u);
+    EXPECT_EQ(row(g, 23).substr(0, 3), "ABC");
+    EXPECT_EQ(row(g, 24), "");
+    EXPECT_EQ(g.cells[24 * 80 + 1], 0x1E);
+}
+
+TEST_F(Vram, GotoClampsIntoTheGrid) {
+    kr_vram_goto(&g, -3, 55);
+    EXPECT_EQ(g.cursor_row, 0);
+    EXPECT_EQ(g.cursor_col, 39);
+}
+
+TEST_F(Vram, ScrollWindowMovesRowsAndIgnoresBadWindows) {
+    for (int r = 20; r <= 23; ++r) kr_vram_poke(&g, r, 0, static_cast<uint8_t>('0' + r - 20), 0x0F);
+    uint64_t before = g.cells_written;
+    kr_vram_scroll_window(&g, 22, 22, 0, 39, 0x0F);
+    kr_vram_scroll_window(&g, 20, 25, 0, 39, 0x0F);
+    EXPECT_EQ(g.cells_written, before);
+    EXPECT_EQ(row(g, 20), "0");
+    kr_vram_scroll_window(&g, 20, 23, 0, 99, 0x0F);
+    EXPECT_EQ(row(g, 20), "1");
+    EXPECT_EQ(row(g, 22), "3");
+    EXPECT_EQ(row(g, 23), "");
+    EXPECT_EQ(g.cells_written, before + 3 * 40 + 40);
+}
+
+TEST_F(Vram, ClearKeepsTheStoreCount) {
+    kr_vram_poke(&g, 0, 0, 'X', 0x0F);
+    kr_vram_goto(&g, 5, 5);
+    kr_vram_clear(&g, 0x0F);
+    EXPECT_EQ(g.cells_written, 1u);
+    EXPECT_EQ(g.cursor_row, 0);
+    EXPECT_EQ(row(g, 0), "");
+}
+
+TEST_F(Vram, RowTextStopsAtTheLastNonBlank) {
+    const char *text = "XY  Z";
+    for (int i = 0; text[i]; ++i) kr_vram_poke(&g, 2, i, static_cast<uint8_t>(text[i]), 0x0F);
+    char buf[8];
+    EXPECT_EQ(kr_vram_row_text(&g, 2, buf, sizeof buf), 5);
+    EXPECT_STREQ(buf, "XY  Z");
+    EXPECT_EQ(kr_vram_row_text(&g, 2, buf, 3), 2);
+    EXPECT_STREQ(buf, "XY");
+    EXPECT_EQ(kr_vram_row_text(&g, 2, buf, 1), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(kr_vram_row_text(&g, 25, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "");
+    kr_vram_poke(&g, 3, 39, 'E', 0x0F);
+    EXPECT_EQ(row(g, 3).size(), 40u);
+}
+
+struct Recorder {
+    int cells = 0, cursors = 0, flushes = 0;
+};
+Recorder rec;
+void rec_cell(kr_ctx *, int, int, uint8_t, uint8_t) { rec.cells++; }
+void rec_cursor(kr_ctx *, int, int, int) { rec.cursors++; }
+void rec_flush(kr_ctx *) { rec.flushes++; }
+
+TEST(VramFlush, SendsEveryCellOnlyWhenDirty) {
+    kr_renderer_ops full{.name = "rec", .init = nullptr, .cell = rec_cell, .cursor = rec_cursor,
+                         .flush = rec_flush, .shutdown = nullptr, .present_frame = nullptr};
+    kr_renderer_ops no_cell = full;
+    no_cell.cell = nullptr;
+    kr_ctx ctx;
+    kr_ctx_reset(&ctx);
+    kr_vram_init(&ctx.vram);
+    rec = {};
+    ctx.renderer = &no_cell;
+    kr_vram_flush(&ctx.vram, &ctx);
+    EXPECT_EQ(ctx.vram.dirty, 1);
+    ctx.renderer = &full;
+    kr_vram_flush(&ctx.vram, &ctx);
+    EXPECT_EQ(rec.cells, 1000);
+    EXPECT_EQ(rec.cursors, 1);
+    EXPECT_EQ(rec.flushes, 1);
+    EXPECT_EQ(ctx.vram.dirty, 0);
+    kr_vram_goto(&ctx.vram, 3, 3); // a cursor move alone is not a change
+    kr_vram_flush(&ctx.vram, &ctx);
+    EXPECT_EQ(rec.cells, 1000);
+}
+
+int tones = 0;
+void count_tone(kr_ctx *, uint16_t divisor, unsigned ms) {
+    EXPECT_EQ(divisor, 2048);
+    EXPECT_EQ(ms, 150u);
+    tones++;
+}
+
+TEST(FlashCell, XorsTheRingAndRestoresTheCell) {
+    kr_audio_ops audio{.name = "count", .init = nullptr, .tone = count_tone, .shutdown = nullptr};
+    kr_ctx ctx;
+    kr_ctx_reset(&ctx);
+    ctx.audio = &audio;
+    tones = 0;
+    kr_flash_cell(&ctx, 9, 5); // no frame: counts and sounds only
+    EXPECT_EQ(ctx.flashes, 1);
+    EXPECT_EQ(tones, 1);
+
+    std::vector<kr_frame> frame(1);
+    for (int i = 0; i < KR_FRAME_W * KR_FRAME_H; ++i) frame[0].pixels[i] = static_cast<uint8_t>(i & 3);
+    std::vector<kr_frame> before = frame;
+    ctx.frame = frame.data();
+    kr_flash_cell(&ctx, 19, 12); // the cell's rows pass y = 199: clipped, then restored
+    EXPECT_EQ(0, std::memcmp(frame[0].pixels, before[0].pixels, sizeof before[0].pixels));
+    EXPECT_EQ(ctx.flashes, 2);
+    EXPECT_EQ(tones, 2);
+}
+
+TEST(FlashCell, RingMaskRowsMatchTheDosTable) {
+    // Row 0 holds two pixels of value 1; rows 6..10 keep two pixels unchanged in the middle.
+    auto v = [](int i, int k) { return (KR_RING_XOR[i * 4 + k / 4] >> (6 - 2 * (k % 4))) & 3; };
+    EXPECT_EQ(v(0, 2), 1);
+    EXPECT_EQ(v(0, 5), 1);
+    for (int i = 6; i <= 10; ++i) {
+        EXPECT_EQ(v(i, 7), 0);
+        EXPECT_EQ(v(i, 8), 0);
+        EXPECT_EQ(v(i, 6), 3);
+        EXPECT_EQ(v(i, 9), 3);
+    }
+}
+
+} // namespace

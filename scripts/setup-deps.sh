@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what kr needs to build (and, with "test", to test) on Debian or Ubuntu.
+# Elsewhere it names the packages to install and stops if a build tool is missing.
+set -euo pipefail
+
+want=(g++ cmake ninja-build)
+[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3)
+
+missing=()
+if command -v dpkg-query >/dev/null 2>&1; then
+  for p in "${want[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+else
+  for tool in g++ cmake ninja; do command -v "$tool" >/dev/null 2>&1 || missing+=("$tool"); done
+fi
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if command -v apt-get >/dev/null 2>&1; then
+  echo "kr: installing ${missing[*]}" >&2
+  if [ "$(id -u)" -eq 0 ]; then sudo=""; elif command -v sudo >/dev/null 2>&1; then sudo="sudo"; else
+    echo "kr: need root or sudo to install: ${missing[*]}" >&2; exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq >/dev/null || $sudo apt-get update
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  exit 0
+fi
+
+cat >&2 <<TXT
+kr: missing: ${missing[*]}
+kr: install a C++20 compiler (g++ 12 or clang 14 or later), CMake 3.25 or later and Ninja;
+kr: for the tests also GoogleTest, Google Benchmark (optional) and Python 3, then run this again.
+TXT
+exit 1
