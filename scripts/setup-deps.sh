@@ -4,7 +4,7 @@
 set -euo pipefail
 
 want=(g++ cmake ninja-build)
-[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3)
+[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then
