@@ -41,6 +41,7 @@ void GameCtx::keys(const std::vector<std::string> &tokens) {
     if (ctx.input_state) ctx.input->shutdown(&ctx);
     script_ = path;
     ctx.script_path = script_.c_str();
+    ctx.input_ended = 0;
     ctx.input = &kr_input_script;
     kr_input_script.init(&ctx);
 }
