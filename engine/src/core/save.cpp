@@ -18,6 +18,8 @@ const char *save_dir(const kr_ctx *ctx) {
     return ctx->save_dir && ctx->save_dir[0] ? ctx->save_dir : "saves";
 }
 
+// MEND: a path that does not fit is refused rather than cut short, which would read or write
+// some other file.
 bool player_path(const kr_ctx *ctx, char *path) {
     int n = kr_save_path(ctx, path, PATH_SIZE);
     return n >= 0 && static_cast<size_t>(n) < PATH_SIZE;

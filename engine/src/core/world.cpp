@@ -72,6 +72,7 @@ int load_kind(const kr_ctx *ctx, const file_kind &kind, uint16_t sector, uint8_t
     uint8_t buf[KR_SECTOR_MAP_SIZE];
     for (int i = 0; i < count; ++i) {
         char path[PATH_SIZE];
+        // MEND: a path cut short by its buffer would name another file; it counts as missing.
         int len = kr_world_path(path, sizeof path, ctx, list[i].path_part, sector);
         if (len < 0 || static_cast<size_t>(len) >= sizeof path) continue;
         int r = read_exact(path, buf, kind.size);
