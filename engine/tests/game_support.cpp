@@ -88,6 +88,25 @@ std::string GameCtx::data() {
     return data_;
 }
 
+int frames_presented = 0;
+
+namespace {
+int count_frame(kr_ctx *, const kr_frame *) {
+    ++frames_presented;
+    return 0;
+}
+} // namespace
+
+const kr_renderer_ops frames_renderer = {
+    .name = "frames",
+    .init = nullptr,
+    .cell = nullptr,
+    .cursor = nullptr,
+    .flush = nullptr,
+    .shutdown = nullptr,
+    .present_frame = count_frame,
+};
+
 int count_of(const std::string &s, const std::string &part) {
     int n = 0;
     for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + part.size())) ++n;

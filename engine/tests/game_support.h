@@ -39,6 +39,10 @@ class GameCtx {
     std::string saves_, data_;
 };
 
+// A renderer that can present frames (and shows nothing); frames_presented counts the calls.
+extern const kr_renderer_ops frames_renderer;
+extern int frames_presented;
+
 // The number of times part occurs in s.
 int count_of(const std::string &s, const std::string &part);
 

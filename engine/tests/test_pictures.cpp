@@ -12,19 +12,10 @@
 
 namespace {
 
+using kr_test::frames_presented;
+using kr_test::frames_renderer;
 using kr_test::GameCtx;
 using kr_test::write_bytes;
-
-int present(kr_ctx *, const kr_frame *) { return 0; }
-const kr_renderer_ops frames_renderer = {
-    .name = "frames",
-    .init = nullptr,
-    .cell = nullptr,
-    .cursor = nullptr,
-    .flush = nullptr,
-    .shutdown = nullptr,
-    .present_frame = present,
-};
 
 struct Pictures : ::testing::Test {
     GameCtx g;

@@ -15,6 +15,8 @@
 namespace {
 
 using kr_test::count_of;
+using kr_test::frames_presented;
+using kr_test::frames_renderer;
 using kr_test::GameCtx;
 using kr_test::run_kr;
 using kr_test::write_file;
@@ -32,17 +34,6 @@ const Keys PAST_INTRO = {"WAIT", "WAIT"};
 // A male dwarf fighter called B, from the menu's C: accepted with Enter on [S]AVE.
 const Keys NEW_CHARACTER = {"C", "4", "0", "TAB", "TAB", "TAB", "TAB", "TAB", "M", "3", "1", "B",
                             "TAB", "CR"};
-
-int frames_presented = 0;
-const kr_renderer_ops frames_renderer = {
-    .name = "frames",
-    .init = nullptr,
-    .cell = nullptr,
-    .cursor = nullptr,
-    .flush = nullptr,
-    .shutdown = nullptr,
-    .present_frame = [](kr_ctx *, const kr_frame *) { return ++frames_presented, 0; },
-};
 
 struct Title : ::testing::Test {
     GameCtx g;

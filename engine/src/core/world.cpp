@@ -44,6 +44,23 @@ constexpr file_kind TLKX_FILES = {
     KR_SECTOR_TLKX_SIZE,
 };
 
+// The members of the overworld record that belong to the map or to the creature file.
+struct sector_slot {
+    const file_kind *kind;
+    uint8_t *buffer;
+    uint16_t *sector;
+    int32_t *loaded;
+    int32_t *dirty;
+    const char **label;
+};
+
+sector_slot slot_of(kr_overworld *ow, int is_map) {
+    if (is_map)
+        return {&MAP_FILES, ow->map, &ow->map_sector, &ow->map_loaded, &ow->map_dirty, &ow->map_label};
+    return {&MONX_FILES, ow->monx, &ow->monx_sector, &ow->monx_loaded, &ow->monx_dirty,
+            &ow->monx_label};
+}
+
 const char *content_dir(const kr_ctx *ctx) {
     return ctx->data_dir && ctx->data_dir[0] ? ctx->data_dir : ".";
 }
@@ -99,23 +116,15 @@ int kr_world_path(char *buffer, size_t size, const kr_ctx *ctx, const char *pref
 }
 
 int kr_world_load(kr_ctx *ctx, kr_overworld *ow, int is_map, uint16_t sector) {
+    sector_slot slot = slot_of(ow, is_map);
     const char *label = nullptr;
-    if (is_map) {
-        int r = load_kind(ctx, MAP_FILES, sector, ow->map, &label);
-        if (r != KR_WORLD_OK) return r;
-        ow->map_loaded = 1;
-        ow->map_dirty = 0;
-        ow->map_label = label;
-        ow->map_sector = sector;
-        std::memcpy(ow->map_base, ow->map, sizeof ow->map);
-        return KR_WORLD_OK;
-    }
-    int r = load_kind(ctx, MONX_FILES, sector, ow->monx, &label);
+    int r = load_kind(ctx, *slot.kind, sector, slot.buffer, &label);
     if (r != KR_WORLD_OK) return r;
-    ow->monx_loaded = 1;
-    ow->monx_dirty = 0;
-    ow->monx_label = label;
-    ow->monx_sector = sector;
+    *slot.loaded = 1;
+    *slot.dirty = 0;
+    *slot.label = label;
+    *slot.sector = sector;
+    if (is_map) std::memcpy(ow->map_base, ow->map, sizeof ow->map);
     return KR_WORLD_OK;
 }
 
@@ -155,21 +164,20 @@ int kr_world_load_strokes(kr_ctx *ctx, kr_overworld *ow) {
 }
 
 int kr_world_store(kr_ctx *ctx, kr_overworld *ow, int is_map) {
-    const file_kind &kind = is_map ? MAP_FILES : MONX_FILES;
-    if (!(is_map ? ow->map_loaded : ow->monx_loaded)) return KR_WORLD_IO;
+    sector_slot slot = slot_of(ow, is_map);
+    const file_kind &kind = *slot.kind;
+    if (!*slot.loaded) return KR_WORLD_IO;
     if (!kr_fsys_dir_allows(content_dir(ctx), 1)) return KR_WORLD_NO_DIR;
-    const char *label = is_map ? ow->map_label : ow->monx_label;
-    const char *prefix = nullptr;
+    const char *label = *slot.label, *prefix = nullptr;
     for (const char *p : kind.plain)
         if (!label ? p == kind.plain[0] : std::strcmp(label, p) == 0) prefix = p;
     if (!prefix) return KR_WORLD_IO;
     char target[PATH_SIZE];
-    int len = kr_world_path(target, sizeof target, ctx, prefix, is_map ? ow->map_sector : ow->monx_sector);
+    int len = kr_world_path(target, sizeof target, ctx, prefix, *slot.sector);
     if (len < 0 || static_cast<size_t>(len) >= sizeof target) return KR_WORLD_IO;
-    const uint8_t *data = is_map ? ow->map : ow->monx;
     // A target longer than the engine's read keeps its tail after the rewritten bytes.
-    if (kr_replace_file(target, data, kind.size, 1) != KR_REPLACE_OK) return KR_WORLD_IO;
-    (is_map ? ow->map_dirty : ow->monx_dirty) = 0;
+    if (kr_replace_file(target, slot.buffer, kind.size, 1) != KR_REPLACE_OK) return KR_WORLD_IO;
+    *slot.dirty = 0;
     return KR_WORLD_OK;
 }
 
