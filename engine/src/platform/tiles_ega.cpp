@@ -121,10 +121,10 @@ int collect_theme(void *arg, const char *entry) {
         for (const char *p = entry + 9; *p && n < LISTED_NAME_MAX; ++p) name[n++] = lower(*p);
         name[n] = 0;
     } else return 0;
-    // MEND: only a theme that would load is listed, and each name once. The DOS-era list also
-    // took theme directories without a tile file, names too long to form a path, and the
-    // same name in two spellings; Ctrl-T then stuck at that entry for good, because a failed
-    // step keeps the current theme and asks for the same next one again.
+    // MEND: only a theme that would load is listed, and each name once. Listing every entry
+    // would take theme directories without a tile file, names too long to form a path and the
+    // same name in two spellings; Ctrl-T would then stick at that entry for good, because a
+    // failed step keeps the current theme and asks for the same next one again.
     if (!loadable(list->dir, name)) return 0;
     for (int i = 0; i < list->count; ++i)
         if (std::strcmp(list->names[i], name) == 0) return 0;
@@ -140,7 +140,8 @@ int by_bytes(const void *a, const void *b) {
 
 int kr_tiles_ega_read_file(kr_ega_tiles *set, const char *path, const char *dir) {
     if (!set || !path || !dir) return KR_EGA_IO;
-    // A directory, device or pipe is no tile file (and a pipe could block the open).
+    // MEND: only a regular file is read; a directory or device is no tile file, and opening a
+    // named pipe would block the run for good.
     kr_fs_status st = kr_fs_stat(path);
     if (st.kind != KR_FS_REGULAR) return KR_EGA_MISSING;
     FILE *in = std::fopen(path, "rb");
