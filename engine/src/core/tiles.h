@@ -30,6 +30,9 @@ static_assert(sizeof(((kr_tileset *)nullptr)->headers) == 128, "tile headers pre
 
 struct kr_ctx;
 
+// The loaders below touch files and live in engine/src/platform (the kr_assets library); the
+// substitute set and its two operations are part of the core.
+
 // Result codes of the CGA tile loaders; kr_tiles_result_text turns them into fixed texts.
 inline constexpr int KR_TILES_OK = 0;
 inline constexpr int KR_TILES_MISSING = 1;   // no executable and no usable cache
@@ -60,8 +63,8 @@ int kr_tiles_cache_parse(const uint8_t *bytes, size_t size, kr_tileset *set);
 // Writes the 4272-byte image beside the path and renames it into place: 0 or 4.
 int kr_tiles_cache_store(const char *path, const kr_tileset *set);
 const char *kr_tiles_result_text(int code);
-// A one-line explanation of a failed kr_tiles_open for the player: the directory searched and
-// what was missing. Returns the length written (as snprintf).
+// A one-line explanation of a failed kr_tiles_open (without caller paths) for the player: the
+// directory searched and what was missing. Returns the length, as snprintf.
 int kr_tiles_explain(const kr_ctx *ctx, int code, char *buf, size_t size);
 
 // The engine's own substitute set, compiled in: 64 bitmaps in the CGA format and one FNV-1a
