@@ -46,9 +46,14 @@ void write_file(const std::string &path, const std::string &bytes) {
 
 RunResult run_kr(const std::vector<std::string> &args, const std::string &cwd,
                  const std::vector<std::string> &env) {
+    return run_program(KR_BINARY, args, cwd, env);
+}
+
+RunResult run_program(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &cwd, const std::vector<std::string> &env) {
     TempDir io;
     std::string out_path = io.file("stdout"), err_path = io.file("stderr");
-    std::vector<std::string> words{KR_BINARY};
+    std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (auto &w : words) argv.push_back(w.data());

@@ -34,6 +34,10 @@ struct RunResult {
 RunResult run_kr(const std::vector<std::string> &args, const std::string &cwd = "",
                  const std::vector<std::string> &env = {});
 
+// The same for any program of the build (a tool or a generator).
+RunResult run_program(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &cwd = "", const std::vector<std::string> &env = {});
+
 std::vector<std::string> split_lines(const std::string &text);
 
 } // namespace kr_test

@@ -29,8 +29,3 @@ int kr_sdl_list_video_drivers() {
     std::fprintf(stderr, "kr: this build has no SDL video drivers yet\n");
     return 0;
 }
-
-int kr_ega_check(kr_ctx *, char *reason, size_t size) {
-    std::snprintf(reason, size, "EGA art is not part of this build yet");
-    return 1;
-}

@@ -1,0 +1,24 @@
+// Any bytes as a game executable: extraction stays inside the file and fails cleanly. The
+// bytes are tried as they are, and laid over a well-formed executable from the address table
+// on, so the checks past the size test are reached too.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fake_exe.h"
+#include "tiles.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static auto set = std::make_unique<kr_tileset>();
+    static const std::string good = kr_test::fake_exe(KR_EXE_TILES_END + 16);
+    kr_tiles_extract_from_memory(data, size, set.get());
+
+    std::string exe = good;
+    size_t room = exe.size() - KR_EXE_TILE_TABLE;
+    std::memcpy(&exe[KR_EXE_TILE_TABLE], data, size < room ? size : room);
+    size_t length = KR_EXE_TILES_END - 1 + (size ? data[0] % 18 : 0); // around the minimum
+    kr_tiles_extract_from_memory(reinterpret_cast<const uint8_t *>(exe.data()), length, set.get());
+    return 0;
+}

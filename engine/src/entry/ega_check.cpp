@@ -1,0 +1,8 @@
+// The --ega check before start-up: the requested theme must be loadable.
+#include "ctx.h"
+#include "info.h"
+#include "tiles.h"
+
+int kr_ega_check(kr_ctx *ctx, char *reason, size_t size) {
+    return kr_tiles_ega_validate(ctx, reason, size);
+}
