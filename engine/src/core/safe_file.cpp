@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "fsys.h"
+#include "fs.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ kr_replace_result kr_replace_file(const char *target, const uint8_t *data, size_
     if (!out) return KR_REPLACE_OPEN_FAILED;
     bool ok = std::fwrite(data, 1, n, out) == n;
     if (ok && keep_tail) ok = copy_tail(target, n, out);
-    if (ok) ok = kr_fsys_sync(out) == 0;
+    if (ok) ok = kr_fs_sync(out) == 0;
     if (std::fclose(out) != 0) ok = false;
-    if (ok) ok = kr_fsys_replace(temp, target) == 0;
+    if (ok) ok = kr_fs_rename_over(temp, target) == 0;
     if (ok) return KR_REPLACE_OK;
     std::remove(temp);
     return KR_REPLACE_IO_FAILED;

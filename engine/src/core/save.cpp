@@ -5,7 +5,7 @@
 
 #include "ctx.h"
 #include "ds_map.h"
-#include "fsys.h"
+#include "fs.h"
 #include "gen_content.h"
 #include "safe_file.h"
 
@@ -29,7 +29,7 @@ bool player_path(const kr_ctx *ctx, char *path) {
 struct player_image {
     uint8_t bytes[KR_SAVE_FILE_SIZE];
     size_t count; // bytes read
-    int64_t size; // the file's size, -1 when it could not be opened or has none
+    long long size; // the file's size, -1 when it could not be opened or has none
     bool opened;
 };
 
@@ -39,7 +39,7 @@ player_image read_player(const char *path) {
     FILE *in = std::fopen(path, "rb");
     if (!in) return im;
     im.opened = true;
-    im.size = kr_fsys_size(in);
+    im.size = kr_fs_file_size(in);
     if (im.size >= 0) im.count = std::fread(im.bytes, 1, sizeof im.bytes, in);
     std::fclose(in);
     return im;
@@ -59,18 +59,20 @@ int kr_save_blank_template(uint8_t *buffer) {
 
 int kr_save_ensure(kr_ctx *ctx) {
     const char *dir = save_dir(ctx);
-    kr_fstat st{};
-    if (kr_fsys_stat(dir, &st) != 0) {
-        if (kr_fsys_mkdir(dir) < 0) return 2;
-    } else if (!st.is_dir) {
+    kr_fs_status st = kr_fs_stat(dir);
+    if (st.kind == KR_FS_NONE) {
+        // Made now, or by someone else meanwhile: only a directory that is not there fails.
+        if (kr_fs_mkdir(dir) != 0 && !kr_fs_is_dir(dir)) return 2;
+    } else if (st.kind != KR_FS_DIR) {
         return 2;
     }
     char path[PATH_SIZE];
     if (!player_path(ctx, path)) return 2;
-    if (kr_fsys_stat(path, &st) == 0) {
+    st = kr_fs_stat(path);
+    if (st.kind != KR_FS_NONE) {
         // MEND: something that is not a regular file (a directory called PLAYER) is unusable
         // too, not only a file too short to hold a record.
-        return (!st.is_regular || st.size <= 255) ? 2 : 0;
+        return (st.kind != KR_FS_REGULAR || st.size <= 255) ? 2 : 0;
     }
     uint8_t blank[KR_SAVE_FILE_SIZE];
     kr_save_blank_template(blank);
@@ -106,7 +108,7 @@ int kr_save_store(kr_ctx *ctx) {
     }
     std::memcpy(im.bytes, ctx->ds + KR_DS_PLAYER_RECORD, KR_PLAYER_RECORD_SIZE);
     // A PLAYER the player made read-only stays as it is, as when it was rewritten in place.
-    if (im.opened && !kr_fsys_file_writable(path)) return 2;
+    if (im.opened && !kr_fs_writable(path)) return 2;
     // MEND: DOS rewrote PLAYER in place, so a failed or interrupted write lost the character.
     // The image goes into a temporary beside it, forced to disk, then renamed over PLAYER.
     kr_replace_result r = kr_replace_file(path, im.bytes, sizeof im.bytes, 0);

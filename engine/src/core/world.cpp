@@ -5,7 +5,7 @@
 
 #include "ctx.h"
 #include "ds_map.h"
-#include "fsys.h"
+#include "fs.h"
 #include "overworld.h"
 #include "safe_file.h"
 
@@ -105,7 +105,7 @@ int load_kind(const kr_ctx *ctx, const file_kind &kind, uint16_t sector, uint8_t
 } // namespace
 
 int kr_world_open(const kr_ctx *ctx) {
-    return kr_fsys_dir_allows(content_dir(ctx), 0) ? KR_WORLD_OK : KR_WORLD_NO_DIR;
+    return kr_fs_dir_allows(content_dir(ctx), false) ? KR_WORLD_OK : KR_WORLD_NO_DIR;
 }
 
 int kr_world_path(char *buffer, size_t size, const kr_ctx *ctx, const char *prefix,
@@ -167,7 +167,7 @@ int kr_world_store(kr_ctx *ctx, kr_overworld *ow, int is_map) {
     sector_slot slot = slot_of(ow, is_map);
     const file_kind &kind = *slot.kind;
     if (!*slot.loaded) return KR_WORLD_IO;
-    if (!kr_fsys_dir_allows(content_dir(ctx), 1)) return KR_WORLD_NO_DIR;
+    if (!kr_fs_dir_allows(content_dir(ctx), true)) return KR_WORLD_NO_DIR;
     const char *label = *slot.label, *prefix = nullptr;
     for (const char *p : kind.plain)
         if (!label ? p == kind.plain[0] : std::strcmp(label, p) == 0) prefix = p;

@@ -7,7 +7,7 @@
 
 #include "ctx.h"
 #include "frame.h"
-#include "fsys.h"
+#include "fs.h"
 #include "trace.h"
 
 namespace {
@@ -67,15 +67,15 @@ void ega_candidates(const kr_ctx *ctx, const char *name, pic_paths *p) {
 }
 
 // True when path opens and the file is at least min bytes long.
-bool has_size(const char *path, int64_t min) {
+bool has_size(const char *path, long long min) {
     FILE *in = std::fopen(path, "rb");
     if (!in) return false;
-    int64_t size = kr_fsys_size(in);
+    long long size = kr_fs_file_size(in);
     std::fclose(in);
     return size >= min;
 }
 
-bool any_has_size(const pic_paths &p, int64_t min) {
+bool any_has_size(const pic_paths &p, long long min) {
     for (int i = 0; i < p.count; ++i)
         if (has_size(p.path[i], min)) return true;
     return false;
@@ -86,8 +86,8 @@ bool read_first(const pic_paths &p, uint8_t *buf, size_t n) {
     for (int i = 0; i < p.count; ++i) {
         FILE *in = std::fopen(p.path[i], "rb");
         if (!in) continue;
-        int64_t size = kr_fsys_size(in);
-        bool ok = size >= static_cast<int64_t>(n) && std::fread(buf, 1, n, in) == n;
+        long long size = kr_fs_file_size(in);
+        bool ok = size >= static_cast<long long>(n) && std::fread(buf, 1, n, in) == n;
         std::fclose(in);
         if (ok) return true;
     }
