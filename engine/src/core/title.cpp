@@ -87,6 +87,7 @@ int introduction(const title_run &t) {
     write_entries(ctx, KR_T_SALES_CARD, KR_T_SALES_CARD_COUNT);
     seam_present(ctx);
     if (hold(ctx, 1500)) return 1;
+    // The grid still holds the sales card, which would cover the picture's middle: no rows.
     return show_picture(t, "picdra", 5000, NO_ROWS, NO_ROWS);
 }
 
@@ -103,6 +104,7 @@ int story_screen(const title_run &t) {
         seam_clear_row(ctx, 24);
         write_entries(ctx, KR_T_STORY_LINES + 2 * s, 2);
         if (pictures) {
+            // The stanza's two rows stand under the picture.
             if (show_picture(t, s == 0 ? "picspa" : "picvor", 2000, 23, 24)) return 1;
         } else {
             seam_present(ctx);
