@@ -155,13 +155,9 @@ TEST(Cli, NonPositiveTestVectorAndDebugWordsLetTheRunGoOn) {
 
 TEST(Cli, UnbuiltModesSayWhatIsMissing) {
     TempDir dir;
-    write_file(dir.file("k"), "Q\n");
-    auto r = run_kr({"--headless", "--script", dir.file("k")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "kr: the title sequence is not part of this build yet\n")) << r.err;
     for (auto args : {std::vector<std::string>{"--play-map"},
                       std::vector<std::string>{"--dump-map", dir.file("m.ppm")}}) {
-        r = run_kr(args);
+        auto r = run_kr(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(contains(r.err, "kr: the overworld is not part of this build yet\n"));
     }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "ctx.h"
+#include "overworld.h"
+#include "title.h"
 
 int kr_game_init(kr_ctx *ctx) {
     auto *st = static_cast<kr_selftest *>(std::calloc(1, sizeof(kr_selftest)));
@@ -18,9 +20,22 @@ void kr_game_shutdown(kr_ctx *ctx) {
     ctx->selftest_state = nullptr;
 }
 
+// The title flow, again after the original's disk-swap restart, then the world when a new
+// character is to enter it.
 int kr_game_run(kr_ctx *ctx) {
     if (ctx->selftest) return kr_selftest_run(ctx);
-    std::fprintf(stderr, "kr: the title sequence is not part of this build yet\n");
-    ctx->quit = 1;
-    return -1;
+    do {
+        ctx->restart_title = 0;
+        kr_title_flow(ctx);
+        if (ctx->restart_title && ctx->quit) return 0;
+    } while (ctx->restart_title);
+    if (!ctx->enter_world || ctx->quit) return 0;
+    auto *ow = static_cast<kr_overworld *>(std::calloc(1, sizeof(kr_overworld)));
+    if (!ow) {
+        std::fprintf(stderr, "kr: no memory for the overworld\n");
+        return -1;
+    }
+    int r = kr_overworld_run(ctx, ow);
+    std::free(ow);
+    return r;
 }

@@ -56,6 +56,27 @@ bool kr_fs_is_dir(const char *path) { return kr_fs_stat(path).kind == KR_FS_DIR;
 
 bool kr_fs_writable(const char *path) { return path && access(path, W_OK) == 0; }
 
+bool kr_fs_dir_allows(const char *path, bool write) {
+    return kr_fs_is_dir(path) && access(path, (write ? W_OK : R_OK) | X_OK) == 0;
+}
+
+long long kr_fs_file_size(FILE *f) {
+    struct stat st;
+    if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+int kr_fs_sync(FILE *f) {
+    if (!f || std::fflush(f) != 0) return -1;
+    return fsync(fileno(f)) == 0 ? 0 : -1;
+}
+
+int kr_fs_rename_over(const char *from, const char *to) {
+    if (!from || !to || std::rename(from, to) != 0) return -1;
+    sync_parent(to);
+    return 0;
+}
+
 int kr_fs_mkdir(const char *path) { return path && mkdir(path, 0777) == 0 ? 0 : -1; }
 
 long kr_fs_pid() { return static_cast<long>(getpid()); }
@@ -84,13 +105,9 @@ int kr_fs_replace(const char *path, const char *tmp_path, const void *bytes, siz
     FILE *out = std::fopen(tmp_path, "wb");
     if (!out) return -1;
     bool ok = std::fwrite(bytes, 1, size, out) == size;
-    ok = std::fflush(out) == 0 && ok;
-    ok = fsync(fileno(out)) == 0 && ok;
+    ok = kr_fs_sync(out) == 0 && ok;
     ok = std::fclose(out) == 0 && ok;
-    if (ok && std::rename(tmp_path, path) == 0) {
-        sync_parent(path);
-        return 0;
-    }
+    if (ok && kr_fs_rename_over(tmp_path, path) == 0) return 0;
     std::remove(tmp_path);
     return -1;
 }

@@ -1,0 +1,44 @@
+// The PLAYER file: the 256-byte player record (DS:0036..DS:0135) as the first 256 bytes of a
+// 384-byte file in the save directory, and the two save policies. Nothing here prints.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct kr_ctx;
+
+inline constexpr int KR_SAVE_FILE_SIZE = 384;
+inline constexpr int KR_SAVE_TAIL_MARK = 0x1A; // the DOS end-of-text mark at byte 256 of a new file
+
+// Where the player may save; each flag 1 allows it.
+struct kr_save_policy {
+    int32_t allow_in_site;   // inside a site (site kind not 0)
+    int32_t allow_off_earth; // with planet not 0
+    int32_t allow_mounted;   // while not on foot (transport below 0x78)
+};
+
+inline constexpr kr_save_policy KR_SAVE_POLICY_ORIGINAL = {0, 0, 0};
+inline constexpr kr_save_policy KR_SAVE_POLICY_ENHANCED = {1, 1, 1};
+
+// "<save dir>/PLAYER" into buffer; returns the full formatted length (>= size: cut off).
+int kr_save_path(const kr_ctx *ctx, char *buffer, size_t size);
+// 384 zero bytes with 0x1A at byte 256; returns 0.
+int kr_save_blank_template(uint8_t *buffer);
+
+// 0 a PLAYER of 256 bytes or more exists; 1 a blank one was written (save_created = 1);
+// 2 the directory or the file is unusable; 3 writing the blank file failed.
+int kr_save_ensure(kr_ctx *ctx);
+// 0 a character was loaded; 1 loaded, but it holds no character; 2 missing, unreadable,
+// shorter than 256 bytes or longer than 384 (the DS mirror is then untouched).
+int kr_save_load(kr_ctx *ctx);
+// 0 written; 2 the file cannot be written (store never creates the directory); 3 the write
+// failed. The old file is untouched unless 0 is returned.
+int kr_save_store(kr_ctx *ctx);
+// 1 when DS:0036 is not 0.
+int kr_save_record_present(const kr_ctx *ctx);
+
+// The policy the save command uses: enhanced exactly when the run is in enhanced fidelity.
+const kr_save_policy *kr_save_policy_for(const kr_ctx *ctx);
+// The refusal the save command prints under the policy ("ONLY OUTDOORS!", "ONLY ON EARTH!",
+// "ONLY ON FOOT!", checked in that order), or null when saving is allowed here.
+const char *kr_save_refusal(const kr_ctx *ctx, const kr_save_policy *policy);

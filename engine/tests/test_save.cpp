@@ -1,0 +1,237 @@
+// The PLAYER file on real files: ensure, load and store with their result codes, the tail rule,
+// the blank template, and stores that cannot be made.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "ds_map.h"
+#include "game_support.h"
+#include "save.h"
+
+namespace {
+
+using kr_test::file_exists;
+using kr_test::GameCtx;
+using kr_test::read_bytes;
+using kr_test::write_bytes;
+
+std::vector<uint8_t> blank() {
+    std::vector<uint8_t> b(KR_SAVE_FILE_SIZE);
+    kr_save_blank_template(b.data());
+    return b;
+}
+
+std::vector<uint8_t> random_bytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> b(n);
+    for (auto &x : b) x = static_cast<uint8_t>(gen());
+    return b;
+}
+
+struct Save : ::testing::Test {
+    GameCtx g;
+    kr_ctx &ctx = g.ctx;
+    std::string player() { return g.saves() + "/PLAYER"; }
+    std::vector<uint8_t> record() const {
+        return {ctx.ds + KR_DS_PLAYER_RECORD, ctx.ds + KR_DS_PLAYER_RECORD + KR_PLAYER_RECORD_SIZE};
+    }
+    void fill_record(unsigned seed) {
+        auto r = random_bytes(KR_PLAYER_RECORD_SIZE, seed);
+        r[0] = 'A';
+        std::memcpy(ctx.ds + KR_DS_PLAYER_RECORD, r.data(), r.size());
+    }
+};
+
+TEST_F(Save, BlankTemplate) {
+    auto b = blank();
+    for (int i = 0; i < KR_SAVE_FILE_SIZE; ++i) EXPECT_EQ(b[i], i == 256 ? 0x1A : 0) << i;
+}
+
+TEST_F(Save, EnsureCreatesTheDirectoryAndABlankFile) {
+    std::string dir = g.dir.file("new/saves");
+    std::filesystem::create_directories(g.dir.file("new"));
+    ctx.save_dir = dir.c_str();
+    EXPECT_EQ(kr_save_ensure(&ctx), 1);
+    EXPECT_EQ(ctx.save_created, 1);
+    EXPECT_EQ(read_bytes(dir + "/PLAYER"), blank());
+    EXPECT_FALSE(file_exists(dir + "/PLAYER.krtmp"));
+    ctx.save_created = 0;
+    EXPECT_EQ(kr_save_ensure(&ctx), 0); // present now; save_created is only set by a creation
+    EXPECT_EQ(ctx.save_created, 0);
+}
+
+TEST_F(Save, EmptySaveDirMeansSaves) {
+    std::string here = std::filesystem::current_path();
+    std::filesystem::current_path(g.dir.path());
+    ctx.save_dir = "";
+    char path[64];
+    EXPECT_EQ(kr_save_path(&ctx, path, sizeof path), 12);
+    EXPECT_STREQ(path, "saves/PLAYER");
+    EXPECT_EQ(kr_save_ensure(&ctx), 1);
+    EXPECT_TRUE(file_exists(g.dir.file("saves/PLAYER")));
+    std::filesystem::current_path(here);
+}
+
+TEST_F(Save, EnsureRefusesWhatCannotHoldARecord) {
+    std::string file = g.dir.file("not-a-dir");
+    kr_test::write_file(file, "x");
+    ctx.save_dir = file.c_str();
+    EXPECT_EQ(kr_save_ensure(&ctx), 2);
+
+    g.saves();
+    std::filesystem::create_directory(player()); // a directory named PLAYER
+    EXPECT_EQ(kr_save_ensure(&ctx), 2);
+    std::filesystem::remove(player());
+    struct Case {
+        size_t size;
+        int ensure;
+    } cases[] = {{0, 2}, {255, 2}, {256, 0}, {384, 0}, {400, 0}};
+    for (const Case &c : cases) {
+        write_bytes(player(), random_bytes(c.size, 1));
+        EXPECT_EQ(kr_save_ensure(&ctx), c.ensure) << c.size;
+        EXPECT_EQ(read_bytes(player()).size(), c.size) << "ensure never touches an existing file";
+    }
+}
+
+// Load and store on files of the sizes that matter: what Load answers, and the 384 bytes that
+// Store then writes (the record followed by the tail the file's size gives it).
+TEST_F(Save, LoadAndStoreBySize) {
+    struct Case {
+        size_t size;
+        int load;
+        const char *tail; // "zero", "kept" (the file's own bytes, zero-padded) or "blank"
+    } cases[] = {
+        {255, 2, "zero"}, {256, 0, "zero"}, {300, 0, "kept"}, {384, 0, "kept"}, {400, 2, "blank"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        auto file = random_bytes(c.size, static_cast<unsigned>(c.size));
+        if (!file.empty()) file[0] = 'Z';
+        write_bytes(player(), file);
+        fill_record(7);
+        auto before = record();
+        EXPECT_EQ(kr_save_load(&ctx), c.load);
+        if (c.load == 2) {
+            EXPECT_EQ(record(), before) << "a failed load leaves the DS mirror untouched";
+        } else {
+            EXPECT_EQ(record(), std::vector<uint8_t>(file.begin(), file.begin() + 256));
+        }
+        fill_record(9);
+        EXPECT_EQ(kr_save_store(&ctx), 0);
+        std::vector<uint8_t> want = record();
+        std::vector<uint8_t> tail(128, 0);
+        if (std::strcmp(c.tail, "blank") == 0) tail[0] = 0x1A;
+        if (std::strcmp(c.tail, "kept") == 0)
+            for (size_t i = 256; i < c.size && i < 384; ++i) tail[i - 256] = file[i];
+        want.insert(want.end(), tail.begin(), tail.end());
+        EXPECT_EQ(read_bytes(player()), want);
+        EXPECT_FALSE(file_exists(player() + ".krtmp"));
+    }
+}
+
+TEST_F(Save, BlankFileHoldsNoCharacter) {
+    write_bytes(player(), blank());
+    fill_record(3);
+    EXPECT_EQ(kr_save_load(&ctx), 1);
+    EXPECT_EQ(kr_save_record_present(&ctx), 0);
+    ctx.ds[KR_DS_PLAYER_NAME] = 'B';
+    EXPECT_EQ(kr_save_record_present(&ctx), 1);
+}
+
+TEST_F(Save, LoadThenStoreIsByteForByte) {
+    auto file = random_bytes(KR_SAVE_FILE_SIZE, 42);
+    file[0] = 'Q';
+    write_bytes(player(), file);
+    ASSERT_EQ(kr_save_load(&ctx), 0);
+    ASSERT_EQ(kr_save_store(&ctx), 0);
+    EXPECT_EQ(read_bytes(player()), file);
+}
+
+TEST_F(Save, StoreWithoutAFileWritesTheRecordAndTheBlankTail) {
+    g.saves();
+    fill_record(5);
+    EXPECT_EQ(kr_save_store(&ctx), 0);
+    auto want = record();
+    auto b = blank();
+    want.insert(want.end(), b.begin() + 256, b.end());
+    EXPECT_EQ(read_bytes(player()), want);
+}
+
+TEST_F(Save, MissingFileOrDirectory) {
+    std::string gone = g.dir.file("gone");
+    ctx.save_dir = gone.c_str();
+    EXPECT_EQ(kr_save_load(&ctx), 2);
+    EXPECT_EQ(kr_save_store(&ctx), 2);
+    EXPECT_FALSE(file_exists(gone)) << "store never creates the directory";
+}
+
+// A store that cannot be made leaves the old PLAYER exactly as it was and no temporary behind.
+TEST_F(Save, FailedStoresLeaveTheOldFile) {
+    auto old = random_bytes(KR_SAVE_FILE_SIZE, 11);
+    write_bytes(player(), old);
+    fill_record(12);
+
+    // The temporary cannot be created.
+    std::filesystem::create_directory(player() + ".krtmp");
+    EXPECT_EQ(kr_save_store(&ctx), 2);
+    EXPECT_EQ(read_bytes(player()), old);
+    std::filesystem::remove(player() + ".krtmp");
+
+    // A read-only save directory (PLAYER itself writable).
+    std::filesystem::permissions(g.dir.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(player(), std::filesystem::perms(0666));
+    std::filesystem::permissions(g.saves(), std::filesystem::perms(0555));
+    int r = kr_test::run_unprivileged([&] { return kr_save_store(&ctx); });
+    std::filesystem::permissions(g.saves(), std::filesystem::perms(0755));
+    if (r < 0) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(read_bytes(player()), old);
+    EXPECT_FALSE(file_exists(player() + ".krtmp"));
+
+    // A PLAYER the player made read-only.
+    std::filesystem::permissions(player(), std::filesystem::perms(0444));
+    r = kr_test::run_unprivileged([&] { return kr_save_store(&ctx); });
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(read_bytes(player()), old);
+}
+
+TEST_F(Save, FailedReplaceRemovesTheTemporary) {
+    // A PLAYER that is a non-empty directory cannot be replaced: the write fails after the
+    // temporary was written, and the temporary goes.
+    std::filesystem::create_directories(player() + "/inside");
+    fill_record(13);
+    EXPECT_EQ(kr_save_store(&ctx), 3);
+    EXPECT_FALSE(file_exists(player() + ".krtmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(player()));
+}
+
+TEST_F(Save, PoliciesRefuseInOrder) {
+    struct Case {
+        uint8_t site, planet, transport;
+        const char *original; // the refusal under the original policy, "" for none
+    } cases[] = {
+        {0, 0, 0x78, ""},
+        {0, 0, 0x7E, ""},
+        {0, 0, 0x02, "ONLY ON FOOT!"},
+        {0, 3, 0x78, "ONLY ON EARTH!"},
+        {2, 0, 0x78, "ONLY OUTDOORS!"},
+        {2, 3, 0x02, "ONLY OUTDOORS!"}, // mounted inside a town on another world
+        {0, 3, 0x02, "ONLY ON EARTH!"},
+    };
+    for (const Case &c : cases) {
+        ctx.ds[KR_DS_SITE] = c.site;
+        ctx.ds[KR_DS_PLANET] = c.planet;
+        ctx.ds[KR_DS_TRANSPORT] = c.transport;
+        const char *r = kr_save_refusal(&ctx, &KR_SAVE_POLICY_ORIGINAL);
+        EXPECT_STREQ(r ? r : "", c.original) << int(c.site) << " " << int(c.planet);
+        EXPECT_EQ(kr_save_refusal(&ctx, &KR_SAVE_POLICY_ENHANCED), nullptr);
+    }
+    EXPECT_EQ(kr_save_policy_for(&ctx), &KR_SAVE_POLICY_ORIGINAL);
+    ctx.enhanced = 1;
+    EXPECT_EQ(kr_save_policy_for(&ctx), &KR_SAVE_POLICY_ENHANCED);
+}
+
+} // namespace
