@@ -158,7 +158,7 @@ void change_site(kr_ctx *ctx, kr_overworld *ow, const site_position &to) {
 void reload_or_stay(kr_ctx *ctx, kr_overworld *ow, const site_position &back) {
     if (site_reload(ctx, ow) == 0) return;
     char line[48];
-    std::snprintf(line, sizeof line, "[engine] cannot load sector %d%d", ow->cur_era & 15,
+    std::snprintf(line, sizeof line, "[engine] sector %d%d not loaded", ow->cur_era & 15,
                   ow->cur_site & 15);
     change_site(ctx, ow, back);
     std::fprintf(stderr, "site: %s\n", ow->message);
