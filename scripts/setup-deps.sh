@@ -5,6 +5,7 @@ set -euo pipefail
 
 want=(g++ cmake ninja-build)
 [ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm)
+[ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then

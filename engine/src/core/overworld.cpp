@@ -290,7 +290,8 @@ void kr_overworld_draw(kr_ctx *ctx, kr_overworld *ow) {
         if (col >= 0 && col < KR_VIEW_COLS && row >= 0 && row < KR_VIEW_ROWS)
             ow->view.cells[row * KR_VIEW_COLS + col] = 0x60;
     }
-    kr_frame_clear(&ow->pixels, 0);
+    // The frame is not cleared first: the view draws every pixel of rows 0..159 (no view value
+    // reaches 0x80) and the text rows every pixel of rows 160..199, so a clear changes nothing.
     if (ow->ega_on)
         kr_frame_draw_view_ega(&ow->pixels, &ow->view, &ow->ega_tiles, PLAYER_TILE, 9, 5);
     else
