@@ -332,6 +332,20 @@ TEST_F(OverworldCli, DebugCliLogsEachNewTurnUpToTheLimit) {
     EXPECT_EQ(count_of(r.err, "kr: --debug cannot write into " + dir.file("blocker")), 1) << r.err;
 }
 
+// Every move on the surface is followed by an arrival attempt: one or two draws, and the roll
+// trace names each.
+TEST_F(OverworldCli, RollTraceShowsTheArrivals) {
+    character();
+    kr_test::write_bytes(data + "/monx30", std::vector<uint8_t>(256, 0));
+    auto r = play({EAST, WEST, EAST, WEST, EAST}, {"--trace-rolls", dir.file("rolls")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto lines = kr_test::split_lines(read_file(dir.file("rolls")));
+    EXPECT_GE(lines.size(), 5u);
+    EXPECT_LE(lines.size(), 10u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], std::to_string(i + 1) + " kr_monsters_wander");
+}
+
 TEST_F(OverworldCli, DsCheckpointResumesWhereTheRunStopped) {
     character();
     auto r = play({EAST, EAST, SOUTH}, {"--dump-ds", dir.file("ds")});

@@ -198,8 +198,8 @@ void fly(kr_ctx *ctx, kr_overworld *ow) {
         ow->x = (ow->x + heading.dx) & 63;
         ow->y = (ow->y + heading.dy) & 63;
         kr_overworld_draw(ctx, ow);
-        // The pace of an interactive flight: the frame shown and a short wait per cell. A
-        // headless run neither presents nor waits here.
+        // MEND: an interactive flight shows the frame and waits a little per cell (its pace is
+        // the engine's choice); a headless run neither presents nor waits here.
         if (!ctx->headless) {
             if (seam_present_frame(ctx) != 0) return kr_cmd_done(ctx);
             seam_wait_ms(ctx, 100);

@@ -62,7 +62,7 @@ int open_tiles(kr_ctx *ctx, kr_overworld *ow) {
     }
     int r = kr_tiles_open(ctx, &ow->tiles, nullptr, 0, nullptr, 0);
     if (r != KR_TILES_OK) {
-        // Where the search looked, so the player can point --data-dir at the right place.
+        // MEND: where the search looked, so the player can point --data-dir at the right place.
         char why[320];
         kr_tiles_explain(ctx, r, why, sizeof why);
         std::snprintf(ow->message, sizeof ow->message, "tiles: %s", why);
@@ -90,6 +90,7 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     if (open_tiles(ctx, ow) != 0) return -1;
     open_ega(ctx, ow);
+    // MEND: the failures name the content directory (and the sector) they concern.
     if (int r = kr_world_open(ctx)) {
         std::snprintf(ow->message, sizeof ow->message, "content directory: %s (%s)",
                       kr_world_result_text(r), content_dir(ctx));
@@ -331,7 +332,8 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
     if (ctx->dump_frame && write_frame(ow, ctx->dump_frame) != 0)
         std::fprintf(stderr, "kr: --dump-frame could not write %s\n", ctx->dump_frame);
     ctx->frame = nullptr;
-    // The title's menus wait through the hook as well: it must not draw a record that is gone.
+    // MEND: the title's menus wait through the hook as well; it must not draw a record that the
+    // caller frees.
     ctx->present_hook = nullptr;
     loop_record = nullptr;
     return 0;
