@@ -247,6 +247,35 @@ TEST_F(Overworld, StatusScreenAndBackRestoresGridCursorAndMargins) {
     EXPECT_EQ(w.ds(KR_DS_TEXT_COL), col);
 }
 
+// With --ega the view is drawn from the EGA tiles, Ctrl-T steps to the next theme without a
+// turn, and Ctrl-Q ends the loop with --dev.
+TEST_F(Overworld, EgaThemesAndDeveloperKeys) {
+    std::string themes = w.g.dir.file("themes");
+    std::filesystem::create_directories(themes + "/EGATHEME.ALT");
+    kr_test::write_bytes(themes + "/EGATILES", std::vector<uint8_t>(8192, 0x11));
+    kr_test::write_bytes(themes + "/EGATHEME.ALT/EGATILES", std::vector<uint8_t>(8192, 0x22));
+    ctx.ega = 1;
+    ctx.ega_theme_dir = themes.c_str();
+    surface();
+    ASSERT_EQ(w.open(), 0);
+    EXPECT_EQ(ow.ega_on, 1);
+    EXPECT_STREQ(ow.ega_theme_name, "default");
+    kr_overworld_draw(&ctx, w.ow.get());
+    EXPECT_EQ(ow.pixels.pixels[0], 1) << "EGA colour 1 from the default theme";
+    ctx.dev = 1;
+    w.play({"0x14", "0x11", "J"});
+    EXPECT_STREQ(ow.ega_theme_name, "alt");
+    EXPECT_EQ(ow.pixels.pixels[0], 2);
+    EXPECT_EQ(w.g.row(20).substr(0, 14), "EGA THEME: alt");
+    EXPECT_EQ(w.g.trace().find("text=JUMP"), std::string::npos) << "Ctrl-Q ended the loop";
+    EXPECT_EQ(ow.turns, 0);
+
+    std::string none = w.g.dir.file("none");
+    ctx.ega_theme_dir = none.c_str(); // no tiles: CGA, and the run goes on
+    EXPECT_EQ(w.open(), 0);
+    EXPECT_EQ(ow.ega_on, 0);
+}
+
 // The real kr: the map dump, the frame dump, the per-turn log and the DS checkpoint.
 struct OverworldCli : ::testing::Test {
     kr_test::TempDir dir;
