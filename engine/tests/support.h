@@ -30,9 +30,18 @@ struct RunResult {
     std::string err;
 };
 
-// Runs build/kr with the arguments, in cwd when given, with extra "NAME=value" environment.
+// Runs build/kr with the arguments, in cwd when given. env changes the inherited environment:
+// "NAME=value" sets NAME, a bare "NAME" removes it.
 RunResult run_kr(const std::vector<std::string> &args, const std::string &cwd = "",
                  const std::vector<std::string> &env = {});
+
+// Starts build/kr without waiting for it, standard output and error into the two files;
+// returns its process id, or -1.
+int start_kr(const std::vector<std::string> &args, const std::vector<std::string> &env,
+             const std::string &out_path, const std::string &err_path);
+// Waits up to timeout_ms for a started process: its exit status (128 + signal when killed by
+// one), or -1 when it was still running, in which case it is killed.
+int wait_for(int pid, int timeout_ms);
 
 std::vector<std::string> split_lines(const std::string &text);
 
