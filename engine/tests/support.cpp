@@ -129,4 +129,10 @@ std::vector<std::string> split_lines(const std::string &text) {
     return lines;
 }
 
+std::string without_leak_check() {
+    const char *now = std::getenv("ASAN_OPTIONS");
+    std::string options = now && *now ? std::string(now) + ":" : "";
+    return "ASAN_OPTIONS=" + options + "detect_leaks=0";
+}
+
 } // namespace kr_test

@@ -45,4 +45,10 @@ int wait_for(int pid, int timeout_ms);
 
 std::vector<std::string> split_lines(const std::string &text);
 
+// The environment entry that turns LeakSanitizer off for a started kr, keeping the inherited
+// ASAN_OPTIONS otherwise. Runs that open SDL's video drivers need it in the sanitizer build: the
+// drivers' own libraries (Mesa, D-Bus and others that SDL loads and unloads) leak at exit, past
+// any suppression by name.
+std::string without_leak_check();
+
 } // namespace kr_test

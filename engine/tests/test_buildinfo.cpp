@@ -55,9 +55,9 @@ TEST(Licences, RecordCarriesEveryTextUnchanged) {
     struct Row {
         std::string title, path;
     };
-    std::vector<Row> rows = {{"kr — MIT licence", "LICENSE"},
-                             {"Morvania's game content — not included",
-                              "engine/licenses/GAME-CONTENT-NOTICE.txt"}};
+    std::vector<Row> rows = {
+        {"kr — MIT licence", "LICENSE"},
+        {"Morvania's game content — not included", "engine/licenses/GAME-CONTENT-NOTICE.txt"}};
     if (std::string(KR_EXPECT_BUILD).find("sdl=sdl3") != std::string::npos)
         rows.push_back({"SDL3 — zlib licence", "engine/licenses/SDL3-LICENSE.txt"});
     if (std::string(KR_EXPECT_BUILD).find("sdl=sdl2") != std::string::npos)
@@ -78,7 +78,8 @@ TEST(VideoDrivers, ListedOneALine) {
     EXPECT_EQ(r.status, 0);
     if (std::string(KR_EXPECT_BUILD).find("sdl=none") != std::string::npos) return;
     EXPECT_FALSE(r.out.empty());
-    for (const std::string &name : kr_test::split_lines(r.out)) EXPECT_FALSE(name.empty());
+    for (const std::string &name : kr_test::split_lines(r.out))
+        EXPECT_FALSE(name.empty());
 }
 
 } // namespace

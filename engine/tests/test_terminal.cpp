@@ -45,8 +45,7 @@ struct Terminal : ::testing::Test {
 
 TEST_F(Terminal, InitClearsAndHidesTheGridCursorShutdownShowsIt) {
     ctx.vram.cursor_visible = 1;
-    EXPECT_EQ(capture(stdout, [&] { EXPECT_EQ(kr_renderer_term.init(&ctx), 0); }),
-              "\033[2J\033[H");
+    EXPECT_EQ(capture(stdout, [&] { EXPECT_EQ(kr_renderer_term.init(&ctx), 0); }), "\033[2J\033[H");
     EXPECT_EQ(ctx.vram.cursor_visible, 0);
     EXPECT_EQ(capture(stdout, [&] { kr_renderer_term.shutdown(&ctx); }), "\033[?25h\n");
     EXPECT_EQ(kr_renderer_term.present_frame, nullptr); // the terminal shows no pixel frames
@@ -106,10 +105,10 @@ TEST(NativeClock, CountsPcTimerTicksFromTheCounter) {
         int64_t frequency, value;
         uint64_t ticks;
     } cases[] = {
-        {1000000000, 1000000000, 18},  // one second: 18.206 ticks
-        {1000000000, 55000000, 1},     // 55 ms: one tick (54.9 ms each)
+        {1000000000, 1000000000, 18}, // one second: 18.206 ticks
+        {1000000000, 55000000, 1},    // 55 ms: one tick (54.9 ms each)
         {1000000000, 54000000, 0},
-        {3579545, 3579545LL * 3600, 65541}, // an hour on a 3.58 MHz counter
+        {3579545, 3579545LL * 3600, 65541},                      // an hour on a 3.58 MHz counter
         {1000000000, 3600LL * 24 * 365 * 1000000000, 574144416}, // a year of nanoseconds
         {0, 1000, 0},
         {-5, 1000, 0},
@@ -130,7 +129,8 @@ TEST(NativeClock, TicksAtEighteenASecondOfRealSleep) {
     kr_clock_win32.sleep_ms(&ctx, 0);
     kr_clock_win32.sleep_ms(&ctx, 1000);
     uint64_t t1 = kr_clock_win32.tick(&ctx);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 1.0); // the sleep is real
     EXPECT_NEAR(static_cast<double>(t1 - t0), seconds * 18.206, 1.5);
     EXPECT_GE(t1, t0);

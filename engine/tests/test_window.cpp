@@ -39,15 +39,15 @@ TEST(Tone, SilentAndCappedTones) {
         int rate;
         int32_t samples, half;
     } cases[] = {
-        {1, 150, 22050, 0, 0},       // 1193182 Hz: above 11000
-        {108, 150, 22050, 0, 0},     // 11047 Hz
-        {109, 150, 22050, 3307, 2},  // 10946 Hz: the smallest audible divisor
-        {65535, 150, 22050, 0, 0},   // 18 Hz: below 30
+        {1, 150, 22050, 0, 0},          // 1193182 Hz: above 11000
+        {108, 150, 22050, 0, 0},        // 11047 Hz
+        {109, 150, 22050, 3307, 2},     // 10946 Hz: the smallest audible divisor
+        {65535, 150, 22050, 0, 0},      // 18 Hz: below 30
         {39772, 100, 22050, 2205, 735}, // 30 Hz
         {0, 150, 22050, 0, 0},
         {2048, 0, 22050, 0, 0},
-        {2048, 5, 100, 0, 0},        // less than one sample
-        {109, 100, 20000, 0, 0},     // a half-period of one sample
+        {2048, 5, 100, 0, 0},             // less than one sample
+        {109, 100, 20000, 0, 0},          // a half-period of one sample
         {2048, 60000, 22050, 110250, 37}, // at most five seconds
     };
     for (const Case &c : cases) {
@@ -72,7 +72,8 @@ bool shows(const kr_frame &f, int row, int col, char ch, uint8_t fg, uint8_t bg)
 TEST(TextImage, CursorCellIsInverseUntilTheNextFlush) {
     static kr_text_image t;
     kr_text_image_init(&t);
-    for (uint8_t p : t.frame.pixels) ASSERT_EQ(p, 0);
+    for (uint8_t p : t.frame.pixels)
+        ASSERT_EQ(p, 0);
     kr_text_image_cell(&t, 3, 5, 'A');
     kr_text_image_cell(&t, 25, 0, 'B'); // outside the grid: ignored
     kr_text_image_cell(&t, 0, 40, 'B');
@@ -100,21 +101,26 @@ TEST(TextImage, PaletteAndPixelConversion) {
     kr_frame_palette(four);
     kr_frame_palette_ega(sixteen);
     EXPECT_EQ(std::memcmp(cga, four, 12), 0);
-    for (int i = 12; i < 48; ++i) EXPECT_EQ(cga[i], 0) << i;
+    for (int i = 12; i < 48; ++i)
+        EXPECT_EQ(cga[i], 0) << i;
     EXPECT_EQ(std::memcmp(ega, sixteen, 48), 0);
 
     static kr_frame f;
     static uint32_t out[KR_FRAME_PIXELS];
     uint32_t palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = 0x01010101u * static_cast<uint32_t>(i) + 0x100000u;
-    for (int i = 0; i < KR_FRAME_PIXELS; ++i) f.pixels[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 16; ++i)
+        palette[i] = 0x01010101u * static_cast<uint32_t>(i) + 0x100000u;
+    for (int i = 0; i < KR_FRAME_PIXELS; ++i)
+        f.pixels[i] = static_cast<uint8_t>(i);
     kr_frame_to_pixels(&f, palette, out);
-    for (int i = 0; i < KR_FRAME_PIXELS; ++i) ASSERT_EQ(out[i], palette[i & 0x0F]) << i;
+    for (int i = 0; i < KR_FRAME_PIXELS; ++i)
+        ASSERT_EQ(out[i], palette[i & 0x0F]) << i;
 }
 
 // The environment of a run under SDL's offscreen driver, with no display of any kind.
 const std::vector<std::string> OFFSCREEN = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                            "DISPLAY", "WAYLAND_DISPLAY"};
+                                            "DISPLAY", "WAYLAND_DISPLAY",
+                                            kr_test::without_leak_check()};
 
 bool has_video_driver(const std::string &name) {
     auto r = kr_test::run_kr({"--video-drivers"});
@@ -127,8 +133,8 @@ TEST(WindowRun, OffscreenScreenshotIsTheSelfTestText) {
     if (!has_video_driver("offscreen")) GTEST_SKIP() << "this build's SDL has no offscreen driver";
     TempDir dir;
     std::string shot = dir.file("shot.ppm");
-    int pid = kr_test::start_kr({"--selftest", "--dump-screen", shot}, OFFSCREEN,
-                                dir.file("out"), dir.file("err"));
+    int pid = kr_test::start_kr({"--selftest", "--dump-screen", shot}, OFFSCREEN, dir.file("out"),
+                                dir.file("err"));
     ASSERT_GT(pid, 0);
     // The saved screenshot ends the input, and so the run.
     EXPECT_EQ(kr_test::wait_for(pid, 30000), 0) << read_file(dir.file("err"));
@@ -152,7 +158,8 @@ TEST(WindowRun, OffscreenScreenshotIsTheSelfTestText) {
                     << "glyph " << i << " at " << x << "," << y;
             }
     for (int y = 0; y < 16; ++y) // rows 0 and 1 hold nothing
-        for (int x = 0; x < 320; ++x) ASSERT_EQ(rgb(x, y), 0) << x << "," << y;
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(rgb(x, y), 0) << x << "," << y;
 }
 
 TEST(WindowRun, ScreenshotThatCannotBeWrittenEndsTheRun) {
@@ -163,8 +170,9 @@ TEST(WindowRun, ScreenshotThatCannotBeWrittenEndsTheRun) {
                                 dir.file("err"));
     ASSERT_GT(pid, 0);
     EXPECT_EQ(kr_test::wait_for(pid, 30000), 1);
-    EXPECT_NE(read_file(dir.file("err")).find("kr: cannot write --dump-screen file '" + shot + "'\n"),
-              std::string::npos)
+    EXPECT_NE(
+        read_file(dir.file("err")).find("kr: cannot write --dump-screen file '" + shot + "'\n"),
+        std::string::npos)
         << read_file(dir.file("err"));
 }
 

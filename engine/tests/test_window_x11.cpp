@@ -33,7 +33,9 @@ using kr_test::TempDir;
 const char *TITLE = "Morvania (engine reconstruction)";
 
 // A window that vanishes between two requests is no failure of the test.
-int ignore_error(Display *, XErrorEvent *) { return 0; }
+int ignore_error(Display *, XErrorEvent *) {
+    return 0;
+}
 
 // An Xvfb on a display number it picks itself, stopped with the fixture.
 struct XServer {
@@ -48,10 +50,15 @@ struct XServer {
         posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        char *argv[] = {const_cast<char *>("Xvfb"), const_cast<char *>("-displayfd"),
-                        const_cast<char *>("3"), const_cast<char *>("-screen"),
-                        const_cast<char *>("0"), const_cast<char *>("1280x1024x24"),
-                        const_cast<char *>("-nolisten"), const_cast<char *>("tcp"), nullptr};
+        char *argv[] = {const_cast<char *>("Xvfb"),
+                        const_cast<char *>("-displayfd"),
+                        const_cast<char *>("3"),
+                        const_cast<char *>("-screen"),
+                        const_cast<char *>("0"),
+                        const_cast<char *>("1280x1024x24"),
+                        const_cast<char *>("-nolisten"),
+                        const_cast<char *>("tcp"),
+                        nullptr};
         int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&fa);
         close(fds[1]);
@@ -62,7 +69,8 @@ struct XServer {
         }
         std::string number;
         char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
         display = ":" + number;
         return !number.empty();
@@ -174,10 +182,11 @@ TEST(X11Window, FitsKeysAndClose) {
 
     TempDir dir;
     std::string trace = dir.file("trace.txt");
-    int pid = kr_test::start_kr({"--selftest", "--trace=" + trace},
-                                {"DISPLAY=" + server.display, "WAYLAND_DISPLAY",
-                                 "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
-                                dir.file("out"), dir.file("err"));
+    int pid =
+        kr_test::start_kr({"--selftest", "--trace=" + trace},
+                          {"DISPLAY=" + server.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+                           "SDL_AUDIODRIVER=dummy", kr_test::without_leak_check()},
+                          dir.file("out"), dir.file("err"));
     ASSERT_GT(pid, 0);
     // 640 by 400: the image at scale 2 fills the window. SDL may replace its first window with
     // another of the same name while it sets up the renderer, so the window is looked up again.

@@ -1,6 +1,7 @@
-// The build line. Every value is the truth about this binary, set by the build: the SDL it was
-// built with (sdl3, or sdl2 under the project's SDL3 layer, or none), how SDL is linked, and
-// whether the build is optimised.
+// The build line.
+// MEND: every value is the truth about this binary, set by the build, where a fixed text once
+// claimed a Windows build on a static SDL3: the system, the SDL it was built with (sdl3, or sdl2
+// under the project's SDL3 layer, or none), how SDL is linked, and whether it is optimised.
 #include "buildinfo.h"
 
 #include "sdl_info.h"
@@ -19,8 +20,10 @@ int kr_build_info(char *buf, size_t size) {
     if (runtime[0]) {
         size_t room = size - static_cast<size_t>(n);
         int m = std::snprintf(buf + n, room, " runtime_sdl=%s", runtime);
-        if (m >= 0 && static_cast<size_t>(m) < room) n += m;
-        else buf[n] = 0; // only a whole version is appended
+        if (m >= 0 && static_cast<size_t>(m) < room)
+            n += m;
+        else
+            buf[n] = 0; // only a whole version is appended
     }
     return n;
 }

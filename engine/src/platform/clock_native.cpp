@@ -1,5 +1,7 @@
 // The native clock of a live run: PC timer ticks from the operating system's monotonic counter,
 // and real sleeps. The table keeps the name "win32" by which the state JSON knows this clock.
+// MEND: the counter and the sleep are those of this system (native_clock.h), not the Windows
+// QueryPerformanceCounter and Sleep; the tick arithmetic is unchanged.
 #include "ctx.h"
 #include "native_clock.h"
 
@@ -19,7 +21,9 @@ uint64_t native_tick(kr_ctx *) {
     return kr_native_ticks(f, n);
 }
 
-void native_sleep(kr_ctx *, unsigned ms) { kr_os_sleep_ms(ms); }
+void native_sleep(kr_ctx *, unsigned ms) {
+    kr_os_sleep_ms(ms);
+}
 
 } // namespace
 

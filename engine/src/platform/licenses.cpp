@@ -23,6 +23,7 @@ constexpr licence_row ROWS[] = {
     {"kr — MIT licence", "LICENSE", kr_licence_project},
     {"Morvania's game content — not included", "engine/licenses/GAME-CONTENT-NOTICE.txt",
      kr_licence_game},
+// MEND: the SDL row is the licence of the SDL this binary was built with, and none without SDL.
 #if KR_SDL_MAJOR == 3
     {"SDL3 — zlib licence", "engine/licenses/SDL3-LICENSE.txt", kr_licence_sdl},
 #elif KR_SDL_MAJOR == 2

@@ -21,7 +21,9 @@ void term_cursor(kr_ctx *, int row, int col, int visible) {
     std::fputs(visible ? "\033[?25h" : "\033[?25l", stdout);
 }
 
-void term_flush(kr_ctx *) { std::fflush(stdout); }
+void term_flush(kr_ctx *) {
+    std::fflush(stdout);
+}
 
 void term_shutdown(kr_ctx *) {
     std::fputs("\033[?25h\n", stdout); // the cursor shown again, and a line end

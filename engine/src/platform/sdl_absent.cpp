@@ -16,9 +16,15 @@ void absent_cell(kr_ctx *, int, int, uint8_t, uint8_t) {}
 void absent_cursor(kr_ctx *, int, int, int) {}
 void absent_flush(kr_ctx *) {}
 void absent_shutdown(kr_ctx *) {}
-int absent_present(kr_ctx *, const kr_frame *) { return 0; }
-int absent_poll(kr_ctx *, uint8_t *) { return -1; }
-int absent_wait(kr_ctx *, uint8_t *) { return 0; }
+int absent_present(kr_ctx *, const kr_frame *) {
+    return 0;
+}
+int absent_poll(kr_ctx *, uint8_t *) {
+    return -1;
+}
+int absent_wait(kr_ctx *, uint8_t *) {
+    return 0;
+}
 void absent_tone(kr_ctx *, uint16_t, unsigned) {}
 
 } // namespace

@@ -17,7 +17,9 @@ struct kr_sdl_audio_state {
     int32_t rate;    // the rate the stream was opened with
 };
 
-void say_silent() { std::fprintf(stderr, "sdl audio: %s (continuing silent)\n", SDL_GetError()); }
+void say_silent() {
+    std::fprintf(stderr, "sdl audio: %s (continuing silent)\n", SDL_GetError());
+}
 
 // Never fails: without a device the run goes on silent.
 int sdl_audio_init(kr_ctx *ctx) {
@@ -30,7 +32,7 @@ int sdl_audio_init(kr_ctx *ctx) {
         SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
     if (!stream) {
         say_silent();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO); // MEND: a silent start keeps no subsystem
         return 0;
     }
     auto *s = static_cast<kr_sdl_audio_state *>(std::calloc(1, sizeof(kr_sdl_audio_state)));
@@ -58,7 +60,8 @@ void sdl_tone(kr_ctx *ctx, uint16_t divisor, unsigned ms) {
         int32_t n = tone.samples - first < 2048 ? tone.samples - first : 2048;
         kr_tone_fill(piece, first, n, tone.half);
         if constexpr (std::endian::native == std::endian::big)
-            for (int32_t i = 0; i < n; ++i) piece[i] = static_cast<int16_t>(__builtin_bswap16(piece[i]));
+            for (int32_t i = 0; i < n; ++i)
+                piece[i] = static_cast<int16_t>(__builtin_bswap16(piece[i]));
         SDL_PutAudioStreamData(s->stream, piece, n * 2); // a failure to queue only loses the tone
     }
 }

@@ -92,10 +92,18 @@ bool translate(const ::SDL_Event &in, SDL_Event *out) {
 
 } // namespace
 
-bool SDL_InitSubSystem(SDL_InitFlags flags) { return ::SDL_InitSubSystem(flags) == 0; }
-void SDL_QuitSubSystem(SDL_InitFlags flags) { ::SDL_QuitSubSystem(flags); }
-const char *SDL_GetError() { return ::SDL_GetError(); }
-void SDL_Delay(Uint32 ms) { ::SDL_Delay(ms); }
+bool SDL_InitSubSystem(SDL_InitFlags flags) {
+    return ::SDL_InitSubSystem(flags) == 0;
+}
+void SDL_QuitSubSystem(SDL_InitFlags flags) {
+    ::SDL_QuitSubSystem(flags);
+}
+const char *SDL_GetError() {
+    return ::SDL_GetError();
+}
+void SDL_Delay(Uint32 ms) {
+    ::SDL_Delay(ms);
+}
 
 int SDL_GetVersion() {
     ::SDL_version v;
@@ -103,9 +111,15 @@ int SDL_GetVersion() {
     return v.major * 1000000 + v.minor * 1000 + v.patch;
 }
 
-int SDL_GetNumVideoDrivers() { return ::SDL_GetNumVideoDrivers(); }
-const char *SDL_GetVideoDriver(int index) { return ::SDL_GetVideoDriver(index); }
-const char *SDL_GetCurrentVideoDriver() { return ::SDL_GetCurrentVideoDriver(); }
+int SDL_GetNumVideoDrivers() {
+    return ::SDL_GetNumVideoDrivers();
+}
+const char *SDL_GetVideoDriver(int index) {
+    return ::SDL_GetVideoDriver(index);
+}
+const char *SDL_GetCurrentVideoDriver() {
+    return ::SDL_GetCurrentVideoDriver();
+}
 
 SDL_Window *SDL_CreateWindow(const char *title, int w, int h, SDL_WindowFlags flags) {
     Uint32 sdl2_flags = 0;
@@ -145,13 +159,15 @@ void SDL_DestroyTexture(SDL_Texture *texture) {
 }
 
 bool SDL_SetTextureScaleMode(SDL_Texture *texture, SDL_ScaleMode mode) {
-    ::SDL_ScaleMode m = mode == SDL_SCALEMODE_NEAREST ? ::SDL_ScaleModeNearest : ::SDL_ScaleModeLinear;
+    ::SDL_ScaleMode m =
+        mode == SDL_SCALEMODE_NEAREST ? ::SDL_ScaleModeNearest : ::SDL_ScaleModeLinear;
     return ::SDL_SetTextureScaleMode(texture, m) == 0;
 }
 
 const SDL_PixelFormatDetails *SDL_GetPixelFormatDetails(SDL_PixelFormat format) {
     if (format == SDL_PIXELFORMAT_RGBA8888) return &RGBA8888;
-    ::SDL_SetError("pixel format 0x%08x is not carried by this layer", static_cast<unsigned>(format));
+    ::SDL_SetError("pixel format 0x%08x is not carried by this layer",
+                   static_cast<unsigned>(format));
     return nullptr;
 }
 
@@ -172,7 +188,9 @@ bool SDL_UpdateTexture(SDL_Texture *texture, const SDL_Rect *rect, const void *p
     return ::SDL_UpdateTexture(texture, rect ? &r : nullptr, pixels, pitch) == 0;
 }
 
-bool SDL_RenderClear(SDL_Renderer *renderer) { return ::SDL_RenderClear(renderer) == 0; }
+bool SDL_RenderClear(SDL_Renderer *renderer) {
+    return ::SDL_RenderClear(renderer) == 0;
+}
 
 bool SDL_RenderTexture(SDL_Renderer *renderer, SDL_Texture *texture, const SDL_FRect *src,
                        const SDL_FRect *dst) {

@@ -1,6 +1,6 @@
 // The SDL3 calls of the window, keyboard and audio backends, carried out on SDL2 where SDL3 is not
-// installed. Names, argument lists, results and constants follow SDL3's documented interface, so the
-// backends are written once against SDL3; sdl_compat.cpp maps every call onto SDL2.
+// installed. Names, argument lists, results and constants follow SDL3's documented interface, so
+// the backends are written once against SDL3; sdl_compat.cpp maps every call onto SDL2.
 //
 // Covered, and no more: the video and audio subsystems; a window; a renderer (a named one, such as
 // "software", or SDL's default); a streaming texture, its scale mode and its upload; the render

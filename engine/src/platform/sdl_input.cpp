@@ -84,7 +84,9 @@ int sdl_wait(kr_ctx *ctx, uint8_t key[2]) {
 
 // MEND: the video subsystem that init took is handed back, so the renderer's shutdown really
 // closes it.
-void sdl_input_shutdown(kr_ctx *) { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+void sdl_input_shutdown(kr_ctx *) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 } // namespace
 

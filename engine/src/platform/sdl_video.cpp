@@ -47,7 +47,7 @@ void print_diagnosis() {
     std::fputc('\n', stderr);
     const char *env = std::getenv("SDL_VIDEODRIVER");
     std::fprintf(stderr, "kr: SDL_VIDEODRIVER=%s\n", env && *env ? env : "(unset)");
-    if (n <= 2)
+    if (n <= 2) // MEND: the line names the SDL this binary was really built from
         std::fprintf(stderr,
                      "kr: no display backend was compiled in — this binary was built from an %s "
                      "configured without X11 or Wayland dev packages. It can only render "
@@ -65,13 +65,16 @@ bool shows_anything() {
         return true;
     const char *env = std::getenv("SDL_VIDEODRIVER");
     if (env && *env) return true;
-    std::fprintf(stderr, "sdl: no display: SDL fell back on its '%s' video driver, which shows no "
-                         "window\n", driver);
+    std::fprintf(stderr,
+                 "sdl: no display: SDL fell back on its '%s' video driver, which shows no "
+                 "window\n",
+                 driver);
     print_diagnosis();
     return false;
 }
 
 // Destroys whatever init made, in reverse, and hands the video subsystem back.
+// MEND: a failed start-up hands it back too, so every subsystem start is matched by a stop.
 void release(kr_sdl_renderer_state *s) {
     if (s->texture) SDL_DestroyTexture(s->texture);
     if (s->renderer) SDL_DestroyRenderer(s->renderer);

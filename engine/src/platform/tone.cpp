@@ -16,5 +16,6 @@ kr_tone kr_tone_plan(unsigned divisor, unsigned ms, int rate) {
 // one octave below the speaker's.
 void kr_tone_fill(int16_t *out, int32_t first, int32_t count, int32_t half) {
     for (int32_t i = 0; i < count; ++i)
-        out[i] = ((first + i) / half) % 2 == 0 ? KR_TONE_LEVEL : static_cast<int16_t>(-KR_TONE_LEVEL);
+        out[i] =
+            ((first + i) / half) % 2 == 0 ? KR_TONE_LEVEL : static_cast<int16_t>(-KR_TONE_LEVEL);
 }

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-inline constexpr int KR_TONE_RATE = 22050;      // samples a second
-inline constexpr int16_t KR_TONE_LEVEL = 9000;  // the wave's two levels are +9000 and -9000
+inline constexpr int KR_TONE_RATE = 22050;     // samples a second
+inline constexpr int16_t KR_TONE_LEVEL = 9000; // the wave's two levels are +9000 and -9000
 
 struct kr_tone {
     int32_t samples; // 0: the tone is silent

@@ -29,11 +29,14 @@ void kr_text_image_finish(kr_text_image *t) {
 
 void kr_window_palette_rgb(int ega, uint8_t rgb[48]) {
     std::memset(rgb, 0, 48);
-    if (ega == 1) kr_frame_palette_ega(rgb);
-    else kr_frame_palette(rgb);
+    if (ega == 1)
+        kr_frame_palette_ega(rgb);
+    else
+        kr_frame_palette(rgb);
 }
 
 void kr_frame_to_pixels(const kr_frame *f, const uint32_t palette[16], uint32_t *out) {
     const uint8_t *p = f->pixels;
-    for (int i = 0; i < KR_FRAME_PIXELS; ++i) out[i] = palette[p[i] & 0x0F];
+    for (int i = 0; i < KR_FRAME_PIXELS; ++i)
+        out[i] = palette[p[i] & 0x0F];
 }
