@@ -170,6 +170,24 @@ void close_window(Display *dpy, Window w) {
     XFlush(dpy);
 }
 
+std::vector<int16_t> samples_of(const std::string &raw) {
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return samples;
+}
+
+// True when, after silence, the samples hold half samples of +9000 and then half of -9000.
+bool has_whole_period(const std::vector<int16_t> &s, size_t half) {
+    for (size_t i = 1; i + 2 * half <= s.size(); ++i) {
+        if (s[i - 1] != 0 || s[i] != 9000) continue;
+        bool whole = true;
+        for (size_t k = 0; k < 2 * half && whole; ++k)
+            whole = s[i + k] == (k < half ? 9000 : -9000);
+        if (whole) return true;
+    }
+    return false;
+}
+
 TEST(X11Window, FitsKeysAndClose) {
     if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh test)";
     if (kr_test::run_kr({"--video-drivers"}).out.find("x11\n") == std::string::npos)
@@ -185,7 +203,8 @@ TEST(X11Window, FitsKeysAndClose) {
     int pid =
         kr_test::start_kr({"--selftest", "--trace=" + trace},
                           {"DISPLAY=" + server.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
-                           "SDL_AUDIODRIVER=dummy", kr_test::without_leak_check()},
+                           "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.file("audio.raw"),
+                           kr_test::without_leak_check()},
                           dir.file("out"), dir.file("err"));
     ASSERT_GT(pid, 0);
     // 640 by 400: the image at scale 2 fills the window. SDL may replace its first window with
@@ -218,6 +237,11 @@ TEST(X11Window, FitsKeysAndClose) {
     press(dpy, XK_Return);
     press(dpy, XK_space);
     XSync(dpy, False);
+    // SDL's disk audio driver writes what the device plays into a file: the self-test's tones
+    // (divisor 2096: 569 Hz, a half-period of 38 samples at 22050 a second) show up there.
+    EXPECT_TRUE(eventually(10000, [&] {
+        return has_whole_period(samples_of(read_file(dir.file("audio.raw"))), 38);
+    }));
     close_window(dpy, w);
 
     EXPECT_EQ(kr_test::wait_for(pid, 15000), 1) << read_file(dir.file("err"));
@@ -231,6 +255,10 @@ TEST(X11Window, FitsKeysAndClose) {
     std::vector<std::string> expect = {"0x11", "0x14", "0xF0", "0xF1", "0xF2", "0xF3",
                                        "0x31", "0x41", "0x1B", "0x0D", "0x20"};
     EXPECT_EQ(keys, expect);
+
+    // Every sample the device played is silence or one of the wave's two levels.
+    std::vector<int16_t> samples = samples_of(read_file(dir.file("audio.raw")));
+    for (int16_t v : samples) ASSERT_TRUE(v == 0 || v == 9000 || v == -9000) << v;
 }
 
 } // namespace

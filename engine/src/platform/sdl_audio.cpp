@@ -59,9 +59,11 @@ void sdl_tone(kr_ctx *ctx, uint16_t divisor, unsigned ms) {
     for (int32_t first = 0; first < tone.samples; first += 2048) {
         int32_t n = tone.samples - first < 2048 ? tone.samples - first : 2048;
         kr_tone_fill(piece, first, n, tone.half);
-        if constexpr (std::endian::native == std::endian::big)
-            for (int32_t i = 0; i < n; ++i)
-                piece[i] = static_cast<int16_t>(__builtin_bswap16(piece[i]));
+        if constexpr (std::endian::native == std::endian::big) // the stream takes little-endian
+            for (int32_t i = 0; i < n; ++i) {
+                auto v = static_cast<uint16_t>(piece[i]);
+                piece[i] = static_cast<int16_t>(static_cast<uint16_t>(v >> 8 | v << 8));
+            }
         SDL_PutAudioStreamData(s->stream, piece, n * 2); // a failure to queue only loses the tone
     }
 }

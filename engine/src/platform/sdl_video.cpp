@@ -16,9 +16,9 @@ constexpr const char *WINDOW_TITLE = "Morvania (engine reconstruction)";
 constexpr int PITCH = KR_FRAME_W * 4;
 
 #if defined(KR_SDL3)
-constexpr const char *SDL_NAME = "SDL3";
+constexpr const char *KR_SDL_LABEL = "SDL3";
 #else
-constexpr const char *SDL_NAME = "SDL2";
+constexpr const char *KR_SDL_LABEL = "SDL2";
 #endif
 
 struct kr_sdl_renderer_state {
@@ -52,7 +52,7 @@ void print_diagnosis() {
                      "kr: no display backend was compiled in — this binary was built from an %s "
                      "configured without X11 or Wayland dev packages. It can only render "
                      "headlessly.\n",
-                     SDL_NAME);
+                     KR_SDL_LABEL);
 }
 
 // MEND: a driver that shows nothing (offscreen, dummy) is used only when SDL_VIDEODRIVER asks for
