@@ -129,16 +129,24 @@ bool has_video_driver(const std::string &name) {
     return false;
 }
 
+// kr --selftest --dump-screen shot under the offscreen driver, given 30 seconds: its status, or
+// -1 when it had to be stopped; its standard error goes into err.
+int selftest_screenshot(const TempDir &dir, const std::string &shot, std::string *err) {
+    int pid = kr_test::start_kr({"--selftest", "--dump-screen", shot}, OFFSCREEN, dir.file("out"),
+                                dir.file("err"));
+    int status = pid > 0 ? kr_test::wait_for(pid, 30000) : -1;
+    *err = read_file(dir.file("err"));
+    return status;
+}
+
 TEST(WindowRun, OffscreenScreenshotIsTheSelfTestText) {
     if (!has_video_driver("offscreen")) GTEST_SKIP() << "this build's SDL has no offscreen driver";
     TempDir dir;
     std::string shot = dir.file("shot.ppm");
-    int pid = kr_test::start_kr({"--selftest", "--dump-screen", shot}, OFFSCREEN, dir.file("out"),
-                                dir.file("err"));
-    ASSERT_GT(pid, 0);
+    std::string err;
     // The saved screenshot ends the input, and so the run.
-    EXPECT_EQ(kr_test::wait_for(pid, 30000), 0) << read_file(dir.file("err"));
-    EXPECT_NE(read_file(dir.file("err")).find("kr: video: offscreen\n"), std::string::npos);
+    EXPECT_EQ(selftest_screenshot(dir, shot, &err), 0) << err;
+    EXPECT_NE(err.find("kr: video: offscreen\n"), std::string::npos);
 
     std::string ppm = read_file(shot);
     const std::string header = "P6\n320 200\n255\n";
@@ -166,14 +174,10 @@ TEST(WindowRun, ScreenshotThatCannotBeWrittenEndsTheRun) {
     if (!has_video_driver("offscreen")) GTEST_SKIP() << "this build's SDL has no offscreen driver";
     TempDir dir;
     std::string shot = dir.file("missing/shot.ppm");
-    int pid = kr_test::start_kr({"--selftest", "--dump-screen", shot}, OFFSCREEN, dir.file("out"),
-                                dir.file("err"));
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(kr_test::wait_for(pid, 30000), 1);
-    EXPECT_NE(
-        read_file(dir.file("err")).find("kr: cannot write --dump-screen file '" + shot + "'\n"),
-        std::string::npos)
-        << read_file(dir.file("err"));
+    std::string err;
+    EXPECT_EQ(selftest_screenshot(dir, shot, &err), 1) << err;
+    EXPECT_NE(err.find("kr: cannot write --dump-screen file '" + shot + "'\n"), std::string::npos)
+        << err;
 }
 
 TEST(WindowRun, WithoutADisplayStartUpFailsWithTheDiagnosis) {
