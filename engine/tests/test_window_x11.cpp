@@ -172,7 +172,7 @@ void close_window(Display *dpy, Window w) {
 
 std::vector<int16_t> samples_of(const std::string &raw) {
     std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), raw.data(), samples.size() * 2);
     return samples;
 }
 
