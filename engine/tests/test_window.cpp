@@ -191,7 +191,11 @@ TEST(WindowRun, WithoutADisplayStartUpFailsWithTheDiagnosis) {
         env.push_back(c.driver ? std::string("SDL_VIDEODRIVER=") + c.driver : "SDL_VIDEODRIVER");
         auto r = kr_test::run_kr({"--selftest"}, "", env);
         EXPECT_EQ(r.status, 1) << r.err;
-        for (const char *part : {"\nsdl: ", "\nkr: video drivers in this binary (", c.line,
+        // SDL's own error, or SDL's fall-back on a driver that shows nothing.
+        EXPECT_TRUE(r.err.find("\nsdl: ") != std::string::npos ||
+                    r.err.find("\nkr: no display: ") != std::string::npos)
+            << r.err;
+        for (const char *part : {"\nkr: video drivers in this binary (", c.line,
                                  "kr: backend initialisation failed\n"})
             EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
     }

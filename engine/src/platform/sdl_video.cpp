@@ -66,7 +66,7 @@ bool shows_anything() {
     const char *env = std::getenv("SDL_VIDEODRIVER");
     if (env && *env) return true;
     std::fprintf(stderr,
-                 "sdl: no display: SDL fell back on its '%s' video driver, which shows no "
+                 "kr: no display: SDL fell back on its '%s' video driver, which shows no "
                  "window\n",
                  driver);
     print_diagnosis();
