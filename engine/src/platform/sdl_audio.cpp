@@ -27,9 +27,9 @@ int sdl_audio_init(kr_ctx *ctx) {
         say_silent();
         return 0;
     }
-    const SDL_AudioSpec spec = {.format = SDL_AUDIO_S16LE, .channels = 1, .freq = KR_TONE_RATE};
+    const SDL_AudioSpec wanted = {.format = SDL_AUDIO_S16LE, .channels = 1, .freq = KR_TONE_RATE};
     SDL_AudioStream *stream =
-        SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+        SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &wanted, nullptr, nullptr);
     if (!stream) {
         say_silent();
         SDL_QuitSubSystem(SDL_INIT_AUDIO); // MEND: a silent start keeps no subsystem

@@ -217,19 +217,19 @@ bool SDL_PollEvent(SDL_Event *event) {
     return false;
 }
 
-SDL_AudioStream *SDL_OpenAudioDeviceStream(SDL_AudioDeviceID device, const SDL_AudioSpec *spec,
+SDL_AudioStream *SDL_OpenAudioDeviceStream(SDL_AudioDeviceID device, const SDL_AudioSpec *wanted,
                                            SDL_AudioStreamCallback callback, void *) {
-    if (device != SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK || !spec || callback) {
+    if (device != SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK || !wanted || callback) {
         ::SDL_SetError("this layer opens the default playback device, fed by queueing, only");
         return nullptr;
     }
     ::SDL_AudioSpec want;
     std::memset(&want, 0, sizeof want);
-    want.freq = spec->freq;
-    want.format = static_cast<::SDL_AudioFormat>(spec->format); // the format numbers agree
-    want.channels = static_cast<Uint8>(spec->channels);
+    want.freq = wanted->freq;
+    want.format = static_cast<::SDL_AudioFormat>(wanted->format); // the format numbers agree
+    want.channels = static_cast<Uint8>(wanted->channels);
     want.samples = 512; // about 23 ms at 22050 samples a second
-    // No obtained spec and no allowed changes: SDL2 converts from the asked format itself.
+    // No obtained format and no allowed changes: SDL2 converts from the asked format itself.
     ::SDL_AudioDeviceID id = ::SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (id == 0) return nullptr;
     auto *stream = static_cast<SDL_AudioStream *>(std::malloc(sizeof(SDL_AudioStream)));

@@ -186,7 +186,7 @@ bool SDL_RenderPresent(SDL_Renderer *renderer);
 
 bool SDL_PollEvent(SDL_Event *event);
 
-SDL_AudioStream *SDL_OpenAudioDeviceStream(SDL_AudioDeviceID device, const SDL_AudioSpec *spec,
+SDL_AudioStream *SDL_OpenAudioDeviceStream(SDL_AudioDeviceID device, const SDL_AudioSpec *wanted,
                                            SDL_AudioStreamCallback callback, void *userdata);
 SDL_AudioDeviceID SDL_GetAudioStreamDevice(SDL_AudioStream *stream);
 bool SDL_ResumeAudioDevice(SDL_AudioDeviceID device);
