@@ -82,6 +82,17 @@ struct XServer {
     }
 };
 
+// A started kr that is stopped with the test, also when an assertion ends the test early.
+struct StartedKr {
+    int pid = -1;
+    ~StartedKr() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 bool on_path(const char *tool) {
     const char *path = std::getenv("PATH");
     std::string dirs = path ? path : "";
@@ -200,13 +211,14 @@ TEST(X11Window, FitsKeysAndClose) {
 
     TempDir dir;
     std::string trace = dir.file("trace.txt");
-    int pid =
+    StartedKr kr;
+    kr.pid =
         kr_test::start_kr({"--selftest", "--trace=" + trace},
                           {"DISPLAY=" + server.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
                            "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.file("audio.raw"),
                            kr_test::without_leak_check()},
                           dir.file("out"), dir.file("err"));
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(kr.pid, 0);
     // 640 by 400: the image at scale 2 fills the window. SDL may replace its first window with
     // another of the same name while it sets up the renderer, so the window is looked up again.
     Window w = 0;
@@ -239,12 +251,12 @@ TEST(X11Window, FitsKeysAndClose) {
     XSync(dpy, False);
     // SDL's disk audio driver writes what the device plays into a file: the self-test's tones
     // (divisor 2096: 569 Hz, a half-period of 38 samples at 22050 a second) show up there.
-    EXPECT_TRUE(eventually(10000, [&] {
-        return has_whole_period(samples_of(read_file(dir.file("audio.raw"))), 38);
-    }));
+    EXPECT_TRUE(eventually(
+        10000, [&] { return has_whole_period(samples_of(read_file(dir.file("audio.raw"))), 38); }));
     close_window(dpy, w);
 
-    EXPECT_EQ(kr_test::wait_for(pid, 15000), 1) << read_file(dir.file("err"));
+    EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1) << read_file(dir.file("err"));
+    kr.pid = -1; // reaped
     XCloseDisplay(dpy);
     EXPECT_NE(read_file(dir.file("err")).find("kr: video: x11\n"), std::string::npos);
     std::vector<std::string> keys;
@@ -258,7 +270,8 @@ TEST(X11Window, FitsKeysAndClose) {
 
     // Every sample the device played is silence or one of the wave's two levels.
     std::vector<int16_t> samples = samples_of(read_file(dir.file("audio.raw")));
-    for (int16_t v : samples) ASSERT_TRUE(v == 0 || v == 9000 || v == -9000) << v;
+    for (int16_t v : samples)
+        ASSERT_TRUE(v == 0 || v == 9000 || v == -9000) << v;
 }
 
 } // namespace
