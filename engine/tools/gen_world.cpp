@@ -9,12 +9,14 @@
 
 int main(int argc, char **argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "kr: usage: %s SOURCE_DIR OUT_DIR\n", argc > 0 ? argv[0] : "kr-worldgen");
+        std::fprintf(stderr, "kr: usage: %s SOURCE_DIR OUT_DIR\n",
+                     argc > 0 ? argv[0] : "kr-worldgen");
         return 2;
     }
     kr_wg_diag d;
     int rc = kr_wg_generate(argv[1], argv[2], &d);
-    for (const std::string &line : d.lines) std::fprintf(stderr, "kr: %s\n", line.c_str());
+    for (const std::string &line : d.lines)
+        std::fprintf(stderr, "kr: %s\n", line.c_str());
     if (d.dropped) std::fprintf(stderr, "kr: ... and %zu more faults\n", d.dropped);
     size_t n = d.lines.size() + d.dropped;
     if (rc == 1)

@@ -71,7 +71,8 @@ bool stale_name(const std::string &n) {
     if (n.size() > 6 && n.compare(n.size() - 6, 6, ".krtmp") == 0) return true;
     if (n.size() != 6) return false;
     std::string head = n.substr(0, 4);
-    for (char &c : head) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (char &c : head)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     bool prefix = head == "mapx" || head == "monx" || head == "tlkx" || head == "mapg" ||
                   head == "mong" || head == "tlkg";
     return prefix && n[4] >= '0' && n[4] <= '9' && n[5] >= '0' && n[5] <= '9';
@@ -134,13 +135,11 @@ void kr_wg_load(const std::string &dir, kr_wg_sources *s, kr_wg_diag *d) {
     }
 }
 
-int kr_wg_write(const std::string &out_dir, const std::vector<kr_wg_output> &files,
-                kr_wg_diag *d) {
+int kr_wg_write(const std::string &out_dir, const std::vector<kr_wg_output> &files, kr_wg_diag *d) {
     std::error_code ec;
     fs::create_directories(out_dir, ec);
     if (ec) {
-        kr_wg_fault(d, out_dir, 1, 1, "cannot create the output folder: %s",
-                    ec.message().c_str());
+        kr_wg_fault(d, out_dir, 1, 1, "cannot create the output folder: %s", ec.message().c_str());
         return 1;
     }
     std::set<std::string> names;

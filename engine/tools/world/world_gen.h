@@ -15,8 +15,7 @@ void kr_wg_load(const std::string &dir, kr_wg_sources *s, kr_wg_diag *d);
 
 // Writes the files into `out_dir` (created when missing) and removes stale world files there.
 // Returns 0, or 1 with a fault in `d`.
-int kr_wg_write(const std::string &out_dir, const std::vector<kr_wg_output> &files,
-                kr_wg_diag *d);
+int kr_wg_write(const std::string &out_dir, const std::vector<kr_wg_output> &files, kr_wg_diag *d);
 
 // Load, check, build, and only when nothing is wrong write. Returns 0; 1 when a source is at
 // fault (nothing written); 2 when writing failed.

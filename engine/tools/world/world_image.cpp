@@ -30,45 +30,73 @@ const char *shop_name(int site, int col, int row) {
 
 const char *creature_name(int tile) {
     switch (tile) {
-    case 0x2C: return "sea serpent";
-    case 0x30: return "rat";
-    case 0x34: return "spider (paralyses legs)";
-    case 0x38: return "eye (paralyses arms)";
-    case 0x3C: return "ghost (sleep)";
-    case 0x40: return "dragon";
-    case 0x48: return "pirate ship";
-    case 0x60: return "guard";
-    case 0x64: return "jester";
-    case 0x68: return "merchant";
-    case 0x6C: return "tax collector";
-    case 0xF0: return "fighter";
-    case 0xF4: return "cleric";
-    case 0xF8: return "wizard";
-    case 0xFC: return "thief";
-    default: return "creature";
+    case 0x2C:
+        return "sea serpent";
+    case 0x30:
+        return "rat";
+    case 0x34:
+        return "spider (paralyses legs)";
+    case 0x38:
+        return "eye (paralyses arms)";
+    case 0x3C:
+        return "ghost (sleep)";
+    case 0x40:
+        return "dragon";
+    case 0x48:
+        return "pirate ship";
+    case 0x60:
+        return "guard";
+    case 0x64:
+        return "jester";
+    case 0x68:
+        return "merchant";
+    case 0x6C:
+        return "tax collector";
+    case 0xF0:
+        return "fighter";
+    case 0xF4:
+        return "cleric";
+    case 0xF8:
+        return "wizard";
+    case 0xFC:
+        return "thief";
+    default:
+        return "creature";
     }
 }
 
 std::string role_name(int role) {
     if (role > 0x80) return format("talk:%d", role - 0x80);
     switch (role) {
-    case 0: return "still";
-    case 1: return "hostile";
-    case 2: return "follow";
-    case 3: return "wander";
-    default: return format("role 0x%02X", role);
+    case 0:
+        return "still";
+    case 1:
+        return "hostile";
+    case 2:
+        return "follow";
+    case 3:
+        return "wander";
+    default:
+        return format("role 0x%02X", role);
     }
 }
 
 const char *thing(uint8_t b) {
     switch (b) {
-    case 0x44: return "horse";
-    case 0x48: return "frigate";
-    case 0x4C: return "plane";
-    case 0x50: return "rocket";
-    case 0x5C: return "force field";
-    case 0x54: return "bridge";
-    default: return nullptr;
+    case 0x44:
+        return "horse";
+    case 0x48:
+        return "frigate";
+    case 0x4C:
+        return "plane";
+    case 0x50:
+        return "rocket";
+    case 0x5C:
+        return "force field";
+    case 0x54:
+        return "bridge";
+    default:
+        return nullptr;
     }
 }
 
@@ -78,7 +106,8 @@ void surface_cells(const kr_wg_sources *s, const kr_wg_sector &sec, std::string 
     const uint8_t *m = sec.map->cells;
     if (!d->planet) {
         if (d->era == 3) out += format("%s %d %d fresh start\n", f.c_str(), 33, 23);
-        if (d->era == 2) out += format("%s %d %d new character's saved position\n", f.c_str(), 20, 20);
+        if (d->era == 2)
+            out += format("%s %d %d new character's saved position\n", f.c_str(), 20, 20);
         for (int slot = 0; slot < 4; ++slot) {
             kr_wg_cell g = kr_wg_gate(d->era, slot);
             out += format("%s %d %d time gate slot %d\n", f.c_str(), g.col, g.row, slot);
@@ -92,9 +121,9 @@ void surface_cells(const kr_wg_sources *s, const kr_wg_sector &sec, std::string 
         int col = i % 64, row = i / 64;
         if (int site = kr_wg_entrance_site(m[i])) {
             const kr_wg_sector *to = kr_wg_resolve(s, d->planet, d->era, site);
-            out += format("%s %d %d entrance: %s -> %s\n", f.c_str(), col, row,
-                          kr_wg_site_name(site),
-                          to ? kr_wg_sector_file(to->decl, "map").c_str() : "?");
+            out +=
+                format("%s %d %d entrance: %s -> %s\n", f.c_str(), col, row, kr_wg_site_name(site),
+                       to ? kr_wg_sector_file(to->decl, "map").c_str() : "?");
         } else if (const char *t = thing(m[i])) {
             if (m[i] == 0x5C && field_told) continue;
             field_told |= m[i] == 0x5C;
@@ -139,7 +168,9 @@ void level_cells(const kr_wg_sector &sec, std::string &out) {
         if (!up && !down) continue;
         bool exit = level == 0 && (tower ? down : up);
         out += format("%s %d %d L%d %s%s\n", f.c_str(), col, row, level,
-                      up && down ? "ladders up and down" : up ? "ladder up" : "ladder down",
+                      up && down ? "ladders up and down"
+                      : up       ? "ladder up"
+                                 : "ladder down",
                       exit ? " (the way out)" : "");
     }
 }
@@ -149,7 +180,8 @@ void creature_cells(const kr_wg_sector &sec, std::string &out) {
     std::string f = kr_wg_sector_file(sec.decl, "mon");
     for (const kr_wg_creature &c : sec.creatures->rows) {
         std::string talk;
-        if (c.role > 0x80 && sec.talk && c.role - 0x80 <= static_cast<int>(sec.talk->texts.size())) {
+        if (c.role > 0x80 && sec.talk &&
+            c.role - 0x80 <= static_cast<int>(sec.talk->texts.size())) {
             talk = " \"" + sec.talk->texts[c.role - 0x81] + "\"";
             for (char &ch : talk)
                 if (ch == '\r') ch = '|';
@@ -263,14 +295,14 @@ std::vector<kr_wg_output> kr_wg_build(const kr_wg_sources *s) {
         p.what = format("title picture, CGA 320 by 200 (from %s)", decl->file.c_str());
         files.push_back(std::move(p));
     }
-    std::string manifest = format("# The demonstration world: %zu files. NAME SIZE WHAT.\n",
-                                  files.size() + 2);
+    std::string manifest =
+        format("# The demonstration world: %zu files. NAME SIZE WHAT.\n", files.size() + 2);
     for (const kr_wg_output &f : files)
         manifest += format("%s %zu %s\n", f.name.c_str(), f.bytes.size(), f.what.c_str());
     manifest += format("CELLS.txt %zu cells worth knowing, one per line\n", cells.size());
-    files.push_back({"CELLS.txt", std::vector<uint8_t>(cells.begin(), cells.end()),
-                     "cells worth knowing"});
-    files.push_back({"MANIFEST.txt", std::vector<uint8_t>(manifest.begin(), manifest.end()),
-                     "this list"});
+    files.push_back(
+        {"CELLS.txt", std::vector<uint8_t>(cells.begin(), cells.end()), "cells worth knowing"});
+    files.push_back(
+        {"MANIFEST.txt", std::vector<uint8_t>(manifest.begin(), manifest.end()), "this list"});
     return files;
 }

@@ -80,9 +80,13 @@ std::string shown_cell(const Check &k, const kr_wg_map *m, int i) {
     return buf;
 }
 
-int at(int col, int row) { return row * kSide + col; }
+int at(int col, int row) {
+    return row * kSide + col;
+}
 
-bool in_map(int col, int row) { return col >= 0 && col < kSide && row >= 0 && row < kSide; }
+bool in_map(int col, int row) {
+    return col >= 0 && col < kSide && row >= 0 && row < kSide;
+}
 
 // Cells reachable on foot from `start` over `base`, never crossing a force field; the surface
 // wraps at its edges, a site does not.
@@ -181,8 +185,8 @@ void check_creatures(const Check &k, const kr_wg_sector &sec, uint8_t *base, int
     }
 }
 
-void check_fixed_cell(const Check &k, const kr_wg_map *m, const uint8_t *base,
-                      const int *occupant, kr_wg_cell c, const char *what) {
+void check_fixed_cell(const Check &k, const kr_wg_map *m, const uint8_t *base, const int *occupant,
+                      kr_wg_cell c, const char *what) {
     int i = at(c.col, c.row);
     if (!kr_wg_open_ground(base[i]) || occupant[i] >= 0)
         fault_cell(k, m, c.col, c.row,
@@ -202,19 +206,30 @@ void check_reached(const Check &k, const kr_wg_map *m, const std::vector<uint8_t
 
 const char *thing_name(uint8_t byte) {
     switch (byte) {
-    case 0x44: return "the horse";
-    case 0x48: return "the frigate";
-    case 0x4C: return "the plane";
-    case 0x50: return "the rocket";
-    default: break;
+    case 0x44:
+        return "the horse";
+    case 0x48:
+        return "the frigate";
+    case 0x4C:
+        return "the plane";
+    case 0x50:
+        return "the rocket";
+    default:
+        break;
     }
     switch (kr_wg_entrance_site(byte)) {
-    case 1: return "the plain site's entrance";
-    case 2: return "the town's entrance";
-    case 3: return "the castle's entrance";
-    case 4: return "the tower's entrance";
-    case 5: return "the dungeon's entrance";
-    default: return nullptr;
+    case 1:
+        return "the plain site's entrance";
+    case 2:
+        return "the town's entrance";
+    case 3:
+        return "the castle's entrance";
+    case 4:
+        return "the tower's entrance";
+    case 5:
+        return "the dungeon's entrance";
+    default:
+        return nullptr;
     }
 }
 
@@ -280,15 +295,15 @@ void check_surface(const Check &k, const kr_wg_sector &sec) {
         if (b == kFrigate) {
             bool water = false;
             for (int n = 0; n < 4; ++n)
-                water |= base[at((col + dx[n] + kSide) % kSide, (row + dy[n] + kSide) % kSide)] >>
-                             1 ==
-                         0;
+                water |=
+                    base[at((col + dx[n] + kSide) % kSide, (row + dy[n] + kSide) % kSide)] >> 1 ==
+                    0;
             if (!water)
                 fault_cell(k, m, col, row, "the frigate at %d, %d has no water beside it", col,
                            row);
         }
-        if (const char *what = thing_name(b)) check_reached(k, m, seen, {col, row}, what, home,
-                                                            home_what);
+        if (const char *what = thing_name(b))
+            check_reached(k, m, seen, {col, row}, what, home, home_what);
     }
 }
 
@@ -307,7 +322,8 @@ void check_site(const Check &k, const kr_wg_sector &sec) {
     std::vector<uint8_t> seen = flood(base.data(), KR_WG_SITE_ENTRY, false);
     bool edge = false;
     for (int i = 0; i < kSide; ++i)
-        edge |= seen[at(i, 0)] || seen[at(i, kSide - 1)] || seen[at(0, i)] || seen[at(kSide - 1, i)];
+        edge |=
+            seen[at(i, 0)] || seen[at(i, kSide - 1)] || seen[at(0, i)] || seen[at(kSide - 1, i)];
     if (!edge)
         fault_cell(k, m, KR_WG_SITE_ENTRY.col, KR_WG_SITE_ENTRY.row,
                    "no walk from the entry cell reaches the edge of the map: the player could "
@@ -400,13 +416,11 @@ void check_levels(const Check &k, const kr_wg_sector &sec) {
                 fault_level(k, l, f, x, y, "a %s on level 15 leads to a level 16 that no %s has",
                             away_name, kr_wg_site_name(decl->site));
             else if (ladder(c, away) && !ladder(cell(f + 1, x, y), toward))
-                fault_level(k, l, f, x, y,
-                            "this %s needs its partner: a %s at %d, %d of level %d", away_name,
-                            toward_name, x, y, f + 1);
+                fault_level(k, l, f, x, y, "this %s needs its partner: a %s at %d, %d of level %d",
+                            away_name, toward_name, x, y, f + 1);
             if (ladder(c, toward) && f > 0 && !ladder(cell(f - 1, x, y), away))
-                fault_level(k, l, f, x, y,
-                            "this %s needs its partner: a %s at %d, %d of level %d", toward_name,
-                            away_name, x, y, f - 1);
+                fault_level(k, l, f, x, y, "this %s needs its partner: a %s at %d, %d of level %d",
+                            toward_name, away_name, x, y, f - 1);
         }
     }
 
@@ -434,7 +448,8 @@ void check_levels(const Check &k, const kr_wg_sector &sec) {
             seen[j] = 1;
             todo.push_back(j);
         };
-        for (int d = 0; d < 4; ++d) visit(f, x + dx[d], y + dy[d]);
+        for (int d = 0; d < 4; ++d)
+            visit(f, x + dx[d], y + dy[d]);
         if (ladder(c, away)) visit(f + 1, x, y);
         if (ladder(c, toward)) {
             if (f == 0) exit = true;
@@ -482,11 +497,13 @@ int kr_wg_entrance_site(uint8_t byte) {
 bool kr_wg_open_ground(uint8_t byte) {
     int half = byte >> 1;
     bool conveyance = half >= 0x22 && half <= 0x29;
-    return kr_wg_walkable(byte) && byte != kSwamp && byte != kField &&
-           !kr_wg_entrance_site(byte) && !conveyance;
+    return kr_wg_walkable(byte) && byte != kSwamp && byte != kField && !kr_wg_entrance_site(byte) &&
+           !conveyance;
 }
 
-bool kr_wg_landing(uint8_t byte) { return (byte & 0x7F) == 0x08; }
+bool kr_wg_landing(uint8_t byte) {
+    return (byte & 0x7F) == 0x08;
+}
 
 kr_wg_cell kr_wg_gate(int era, int slot) {
     if (era < 0 || era > 4 || slot < 0 || slot > 3) return {0, 0};
@@ -527,13 +544,21 @@ void kr_wg_check(const kr_wg_sources *s, kr_wg_diag *d) {
         if (sec.levels && sec.levels->parsed && (!sec.creatures || sec.creatures->parsed))
             check_levels(k, sec);
     }
+    // Each surface of its own: the engine would otherwise fall back to the other spelling and
+    // show a planet as an era of Earth, or the other way round.
+    auto declared = [&](int planet, int n) {
+        for (const auto &sec : s->sectors)
+            if (sec.decl->planet == planet && sec.decl->era == n && sec.decl->site == KR_WG_SURFACE)
+                return true;
+        return false;
+    };
     int end = s->world.last_line + 1;
     for (int era = 0; era <= 4; ++era)
-        if (!kr_wg_resolve(s, 0, era, KR_WG_SURFACE))
+        if (!declared(0, era))
             kr_wg_fault(d, s->world.file, end, 1,
                         "no surface for Earth era %d: every era shows its time gates", era);
     for (int planet = 1; planet <= 9; ++planet)
-        if (!kr_wg_resolve(s, 1, planet, KR_WG_SURFACE))
+        if (!declared(1, planet))
             kr_wg_fault(d, s->world.file, end, 1,
                         "no surface for planet %d: the rocket can land on every planet", planet);
 }

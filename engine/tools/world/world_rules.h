@@ -13,10 +13,10 @@
 
 struct kr_wg_sector {
     const kr_wg_sector_decl *decl = nullptr;
-    const kr_wg_map *map = nullptr;          // surfaces, plain sites, towns, castles
-    const kr_wg_levels *levels = nullptr;    // towers and dungeons
+    const kr_wg_map *map = nullptr;             // surfaces, plain sites, towns, castles
+    const kr_wg_levels *levels = nullptr;       // towers and dungeons
     const kr_wg_creatures *creatures = nullptr; // null for "-"
-    const kr_wg_talk *talk = nullptr;        // null for "-"
+    const kr_wg_talk *talk = nullptr;           // null for "-"
 };
 
 struct kr_wg_sources {

@@ -32,7 +32,9 @@ struct Token {
     int col; // 1-based
 };
 
-bool is_space(char c) { return c == ' ' || c == '\t'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Whitespace-separated words; a word starting with "'" is a quoted character ('x'), and '#' at
 // the start of a word begins a comment.
@@ -49,7 +51,8 @@ std::vector<Token> tokens(std::string_view line) {
         if (line[i] == '\'' && i + 2 < line.size() && line[i + 2] == '\'') {
             i += 3;
         } else {
-            while (i < line.size() && !is_space(line[i])) ++i;
+            while (i < line.size() && !is_space(line[i]))
+                ++i;
         }
         out.push_back({line.substr(start, i - start), static_cast<int>(start) + 1});
     }
@@ -107,7 +110,9 @@ std::string shown_word(std::string_view w) {
     return s;
 }
 
-bool is_quoted_char(std::string_view w) { return w.size() == 3 && w[0] == '\'' && w[2] == '\''; }
+bool is_quoted_char(std::string_view w) {
+    return w.size() == 3 && w[0] == '\'' && w[2] == '\'';
+}
 
 // Reads a grid of `rows` lines of `cols` characters starting at lines[first]; each character
 // must be in the glyph table. Returns 1 when every line had the right length.
@@ -218,8 +223,8 @@ void kr_wg_parse_legend(std::string_view text, const std::string &file, kr_wg_le
         }
         long byte = 0;
         if (t.size() < 2 || !parse_number(t[1].text, 0, 255, &byte)) {
-            kr_wg_fault(d, file, l.number, t.size() < 2 ? static_cast<int>(l.text.size()) + 1
-                                                        : t[1].col,
+            kr_wg_fault(d, file, l.number,
+                        t.size() < 2 ? static_cast<int>(l.text.size()) + 1 : t[1].col,
                         "expected a byte value 0..255 (decimal or 0x..)");
             ok = 0;
             continue;
@@ -270,7 +275,8 @@ void kr_wg_parse_legend(std::string_view text, const std::string &file, kr_wg_le
         g.name.assign(rest, l.text.data() + l.text.size() - rest);
         size_t hash = g.name.find(" #");
         if (hash != std::string::npos) g.name.resize(hash);
-        while (!g.name.empty() && is_space(g.name.back())) g.name.pop_back();
+        while (!g.name.empty() && is_space(g.name.back()))
+            g.name.pop_back();
     }
     out->parsed = ok;
 }
@@ -280,10 +286,11 @@ void kr_wg_parse_map(std::string_view text, const std::string &file, const kr_wg
     *out = kr_wg_map{};
     out->file = file;
     std::vector<Line> lines = split_lines(text);
-    while (!lines.empty() && lines.back().text.empty()) lines.pop_back();
+    while (!lines.empty() && lines.back().text.empty())
+        lines.pop_back();
     if (lines.size() != KR_WG_MAP_SIDE) {
-        int at = lines.size() < KR_WG_MAP_SIDE ? static_cast<int>(lines.size()) + 1
-                                               : KR_WG_MAP_SIDE + 1;
+        int at =
+            lines.size() < KR_WG_MAP_SIDE ? static_cast<int>(lines.size()) + 1 : KR_WG_MAP_SIDE + 1;
         kr_wg_fault(d, file, at, 1, "a map has 64 lines of 64 characters; this one has %zu lines",
                     lines.size());
         if (lines.size() < KR_WG_MAP_SIDE) return;
@@ -293,19 +300,19 @@ void kr_wg_parse_map(std::string_view text, const std::string &file, const kr_wg
                   lines.size() == KR_WG_MAP_SIDE;
 }
 
-void kr_wg_parse_levels(std::string_view text, const std::string &file,
-                        const kr_wg_legend *legend, kr_wg_levels *out, kr_wg_diag *d) {
+void kr_wg_parse_levels(std::string_view text, const std::string &file, const kr_wg_legend *legend,
+                        kr_wg_levels *out, kr_wg_diag *d) {
     *out = kr_wg_levels{};
     out->file = file;
     std::vector<Line> lines = split_lines(text);
     size_t i = 0;
     int ok = 1;
     for (int level = 0; level < KR_WG_LEVELS; ++level) {
-        while (i < lines.size() && blank(lines[i].text)) ++i;
+        while (i < lines.size() && blank(lines[i].text))
+            ++i;
         if (i >= lines.size()) {
             int at = lines.empty() ? 1 : lines.back().number + 1;
-            kr_wg_fault(d, file, at, 1, "the file ends before level %d; it needs 16 levels",
-                        level);
+            kr_wg_fault(d, file, at, 1, "the file ends before level %d; it needs 16 levels", level);
             out->parsed = 0;
             return;
         }
@@ -334,7 +341,8 @@ void kr_wg_parse_levels(std::string_view text, const std::string &file,
                         KR_WG_LEVEL_SIDE, d);
         i += KR_WG_LEVEL_SIDE;
     }
-    while (i < lines.size() && blank(lines[i].text)) ++i;
+    while (i < lines.size() && blank(lines[i].text))
+        ++i;
     if (i < lines.size()) {
         kr_wg_fault(d, file, lines[i].number, 1, "text after level 15");
         ok = 0;
@@ -345,10 +353,14 @@ void kr_wg_parse_levels(std::string_view text, const std::string &file,
 namespace {
 
 bool parse_role(std::string_view w, long *out) {
-    if (w == "still") *out = KR_WG_ROLE_STILL;
-    else if (w == "hostile") *out = KR_WG_ROLE_HOSTILE;
-    else if (w == "follow") *out = KR_WG_ROLE_FOLLOW;
-    else if (w == "wander") *out = KR_WG_ROLE_WANDER;
+    if (w == "still")
+        *out = KR_WG_ROLE_STILL;
+    else if (w == "hostile")
+        *out = KR_WG_ROLE_HOSTILE;
+    else if (w == "follow")
+        *out = KR_WG_ROLE_FOLLOW;
+    else if (w == "wander")
+        *out = KR_WG_ROLE_WANDER;
     else if (w.substr(0, 5) == "talk:") {
         long n = 0;
         if (!parse_number(w.substr(5), 1, 127, &n)) return false;
@@ -405,8 +417,8 @@ void kr_wg_parse_creatures(std::string_view text, const std::string &file,
                 good = parse_number(w, lo[f], hi[f], &v[f]);
             }
             if (!good) {
-                kr_wg_fault(d, file, l.number, t[f].col, "'%s': expected %s",
-                            shown_word(w).c_str(), what[f]);
+                kr_wg_fault(d, file, l.number, t[f].col, "'%s': expected %s", shown_word(w).c_str(),
+                            what[f]);
                 row_ok = false;
             }
         }
@@ -434,7 +446,8 @@ void kr_wg_parse_talk(std::string_view text, const std::string &file, kr_wg_talk
     size_t total = 1; // the leading zero byte
     for (const Line &l : split_lines(text)) {
         size_t i = 0;
-        while (i < l.text.size() && is_space(l.text[i])) ++i;
+        while (i < l.text.size() && is_space(l.text[i]))
+            ++i;
         if (i == l.text.size() || l.text[i] == '#') continue;
         size_t colon = l.text.find(':', i);
         long n = 0;
@@ -447,7 +460,8 @@ void kr_wg_parse_talk(std::string_view text, const std::string &file, kr_wg_talk
             continue;
         }
         size_t s = colon + 1;
-        while (s < l.text.size() && is_space(l.text[s])) ++s;
+        while (s < l.text.size() && is_space(l.text[s]))
+            ++s;
         std::string bytes;
         bool line_ok = true;
         for (size_t k = s; k < l.text.size(); ++k) {
@@ -470,8 +484,8 @@ void kr_wg_parse_talk(std::string_view text, const std::string &file, kr_wg_talk
         }
         if (line_ok && bytes.size() > KR_WG_TALK_TEXT_MAX) {
             kr_wg_fault(d, file, l.number, static_cast<int>(s) + KR_WG_TALK_TEXT_MAX + 1,
-                        "text %d is %zu characters long; at most %d are shown", want,
-                        bytes.size(), KR_WG_TALK_TEXT_MAX);
+                        "text %d is %zu characters long; at most %d are shown", want, bytes.size(),
+                        KR_WG_TALK_TEXT_MAX);
             line_ok = false;
         }
         total += bytes.size() + 1;
@@ -492,20 +506,27 @@ void kr_wg_parse_talk(std::string_view text, const std::string &file, kr_wg_talk
 namespace {
 
 constexpr int kSpriteOffset[KR_WG_SPRITE_BLOCKS] = {256,  512, 768, 1024, 1280, 1536,
-                                                     1792, 128, 192, 224,  240,  248};
+                                                    1792, 128, 192, 224,  240,  248};
 constexpr int kSpriteEnd[KR_WG_SPRITE_BLOCKS] = {512,  768, 1024, 1280, 1536, 1792,
                                                  2048, 192, 224,  240,  248,  256};
 
 // Stroke characters: the pattern index (bits 7..5 of the code) each one draws.
 int stroke_pattern(char c) {
     switch (c) {
-    case '#': return 0; // four pixels of colour 3
-    case 'c': return 1; // 0,1,0,1
-    case 'm': return 2; // 2,0,2,0
-    case 'w': return 3; // 3,0,3,0
-    case 'v': return 4; // 0,3,0,3
-    case 'o': return 5; // four pixels of colour 0
-    default: return -1;
+    case '#':
+        return 0; // four pixels of colour 3
+    case 'c':
+        return 1; // 0,1,0,1
+    case 'm':
+        return 2; // 2,0,2,0
+    case 'w':
+        return 3; // 3,0,3,0
+    case 'v':
+        return 4; // 0,3,0,3
+    case 'o':
+        return 5; // four pixels of colour 0
+    default:
+        return -1;
     }
 }
 
@@ -590,8 +611,7 @@ void kr_wg_parse_sprites(std::string_view text, const std::string &file, kr_wg_s
                     ok = 0;
                     continue;
                 }
-                list.push_back({static_cast<uint8_t>(col),
-                                static_cast<uint8_t>(p << 5 | row)});
+                list.push_back({static_cast<uint8_t>(col), static_cast<uint8_t>(p << 5 | row)});
             }
             ++drawn;
             continue;
@@ -638,10 +658,11 @@ void kr_wg_parse_picture(std::string_view text, const std::string &file, kr_wg_p
     *out = kr_wg_picture{};
     out->file = file;
     std::vector<Line> lines = split_lines(text);
-    while (!lines.empty() && lines.back().text.empty()) lines.pop_back();
+    while (!lines.empty() && lines.back().text.empty())
+        lines.pop_back();
     if (lines.size() != KR_WG_PIC_ROWS) {
-        int at = lines.size() < KR_WG_PIC_ROWS ? static_cast<int>(lines.size()) + 1
-                                               : KR_WG_PIC_ROWS + 1;
+        int at =
+            lines.size() < KR_WG_PIC_ROWS ? static_cast<int>(lines.size()) + 1 : KR_WG_PIC_ROWS + 1;
         kr_wg_fault(d, file, at, 1, "a picture has 50 lines of 80 characters; this one has %zu",
                     lines.size());
         return;
@@ -730,8 +751,8 @@ void kr_wg_parse_world(std::string_view text, const std::string &file, kr_wg_wor
             continue;
         }
         if (key == "picture") {
-            if (t.size() != 3 || !(t[1].text == "picdra" || t[1].text == "picspa" ||
-                                   t[1].text == "picvor")) {
+            if (t.size() != 3 ||
+                !(t[1].text == "picdra" || t[1].text == "picspa" || t[1].text == "picvor")) {
                 kr_wg_fault(d, file, l.number, t[0].col,
                             "expected \"picture NAME FILE\" with NAME picdra, picspa or picvor");
                 ok = 0;
@@ -742,15 +763,16 @@ void kr_wg_parse_world(std::string_view text, const std::string &file, kr_wg_wor
                 continue;
             }
             bool dup = false;
-            for (const auto &p : out->pictures) dup |= p.name == t[1].text;
+            for (const auto &p : out->pictures)
+                dup |= p.name == t[1].text;
             if (dup) {
                 kr_wg_fault(d, file, l.number, t[1].col, "picture %s is already named",
                             std::string(t[1].text).c_str());
                 ok = 0;
                 continue;
             }
-            out->pictures.push_back({std::string(t[1].text), std::string(t[2].text), l.number,
-                                     t[2].col});
+            out->pictures.push_back(
+                {std::string(t[1].text), std::string(t[2].text), l.number, t[2].col});
             continue;
         }
         if (key != "earth" && key != "planet") {
@@ -762,8 +784,7 @@ void kr_wg_parse_world(std::string_view text, const std::string &file, kr_wg_wor
         }
         if (t.size() != 6) {
             kr_wg_fault(d, file, l.number, t[0].col,
-                        "expected \"%s NUMBER SITE MAP CREATURES TALK\"",
-                        std::string(key).c_str());
+                        "expected \"%s NUMBER SITE MAP CREATURES TALK\"", std::string(key).c_str());
             ok = 0;
             continue;
         }

@@ -15,9 +15,11 @@ struct kr_wg_diag {
     size_t dropped = 0;
 };
 
-void kr_wg_fault(kr_wg_diag *d, const std::string &file, int line, int col, const char *format,
-                 ...) __attribute__((format(printf, 5, 6)));
-inline bool kr_wg_ok(const kr_wg_diag *d) { return d->lines.empty() && d->dropped == 0; }
+void kr_wg_fault(kr_wg_diag *d, const std::string &file, int line, int col, const char *format, ...)
+    __attribute__((format(printf, 5, 6)));
+inline bool kr_wg_ok(const kr_wg_diag *d) {
+    return d->lines.empty() && d->dropped == 0;
+}
 
 // A source file that failed to parse leaves `parsed` at 0; its record is then not checked further.
 
@@ -64,7 +66,9 @@ struct kr_wg_levels {
 };
 
 // Source position of one cell of a map or level, for messages.
-inline int kr_wg_map_line(int row) { return row + 1; }
+inline int kr_wg_map_line(int row) {
+    return row + 1;
+}
 inline int kr_wg_level_line(const kr_wg_levels *l, int level, int row) {
     return l->first_line[level] + row;
 }
@@ -106,7 +110,7 @@ inline constexpr int KR_WG_SPRITE_BLOCKS = 12;
 inline constexpr int KR_WG_STROKE_BYTES = 2048;
 
 struct kr_wg_stroke {
-    uint8_t col; // column cell, 1..63
+    uint8_t col;  // column cell, 1..63
     uint8_t code; // pattern << 5 | row cell
 };
 
@@ -134,7 +138,14 @@ struct kr_wg_picture {
 };
 
 // The world description: which sources make which sector.
-enum kr_wg_site { KR_WG_SURFACE = 0, KR_WG_PLAIN, KR_WG_TOWN, KR_WG_CASTLE, KR_WG_TOWER, KR_WG_DUNGEON };
+enum kr_wg_site {
+    KR_WG_SURFACE = 0,
+    KR_WG_PLAIN,
+    KR_WG_TOWN,
+    KR_WG_CASTLE,
+    KR_WG_TOWER,
+    KR_WG_DUNGEON
+};
 
 struct kr_wg_sector_decl {
     int planet = 0; // 0: an Earth era; otherwise a planet (1..9)
@@ -166,8 +177,8 @@ void kr_wg_parse_legend(std::string_view text, const std::string &file, kr_wg_le
                         kr_wg_diag *d);
 void kr_wg_parse_map(std::string_view text, const std::string &file, const kr_wg_legend *legend,
                      kr_wg_map *out, kr_wg_diag *d);
-void kr_wg_parse_levels(std::string_view text, const std::string &file,
-                        const kr_wg_legend *legend, kr_wg_levels *out, kr_wg_diag *d);
+void kr_wg_parse_levels(std::string_view text, const std::string &file, const kr_wg_legend *legend,
+                        kr_wg_levels *out, kr_wg_diag *d);
 void kr_wg_parse_creatures(std::string_view text, const std::string &file,
                            const kr_wg_legend *legend, kr_wg_creatures *out, kr_wg_diag *d);
 void kr_wg_parse_talk(std::string_view text, const std::string &file, kr_wg_talk *out,
