@@ -80,6 +80,13 @@ bool stale_name(const std::string &n) {
 
 } // namespace
 
+size_t kr_wg_expected_size(const std::string &name) {
+    if (name == "monsters") return KR_WG_STROKE_BYTES;
+    if (name == "picdra" || name == "picspa" || name == "picvor") return KR_WG_PIC_BYTES;
+    if (!stale_name(name) || name.size() != 6) return 0;
+    return name[0] == 'm' && name[1] == 'a' ? KR_WG_MAP_BYTES : 256;
+}
+
 void kr_wg_load(const std::string &dir, kr_wg_sources *s, kr_wg_diag *d) {
     s->dir = dir;
     std::string body;
@@ -173,5 +180,13 @@ int kr_wg_generate(const std::string &src_dir, const std::string &out_dir, kr_wg
     if (!kr_wg_ok(d)) return 1;
     kr_wg_check(&s, d);
     if (!kr_wg_ok(d)) return 1;
-    return kr_wg_write(out_dir, kr_wg_build(&s), d) ? 2 : 0;
+    std::vector<kr_wg_output> files = kr_wg_build(&s);
+    for (const kr_wg_output &f : files) {
+        size_t want = kr_wg_expected_size(f.name);
+        if (want && f.bytes.size() != want)
+            kr_wg_fault(d, out_dir + "/" + f.name, 1, 1, "built %zu bytes; the engine reads %zu",
+                        f.bytes.size(), want);
+    }
+    if (!kr_wg_ok(d)) return 2;
+    return kr_wg_write(out_dir, files, d) ? 2 : 0;
 }

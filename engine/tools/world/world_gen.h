@@ -17,6 +17,10 @@ void kr_wg_load(const std::string &dir, kr_wg_sources *s, kr_wg_diag *d);
 // Returns 0, or 1 with a fault in `d`.
 int kr_wg_write(const std::string &out_dir, const std::vector<kr_wg_output> &files, kr_wg_diag *d);
 
+// The size the engine reads of a world file ("mapx30" 4096, "monx30" 256, "monsters" 2048,
+// "picdra" 16000), or 0 for a name that is not one.
+size_t kr_wg_expected_size(const std::string &name);
+
 // Load, check, build, and only when nothing is wrong write. Returns 0; 1 when a source is at
 // fault (nothing written); 2 when writing failed.
 int kr_wg_generate(const std::string &src_dir, const std::string &out_dir, kr_wg_diag *d);

@@ -82,22 +82,9 @@ std::string role_name(int role) {
 }
 
 const char *thing(uint8_t b) {
-    switch (b) {
-    case 0x44:
-        return "horse";
-    case 0x48:
-        return "frigate";
-    case 0x4C:
-        return "plane";
-    case 0x50:
-        return "rocket";
-    case 0x5C:
-        return "force field";
-    case 0x54:
-        return "bridge";
-    default:
-        return nullptr;
-    }
+    if (b == 0x5C) return "force field";
+    if (b == 0x54) return "bridge";
+    return kr_wg_conveyance_name(b);
 }
 
 void surface_cells(const kr_wg_sources *s, const kr_wg_sector &sec, std::string &out) {

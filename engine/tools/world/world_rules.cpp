@@ -204,33 +204,13 @@ void check_reached(const Check &k, const kr_wg_map *m, const std::vector<uint8_t
                what, c.col, c.row, from.col, from.row, from_what);
 }
 
-const char *thing_name(uint8_t byte) {
-    switch (byte) {
-    case 0x44:
-        return "the horse";
-    case 0x48:
-        return "the frigate";
-    case 0x4C:
-        return "the plane";
-    case 0x50:
-        return "the rocket";
-    default:
-        break;
-    }
-    switch (kr_wg_entrance_site(byte)) {
-    case 1:
-        return "the plain site's entrance";
-    case 2:
-        return "the town's entrance";
-    case 3:
-        return "the castle's entrance";
-    case 4:
-        return "the tower's entrance";
-    case 5:
-        return "the dungeon's entrance";
-    default:
-        return nullptr;
-    }
+// What stands on a cell that must be reachable: "the horse", "the town's entrance".
+std::string thing_name(uint8_t byte) {
+    if (const char *c = kr_wg_conveyance_name(byte)) return std::string("the ") + c;
+    if (int site = kr_wg_entrance_site(byte))
+        return std::string("the ") + (site == KR_WG_PLAIN ? "plain site" : kr_wg_site_name(site)) +
+               "'s entrance";
+    return "";
 }
 
 void check_surface(const Check &k, const kr_wg_sector &sec) {
@@ -302,8 +282,8 @@ void check_surface(const Check &k, const kr_wg_sector &sec) {
                 fault_cell(k, m, col, row, "the frigate at %d, %d has no water beside it", col,
                            row);
         }
-        if (const char *what = thing_name(b))
-            check_reached(k, m, seen, {col, row}, what, home, home_what);
+        std::string what = thing_name(b);
+        if (!what.empty()) check_reached(k, m, seen, {col, row}, what.c_str(), home, home_what);
     }
 }
 
@@ -503,6 +483,21 @@ bool kr_wg_open_ground(uint8_t byte) {
 
 bool kr_wg_landing(uint8_t byte) {
     return (byte & 0x7F) == 0x08;
+}
+
+const char *kr_wg_conveyance_name(uint8_t byte) {
+    switch (byte) {
+    case 0x44:
+        return "horse";
+    case 0x48:
+        return "frigate";
+    case 0x4C:
+        return "plane";
+    case 0x50:
+        return "rocket";
+    default:
+        return nullptr;
+    }
 }
 
 kr_wg_cell kr_wg_gate(int era, int slot) {

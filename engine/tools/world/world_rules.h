@@ -39,6 +39,7 @@ bool kr_wg_walkable(uint8_t byte);     // the on-foot set of half values
 bool kr_wg_open_ground(uint8_t byte);  // walkable, harmless, no entrance and no conveyance
 int kr_wg_entrance_site(uint8_t byte); // site kind 1..5 of an entrance, else 0
 bool kr_wg_landing(uint8_t byte);      // a rocket or plane comes down on it
+const char *kr_wg_conveyance_name(uint8_t byte); // "horse" for 0x44 ... "rocket", else null
 
 // The fixed cells and tables the world is checked against.
 struct kr_wg_cell {

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -115,11 +114,11 @@ bool is_quoted_char(std::string_view w) {
 }
 
 // Reads a grid of `rows` lines of `cols` characters starting at lines[first]; each character
-// must be in the glyph table. Returns 1 when every line had the right length.
+// must be in the glyph table, or the fault "<character> <unknown>" names it. `chars` may be null.
+// Returns 1 when every line had the right length and every character was known.
 int read_grid(const std::vector<Line> &lines, size_t first, int rows, int cols,
-              const std::string &file, const kr_wg_glyph *glyphs, const char *section,
-              const std::string &legend_file, uint8_t *cells, char *chars, int stride,
-              kr_wg_diag *d) {
+              const std::string &file, const kr_wg_glyph *glyphs, const std::string &unknown,
+              uint8_t *cells, char *chars, int stride, kr_wg_diag *d) {
     int ok = 1;
     for (int r = 0; r < rows; ++r) {
         const Line &l = lines[first + r];
@@ -133,16 +132,31 @@ int read_grid(const std::vector<Line> &lines, size_t first, int rows, int cols,
         for (int c = 0; c < cols && c < static_cast<int>(l.text.size()); ++c) {
             auto u = static_cast<unsigned char>(l.text[c]);
             if (u >= 128 || !glyphs[u].defined) {
-                kr_wg_fault(d, file, l.number, c + 1, "%s is not in the %s section of %s",
-                            shown_char(l.text[c]).c_str(), section, legend_file.c_str());
+                kr_wg_fault(d, file, l.number, c + 1, "%s %s", shown_char(l.text[c]).c_str(),
+                            unknown.c_str());
                 ok = 0;
                 continue;
             }
             cells[r * stride + c] = glyphs[u].byte;
-            chars[r * stride + c] = l.text[c];
+            if (chars) chars[r * stride + c] = l.text[c];
         }
     }
     return ok;
+}
+
+// The lines of a whole-file grid (a map or a picture) without trailing empty lines; false, with
+// a fault, when there are not `rows` of them.
+bool grid_lines(std::string_view text, int rows, int cols, const std::string &file,
+                const char *what, std::vector<Line> *lines, kr_wg_diag *d) {
+    *lines = split_lines(text);
+    while (!lines->empty() && lines->back().text.empty())
+        lines->pop_back();
+    if (static_cast<int>(lines->size()) == rows) return true;
+    int at =
+        static_cast<int>(lines->size()) < rows ? static_cast<int>(lines->size()) + 1 : rows + 1;
+    kr_wg_fault(d, file, at, 1, "a %s has %d lines of %d characters; this one has %zu lines", what,
+                rows, cols, lines->size());
+    return false;
 }
 
 } // namespace
@@ -285,19 +299,11 @@ void kr_wg_parse_map(std::string_view text, const std::string &file, const kr_wg
                      kr_wg_map *out, kr_wg_diag *d) {
     *out = kr_wg_map{};
     out->file = file;
-    std::vector<Line> lines = split_lines(text);
-    while (!lines.empty() && lines.back().text.empty())
-        lines.pop_back();
-    if (lines.size() != KR_WG_MAP_SIDE) {
-        int at =
-            lines.size() < KR_WG_MAP_SIDE ? static_cast<int>(lines.size()) + 1 : KR_WG_MAP_SIDE + 1;
-        kr_wg_fault(d, file, at, 1, "a map has 64 lines of 64 characters; this one has %zu lines",
-                    lines.size());
-        if (lines.size() < KR_WG_MAP_SIDE) return;
-    }
-    out->parsed = read_grid(lines, 0, KR_WG_MAP_SIDE, KR_WG_MAP_SIDE, file, legend->map, "[map]",
-                            legend->file, out->cells, out->chars, KR_WG_MAP_SIDE, d) &&
-                  lines.size() == KR_WG_MAP_SIDE;
+    std::vector<Line> lines;
+    if (!grid_lines(text, KR_WG_MAP_SIDE, KR_WG_MAP_SIDE, file, "map", &lines, d)) return;
+    out->parsed = read_grid(lines, 0, KR_WG_MAP_SIDE, KR_WG_MAP_SIDE, file, legend->map,
+                            "is not in the [map] section of " + legend->file, out->cells,
+                            out->chars, KR_WG_MAP_SIDE, d);
 }
 
 void kr_wg_parse_levels(std::string_view text, const std::string &file, const kr_wg_legend *legend,
@@ -337,8 +343,8 @@ void kr_wg_parse_levels(std::string_view text, const std::string &file, const kr
         }
         out->first_line[level] = lines[i].number;
         ok &= read_grid(lines, i, KR_WG_LEVEL_SIDE, KR_WG_LEVEL_SIDE, file, legend->level,
-                        "[level]", legend->file, out->cells + level * 256, out->chars + level * 256,
-                        KR_WG_LEVEL_SIDE, d);
+                        "is not in the [level] section of " + legend->file,
+                        out->cells + level * 256, out->chars + level * 256, KR_WG_LEVEL_SIDE, d);
         i += KR_WG_LEVEL_SIDE;
     }
     while (i < lines.size() && blank(lines[i].text))
@@ -655,40 +661,21 @@ void kr_wg_parse_sprites(std::string_view text, const std::string &file, kr_wg_s
 
 void kr_wg_parse_picture(std::string_view text, const std::string &file, kr_wg_picture *out,
                          kr_wg_diag *d) {
+    static const kr_wg_glyph *colours = [] {
+        static kr_wg_glyph g[128];
+        for (int c = 0; c < 4; ++c) {
+            g[static_cast<int>(".cmw"[c])].defined = 1;
+            g[static_cast<int>(".cmw"[c])].byte = static_cast<uint8_t>(c);
+        }
+        return g;
+    }();
     *out = kr_wg_picture{};
     out->file = file;
-    std::vector<Line> lines = split_lines(text);
-    while (!lines.empty() && lines.back().text.empty())
-        lines.pop_back();
-    if (lines.size() != KR_WG_PIC_ROWS) {
-        int at =
-            lines.size() < KR_WG_PIC_ROWS ? static_cast<int>(lines.size()) + 1 : KR_WG_PIC_ROWS + 1;
-        kr_wg_fault(d, file, at, 1, "a picture has 50 lines of 80 characters; this one has %zu",
-                    lines.size());
-        return;
-    }
-    int ok = 1;
-    for (int r = 0; r < KR_WG_PIC_ROWS; ++r) {
-        const Line &l = lines[r];
-        if (l.text.size() != KR_WG_PIC_COLS) {
-            kr_wg_fault(d, file, l.number,
-                        l.text.size() < KR_WG_PIC_COLS ? static_cast<int>(l.text.size()) + 1 : 81,
-                        "line is %zu characters long; it needs 80", l.text.size());
-            ok = 0;
-        }
-        for (size_t c = 0; c < l.text.size() && c < KR_WG_PIC_COLS; ++c) {
-            const char *p = std::strchr(".cmw", l.text[c]);
-            if (!p || !l.text[c]) {
-                kr_wg_fault(d, file, l.number, static_cast<int>(c) + 1,
-                            "%s: a picture cell is '.', 'c', 'm' or 'w' (colours 0 to 3)",
-                            shown_char(l.text[c]).c_str());
-                ok = 0;
-                continue;
-            }
-            out->colour[r][c] = static_cast<uint8_t>(p - ".cmw");
-        }
-    }
-    out->parsed = ok;
+    std::vector<Line> lines;
+    if (!grid_lines(text, KR_WG_PIC_ROWS, KR_WG_PIC_COLS, file, "picture", &lines, d)) return;
+    out->parsed = read_grid(lines, 0, KR_WG_PIC_ROWS, KR_WG_PIC_COLS, file, colours,
+                            "is no picture cell: '.', 'c', 'm' or 'w' (colours 0 to 3)",
+                            &out->colour[0][0], nullptr, KR_WG_PIC_COLS, d);
 }
 
 namespace {
