@@ -3,8 +3,9 @@
 # Elsewhere it names the packages to install and stops if a build tool is missing.
 set -euo pipefail
 
-want=(g++ cmake ninja-build)
-[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm)
+want=(g++ cmake ninja-build libsdl2-dev)
+# The tests also drive a real window under Xvfb, with the X11 and XTest client libraries.
+[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb libx11-dev libxtst-dev)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
 
 missing=()
@@ -30,7 +31,8 @@ fi
 
 cat >&2 <<TXT
 kr: missing: ${missing[*]}
-kr: install a C++20 compiler (g++ 12 or clang 14 or later), CMake 3.25 or later and Ninja;
-kr: for the tests also GoogleTest, Google Benchmark (optional) and Python 3, then run this again.
+kr: install a C++20 compiler (g++ 12 or clang 14 or later), CMake 3.25 or later, Ninja and SDL3
+kr: or SDL2 (without either, kr builds with no window); for the tests also GoogleTest, Google
+kr: Benchmark (optional), Python 3, Xvfb and the X11 and XTest headers, then run this again.
 TXT
 exit 1

@@ -1,16 +1,20 @@
-// Speed of the hot paths of a headless run: the generator step, a grid flush, one replay step.
+// Speed of the hot paths: the generator step, a grid flush, one replay step, and the pixel work
+// of a window present (palette mapping, the map view, the text rows, a grid turned into pixels).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "ctx.h"
 #include "dump.h"
+#include "frame.h"
 #include "replay.h"
 #include "rng.h"
 #include "seams.h"
 #include "sha256.h"
 #include "state.h"
+#include "tiles.h"
 #include "vram.h"
+#include "window_image.h"
 
 namespace {
 
@@ -70,6 +74,82 @@ void BM_DigestJsonAndSha(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_DigestJsonAndSha);
+
+// The window palette in a 32-bit pixel format, as the SDL renderer maps it.
+void window_palette(uint32_t palette[16]) {
+    uint8_t rgb[48];
+    kr_window_palette_rgb(0, rgb);
+    for (int i = 0; i < 16; ++i)
+        palette[i] = static_cast<uint32_t>(rgb[i * 3]) << 24 | rgb[i * 3 + 1] << 16 |
+                     rgb[i * 3 + 2] << 8 | 0xFF;
+}
+
+// A full-frame present's conversion: 64,000 palette lookups into the RGBA buffer.
+void BM_PresentPaletteMapping(benchmark::State &state) {
+    static kr_frame frame;
+    static uint32_t rgba[KR_FRAME_PIXELS];
+    uint32_t palette[16];
+    window_palette(palette);
+    for (int i = 0; i < KR_FRAME_PIXELS; ++i) frame.pixels[i] = static_cast<uint8_t>(i % 7 & 3);
+    for (auto _ : state) {
+        kr_frame_to_pixels(&frame, palette, rgba);
+        benchmark::DoNotOptimize(rgba);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * KR_FRAME_PIXELS);
+}
+BENCHMARK(BM_PresentPaletteMapping);
+
+// The overworld's map view: 200 tile blits and the overlay.
+void BM_DrawView(benchmark::State &state) {
+    static kr_frame frame;
+    static kr_tileset set;
+    kr_view view;
+    for (int i = 0; i < KR_TILE_COUNT * KR_TILE_BYTES; ++i)
+        set.bitmaps[i] = static_cast<uint8_t>(i * 37);
+    for (int i = 0; i < KR_VIEW_ROWS * KR_VIEW_COLS; ++i)
+        view.cells[i] = static_cast<uint8_t>((i % 64) * 2);
+    for (auto _ : state) {
+        kr_frame_draw_view(&frame, &view, &set, 5, 9, 5);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawView);
+
+// The five text rows under the map view.
+void BM_FontVramRows(benchmark::State &state) {
+    static kr_ctx ctx;
+    static kr_frame frame;
+    make_ctx(&ctx);
+    for (auto _ : state) {
+        kr_font_draw_vram_rows(&frame, &ctx.vram, 20, 24);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FontVramRows);
+
+// The SDL renderer's CPU side of one grid flush: 1000 glyphs into the text image, the cursor,
+// and the 320 by 200 RGBA conversion that is uploaded.
+void BM_GridFlushToRgba(benchmark::State &state) {
+    static kr_ctx ctx;
+    static kr_text_image text;
+    static uint32_t rgba[KR_FRAME_PIXELS];
+    uint32_t palette[16];
+    make_ctx(&ctx);
+    window_palette(palette);
+    kr_text_image_init(&text);
+    for (auto _ : state) {
+        for (int r = 0; r < KR_VRAM_ROWS; ++r)
+            for (int c = 0; c < KR_VRAM_COLS; ++c)
+                kr_text_image_cell(&text, r, c, ctx.vram.cells[r * 80 + c * 2]);
+        kr_text_image_cursor(&text, 12, 20, 1);
+        kr_text_image_finish(&text);
+        kr_frame_to_pixels(&text.frame, palette, rgba);
+        benchmark::DoNotOptimize(rgba);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GridFlushToRgba);
 
 } // namespace
 

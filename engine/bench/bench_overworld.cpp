@@ -1,5 +1,6 @@
 // Speed of play: a scripted walk through the overworld loop headless (every move with its
-// frame draw, its present, its creature turn and arrivals), and the frame draw on its own.
+// frame draw, its present, its creature turn and arrivals) on a small surface of its own and on
+// the demonstration world, and the frame draw on its own.
 //
 // Instructions per move, repeatably: valgrind --tool=callgrind --toggle-collect='kr_overworld_loop*'
 //   build/kr_bench --benchmark_filter='BM_OverworldWalk/1000/iterations:1'
@@ -19,6 +20,7 @@
 #include "overworld.h"
 #include "state.h"
 #include "vram.h"
+#include "world_gen.h"
 
 namespace {
 
@@ -26,9 +28,14 @@ namespace {
 // and costly cells as well as plain ones.
 struct WalkWorld {
     std::string dir;
-    WalkWorld() {
+    explicit WalkWorld(bool demonstration) {
         char tmpl[] = "/tmp/kr-bench-XXXXXX";
         dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+        if (demonstration) {
+            kr_wg_diag faults;
+            kr_wg_generate(KR_WORLD_SOURCES, dir, &faults);
+            return;
+        }
         std::vector<uint8_t> map(4096, 0x08);
         for (int r = 0; r < 64; ++r)
             for (int c = 0; c < 64; ++c) {
@@ -79,7 +86,7 @@ struct Game {
     kr_ctx ctx;
     Walk walk;
     std::unique_ptr<kr_overworld> ow = std::make_unique<kr_overworld>();
-    Game() {
+    explicit Game(bool demonstration = false) : world(demonstration) {
         kr_ctx_reset(&ctx);
         kr_vram_init(&ctx.vram);
         kr_state_init(ctx.ds);
@@ -104,8 +111,7 @@ struct Game {
     }
 };
 
-void BM_OverworldWalk(benchmark::State &state) {
-    static Game game;
+void walk(benchmark::State &state, Game &game) {
     game.walk.count = state.range(0);
     for (auto _ : state) {
         game.refill();
@@ -114,8 +120,23 @@ void BM_OverworldWalk(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_OverworldWalk(benchmark::State &state) {
+    static Game game;
+    walk(state, game);
+}
 BENCHMARK(BM_OverworldWalk)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverworldWalk)->Arg(1000)->Iterations(1);
+
+// The same walk from the demonstration world's starting cell, era 3 (refused moves at its woods,
+// water and mountains included).
+void BM_DemoWorldWalk(benchmark::State &state) {
+    static Game game(true);
+    if (!game.ow->map_loaded) return state.SkipWithError("the demonstration world did not open");
+    walk(state, game);
+}
+BENCHMARK(BM_DemoWorldWalk)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoWorldWalk)->Arg(1000)->Iterations(1);
 
 void BM_OverworldDraw(benchmark::State &state) {
     static Game game;

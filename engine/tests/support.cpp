@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,23 +45,28 @@ void write_file(const std::string &path, const std::string &bytes) {
     out << bytes;
 }
 
-RunResult run_kr(const std::vector<std::string> &args, const std::string &cwd,
-                 const std::vector<std::string> &env) {
-    return run_program(KR_BINARY, args, cwd, env);
+namespace {
+
+std::vector<std::string> environment_with(const std::vector<std::string> &changes) {
+    std::vector<std::string> envs;
+    for (char **e = environ; *e; ++e) envs.emplace_back(*e);
+    for (const std::string &c : changes) {
+        std::string name = c.substr(0, c.find('='));
+        std::erase_if(envs, [&](const std::string &e) { return e.rfind(name + "=", 0) == 0; });
+        if (c.find('=') != std::string::npos) envs.push_back(c);
+    }
+    return envs;
 }
 
-RunResult run_program(const std::string &program, const std::vector<std::string> &args,
-                      const std::string &cwd, const std::vector<std::string> &env) {
-    TempDir io;
-    std::string out_path = io.file("stdout"), err_path = io.file("stderr");
+int spawn(const std::string &program, const std::vector<std::string> &args,
+          const std::string &cwd, const std::vector<std::string> &env,
+          const std::string &out_path, const std::string &err_path) {
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (auto &w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envs;
-    for (char **e = environ; *e; ++e) envs.emplace_back(*e);
-    envs.insert(envs.end(), env.begin(), env.end());
+    std::vector<std::string> envs = environment_with(env);
     std::vector<char *> envp;
     for (auto &e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -72,16 +78,53 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
+
+int status_of(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st); }
+
+} // namespace
+
+RunResult run_kr(const std::vector<std::string> &args, const std::string &cwd,
+                 const std::vector<std::string> &env) {
+    return run_program(KR_BINARY, args, cwd, env);
+}
+
+RunResult run_program(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &cwd, const std::vector<std::string> &env) {
+    TempDir io;
+    std::string out_path = io.file("stdout"), err_path = io.file("stderr");
     RunResult r;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
+    int pid = spawn(program, args, cwd, env, out_path, err_path);
+    if (pid > 0) {
         int st = 0;
         waitpid(pid, &st, 0);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        r.status = status_of(st);
     }
-    posix_spawn_file_actions_destroy(&fa);
     r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;
+}
+
+int start_kr(const std::vector<std::string> &args, const std::vector<std::string> &env,
+             const std::string &out_path, const std::string &err_path) {
+    return spawn(KR_BINARY, args, "", env, out_path, err_path);
+}
+
+int wait_for(int pid, int timeout_ms) {
+    for (int waited = 0;; waited += 10) {
+        int st = 0;
+        pid_t r = waitpid(pid, &st, WNOHANG);
+        if (r == pid) return status_of(st);
+        if (r < 0) return -1;
+        if (waited >= timeout_ms) break;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
 }
 
 std::vector<std::string> split_lines(const std::string &text) {
@@ -89,6 +132,12 @@ std::vector<std::string> split_lines(const std::string &text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+std::string without_leak_check() {
+    const char *now = std::getenv("ASAN_OPTIONS");
+    std::string options = now && *now ? std::string(now) + ":" : "";
+    return "ASAN_OPTIONS=" + options + "detect_leaks=0";
 }
 
 } // namespace kr_test

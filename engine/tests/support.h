@@ -30,14 +30,28 @@ struct RunResult {
     std::string err;
 };
 
-// Runs build/kr with the arguments, in cwd when given, with extra "NAME=value" environment.
+// Runs build/kr with the arguments, in cwd when given. env changes the inherited environment:
+// "NAME=value" sets NAME, a bare "NAME" removes it.
 RunResult run_kr(const std::vector<std::string> &args, const std::string &cwd = "",
                  const std::vector<std::string> &env = {});
 
 // The same for any program of the build (a tool or a generator).
 RunResult run_program(const std::string &program, const std::vector<std::string> &args,
                       const std::string &cwd = "", const std::vector<std::string> &env = {});
+// Starts build/kr without waiting for it, standard output and error into the two files;
+// returns its process id, or -1.
+int start_kr(const std::vector<std::string> &args, const std::vector<std::string> &env,
+             const std::string &out_path, const std::string &err_path);
+// Waits up to timeout_ms for a started process: its exit status (128 + signal when killed by
+// one), or -1 when it was still running, in which case it is killed.
+int wait_for(int pid, int timeout_ms);
 
 std::vector<std::string> split_lines(const std::string &text);
+
+// The environment entry that turns LeakSanitizer off for a started kr, keeping the inherited
+// ASAN_OPTIONS otherwise. Runs that open SDL's video drivers need it in the sanitizer build: the
+// drivers' own libraries (Mesa, D-Bus and others that SDL loads and unloads) leak at exit, past
+// any suppression by name.
+std::string without_leak_check();
 
 } // namespace kr_test

@@ -51,3 +51,9 @@ extern const kr_audio_ops kr_audio_null;
 extern const kr_input_ops kr_input_script;
 extern const kr_clock_ops kr_clock_script;
 extern const kr_input_ops kr_input_term;
+extern const kr_renderer_ops kr_renderer_term;
+extern const kr_audio_ops kr_audio_beep;
+extern const kr_clock_ops kr_clock_win32; // the native clock
+extern const kr_renderer_ops kr_renderer_sdl;
+extern const kr_input_ops kr_input_sdl;
+extern const kr_audio_ops kr_audio_sdl;

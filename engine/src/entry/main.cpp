@@ -26,13 +26,13 @@ struct backend_set {
     const kr_clock_ops *clock;
 };
 
-// A null table is a backend this build does not carry; choosing it fails its initialisation.
 backend_set choose_backends(const kr_ctx *ctx) {
     if (ctx->headless == 1)
         return {&kr_renderer_null, ctx->script_path ? &kr_input_script : &kr_input_term,
                 &kr_audio_null, &kr_clock_script};
-    if (ctx->renderer_kind == 2) return {nullptr, &kr_input_term, nullptr, nullptr};
-    return {nullptr, nullptr, nullptr, nullptr};
+    if (ctx->renderer_kind == 2)
+        return {&kr_renderer_term, &kr_input_term, &kr_audio_beep, &kr_clock_win32};
+    return {&kr_renderer_sdl, &kr_input_sdl, &kr_audio_sdl, &kr_clock_win32};
 }
 
 // Clock, renderer, input, audio; the first failure stops start-up.

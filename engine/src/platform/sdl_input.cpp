@@ -1,0 +1,99 @@
+// The keyboard of the window: key-down events as two-byte keys, the window's close and resize.
+#include <cstdio>
+
+#include "ctx.h"
+#include "sdl_api.h"
+#include "sdl_info.h"
+
+namespace {
+
+// A key-down event as (character, second byte); false for a key the game has no use for.
+// Key codes are the unshifted characters of the keys, so letters arrive in lower case.
+bool map_key(SDL_Keycode code, SDL_Keymod mod, uint8_t scancode, uint8_t key[2]) {
+    struct fixed {
+        SDL_Keycode code;
+        uint8_t ch, second;
+    };
+    static constexpr fixed FIXED[] = {
+        {SDLK_UP, KR_KEY_UP, 0x48},     {SDLK_DOWN, KR_KEY_DOWN, 0x50},
+        {SDLK_LEFT, KR_KEY_LEFT, 0x4B}, {SDLK_RIGHT, KR_KEY_RIGHT, 0x4D},
+        {SDLK_ESCAPE, 0x1B, 0x01},      {SDLK_SPACE, 0x20, 0x39},
+        {SDLK_RETURN, 0x0D, 0x1C},
+    };
+    for (const fixed &f : FIXED) {
+        if (code != f.code) continue;
+        key[0] = f.ch;
+        key[1] = f.second;
+        return true;
+    }
+    if (code >= 'a' && code <= 'z' && (mod & SDL_KMOD_CTRL)) {
+        key[0] = static_cast<uint8_t>(code & 0x1F); // the letter's control code
+        key[1] = scancode;
+        return true;
+    }
+    if (code >= 0x20 && code <= 0x7E) {
+        key[0] = static_cast<uint8_t>(code);
+        key[1] = scancode;
+        return true;
+    }
+    return false;
+}
+
+int sdl_input_init(kr_ctx *) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO)) return 0;
+    std::fprintf(stderr, "sdl: %s\n", SDL_GetError());
+    return -1;
+}
+
+int sdl_poll(kr_ctx *ctx, uint8_t key[2]) {
+    if (ctx->dump_screen_done) return -1; // a run that saved its screenshot ends its input there
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+        case SDL_EVENT_QUIT: // the window was closed
+            ctx->quit = 1;
+            return -1;
+        case SDL_EVENT_TERMINATING:
+            ctx->quit = 0;
+            return -1;
+        case SDL_EVENT_WINDOW_RESIZED:
+        case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
+        // MEND: an uncovered window is repainted too, so it never shows stale or blank pixels.
+        case SDL_EVENT_WINDOW_EXPOSED:
+            kr_sdl_repaint(ctx);
+            break;
+        case SDL_EVENT_KEY_DOWN: // key repeats included
+            if (map_key(ev.key.key, ev.key.mod, static_cast<uint8_t>(ev.key.scancode & 0xFF), key))
+                return 1;
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+// Sleeps between polls, so waiting for a key costs no processor time.
+int sdl_wait(kr_ctx *ctx, uint8_t key[2]) {
+    for (;;) {
+        int r = sdl_poll(ctx, key);
+        if (r != 0) return r;
+        SDL_Delay(10);
+    }
+}
+
+// MEND: the video subsystem that init took is handed back, so the renderer's shutdown really
+// closes it.
+void sdl_input_shutdown(kr_ctx *) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+} // namespace
+
+const kr_input_ops kr_input_sdl = {
+    .name = "sdl",
+    .init = sdl_input_init,
+    .poll = sdl_poll,
+    .wait = sdl_wait,
+    .shutdown = sdl_input_shutdown,
+};

@@ -1,0 +1,100 @@
+// Every sector of the demonstration world opened through the engine's own loaders.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "creatures.h"
+#include "ctx.h"
+#include "ds_map.h"
+#include "overworld.h"
+#include "state.h"
+#include "support.h"
+#include "world.h"
+
+namespace {
+
+struct Sector {
+    int era, site, planet;
+    std::string name;
+};
+
+// The sectors the manifest lists: "mapxES" on Earth, "mapgP0" on planet P.
+std::vector<Sector> sectors() {
+    std::vector<Sector> out;
+    std::istringstream in(kr_test::read_file(KR_WORLD_DIR "/MANIFEST.txt"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 6 || line.rfind("map", 0) != 0) continue;
+        std::string name = line.substr(0, 6);
+        int a = name[4] - '0', b = name[5] - '0';
+        if (name[3] == 'x') out.push_back({a, b, 0, name});
+        else out.push_back({a, b, a, name});
+    }
+    return out;
+}
+
+TEST(DemoWorld, EverySectorLoadsWithCleanCreatureStamps) {
+    std::vector<Sector> list = sectors();
+    ASSERT_EQ(list.size(), 39u);
+    auto ow = std::make_unique<kr_overworld>();
+    kr_ctx ctx;
+    kr_ctx_reset(&ctx);
+    ctx.data_dir = KR_WORLD_DIR;
+    ASSERT_EQ(kr_world_open(&ctx), 0);
+    int towns_with_talk = 0;
+    for (const Sector &s : list) {
+        SCOPED_TRACE(s.name);
+        std::memset(ow.get(), 0, sizeof *ow);
+        kr_state_init(ctx.ds);
+        ctx.ds[KR_DS_PLANET] = static_cast<uint8_t>(s.planet);
+        ctx.ds[KR_DS_SITE] = static_cast<uint8_t>(s.site);
+        auto sector = static_cast<uint16_t>(s.era + 256 * s.site);
+        ASSERT_EQ(kr_world_load(&ctx, ow.get(), 1, sector), KR_WORLD_OK);
+        ASSERT_EQ(kr_world_load(&ctx, ow.get(), 0, sector), KR_WORLD_OK);
+        EXPECT_EQ(kr_world_load_tlkx(&ctx, ow.get(), sector), KR_WORLD_OK);
+        EXPECT_EQ(ow->map_loaded, 1);
+        EXPECT_EQ(ow->monx_loaded, 1);
+        EXPECT_EQ(ow->tlkx_loaded, 1);
+        EXPECT_EQ(ow->map_dirty, 0);
+        kr_monsters_spawn(&ctx, ow.get());
+        kr_monsters_clear_spawn_cells(&ctx, ow.get());
+        kr_monsters_restamp(&ctx, ow.get());
+        EXPECT_EQ(kr_monsters_unstamped_cells(&ctx, ow.get()), 0);
+        EXPECT_EQ(kr_monsters_ghost_cells(&ctx, ow.get()), 0);
+        char text[256];
+        if ((s.site == 2 || s.site == 3) && kr_world_tlkx_record(ow.get(), 1, text, sizeof text) > 0)
+            ++towns_with_talk;
+    }
+    EXPECT_EQ(towns_with_talk, 10); // every town and castle of the five eras has speakers
+    std::memset(ow.get(), 0, sizeof *ow);
+    EXPECT_EQ(kr_world_load_strokes(&ctx, ow.get()), KR_WORLD_OK);
+    EXPECT_EQ(ow->strokes_loaded, 1);
+}
+
+// The half values a player on foot may enter.
+bool walkable(uint8_t byte) {
+    int h = byte >> 1;
+    return (h >= 1 && h <= 7) || (h >= 9 && h <= 21) || h == 34 || h == 36 || h == 38 || h == 40 ||
+           h == 42 || h == 44 || h == 46 || h == 56;
+}
+
+TEST(DemoWorld, TheFixedCellsAreOpenGround) {
+    auto ow = std::make_unique<kr_overworld>();
+    kr_ctx ctx;
+    kr_ctx_reset(&ctx);
+    kr_state_init(ctx.ds);
+    ctx.data_dir = KR_WORLD_DIR;
+    ASSERT_EQ(kr_world_load(&ctx, ow.get(), 1, 3), KR_WORLD_OK); // era 3 surface
+    EXPECT_TRUE(walkable(ow->map[23 * 64 + 33])) << "fresh start byte " << int(ow->map[23 * 64 + 33]);
+    for (int site : {1, 2, 3}) {
+        std::memset(ow.get(), 0, sizeof *ow);
+        ctx.ds[KR_DS_SITE] = static_cast<uint8_t>(site);
+        ASSERT_EQ(kr_world_load(&ctx, ow.get(), 1, static_cast<uint16_t>(3 + 256 * site)),
+                  KR_WORLD_OK);
+        EXPECT_TRUE(walkable(ow->map[62 * 64 + 31])) << "site " << site;
+    }
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// The window backends: their CPU side (text image, palette, tone samples) and whole runs of kr
+// under SDL's offscreen driver and without any display.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "support.h"
+#include "tone.h"
+#include "window_image.h"
+
+namespace {
+
+using kr_test::read_file;
+using kr_test::TempDir;
+
+TEST(Tone, SamplesOfTheHitTone) {
+    kr_tone t = kr_tone_plan(2048, 150, KR_TONE_RATE); // 582 Hz
+    EXPECT_EQ(t.samples, 3307);
+    EXPECT_EQ(t.half, 37);
+    std::vector<int16_t> whole(3307), pieces(3307);
+    kr_tone_fill(whole.data(), 0, 3307, t.half);
+    for (int i = 0; i < 3307; ++i)
+        ASSERT_EQ(whole[i], (i / 37) % 2 == 0 ? 9000 : -9000) << i;
+    EXPECT_EQ(whole[36], 9000);
+    EXPECT_EQ(whole[37], -9000);
+    EXPECT_EQ(whole[74], 9000);
+    // Filled in pieces, as the audio backend queues it, the wave is the same.
+    for (int first = 0; first < 3307; first += 1000)
+        kr_tone_fill(pieces.data() + first, first, std::min(1000, 3307 - first), t.half);
+    EXPECT_EQ(whole, pieces);
+}
+
+TEST(Tone, SilentAndCappedTones) {
+    struct Case {
+        unsigned divisor, ms;
+        int rate;
+        int32_t samples, half;
+    } cases[] = {
+        {1, 150, 22050, 0, 0},          // 1193182 Hz: above 11000
+        {108, 150, 22050, 0, 0},        // 11047 Hz
+        {109, 150, 22050, 3307, 2},     // 10946 Hz: the smallest audible divisor
+        {65535, 150, 22050, 0, 0},      // 18 Hz: below 30
+        {39772, 100, 22050, 2205, 735}, // 30 Hz
+        {0, 150, 22050, 0, 0},
+        {2048, 0, 22050, 0, 0},
+        {2048, 5, 100, 0, 0},             // less than one sample
+        {109, 100, 20000, 0, 0},          // a half-period of one sample
+        {2048, 60000, 22050, 110250, 37}, // at most five seconds
+    };
+    for (const Case &c : cases) {
+        kr_tone t = kr_tone_plan(c.divisor, c.ms, c.rate);
+        EXPECT_EQ(t.samples, c.samples) << c.divisor << " " << c.ms;
+        if (c.samples) {
+            EXPECT_EQ(t.half, c.half) << c.divisor;
+        }
+    }
+}
+
+// True when the 8 by 8 cell at (row, col) of f shows ch in fg on bg.
+bool shows(const kr_frame &f, int row, int col, char ch, uint8_t fg, uint8_t bg) {
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool set = (font8x8_basic[static_cast<uint8_t>(ch)][y] >> x) & 1;
+            if (f.pixels[(row * 8 + y) * KR_FRAME_W + col * 8 + x] != (set ? fg : bg)) return false;
+        }
+    return true;
+}
+
+TEST(TextImage, CursorCellIsInverseUntilTheNextFlush) {
+    static kr_text_image t;
+    kr_text_image_init(&t);
+    for (uint8_t p : t.frame.pixels)
+        ASSERT_EQ(p, 0);
+    kr_text_image_cell(&t, 3, 5, 'A');
+    kr_text_image_cell(&t, 25, 0, 'B'); // outside the grid: ignored
+    kr_text_image_cell(&t, 0, 40, 'B');
+    kr_text_image_cursor(&t, 3, 5, 1);
+    kr_text_image_finish(&t);
+    EXPECT_TRUE(shows(t.frame, 3, 5, 'A', 0, 3));
+    EXPECT_TRUE(shows(t.frame, 24, 39, ' ', 3, 0));
+
+    // The next flush sends every cell again; with the cursor hidden the cell is normal.
+    kr_text_image_cell(&t, 3, 5, 'A');
+    kr_text_image_cursor(&t, 3, 5, 0);
+    kr_text_image_finish(&t);
+    EXPECT_TRUE(shows(t.frame, 3, 5, 'A', 3, 0));
+
+    // A cursor over a cell that this flush did not send uses the character last received.
+    kr_text_image_cursor(&t, 3, 5, 1);
+    kr_text_image_finish(&t);
+    EXPECT_TRUE(shows(t.frame, 3, 5, 'A', 0, 3));
+}
+
+TEST(TextImage, PaletteAndPixelConversion) {
+    uint8_t cga[48], ega[48], four[12], sixteen[48];
+    kr_window_palette_rgb(0, cga);
+    kr_window_palette_rgb(1, ega);
+    kr_frame_palette(four);
+    kr_frame_palette_ega(sixteen);
+    EXPECT_EQ(std::memcmp(cga, four, 12), 0);
+    for (int i = 12; i < 48; ++i)
+        EXPECT_EQ(cga[i], 0) << i;
+    EXPECT_EQ(std::memcmp(ega, sixteen, 48), 0);
+
+    static kr_frame f;
+    static uint32_t out[KR_FRAME_PIXELS];
+    uint32_t palette[16];
+    for (int i = 0; i < 16; ++i)
+        palette[i] = 0x01010101u * static_cast<uint32_t>(i) + 0x100000u;
+    for (int i = 0; i < KR_FRAME_PIXELS; ++i)
+        f.pixels[i] = static_cast<uint8_t>(i);
+    kr_frame_to_pixels(&f, palette, out);
+    for (int i = 0; i < KR_FRAME_PIXELS; ++i)
+        ASSERT_EQ(out[i], palette[i & 0x0F]) << i;
+}
+
+// The environment of a run under SDL's offscreen driver, with no display of any kind.
+const std::vector<std::string> OFFSCREEN = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                            "DISPLAY", "WAYLAND_DISPLAY",
+                                            kr_test::without_leak_check()};
+
+bool has_video_driver(const std::string &name) {
+    auto r = kr_test::run_kr({"--video-drivers"});
+    for (const std::string &line : kr_test::split_lines(r.out))
+        if (line == name) return true;
+    return false;
+}
+
+// kr --selftest --dump-screen shot under the offscreen driver, given 30 seconds: its status, or
+// -1 when it had to be stopped; its standard error goes into err.
+int selftest_screenshot(const TempDir &dir, const std::string &shot, std::string *err) {
+    int pid = kr_test::start_kr({"--selftest", "--dump-screen", shot}, OFFSCREEN, dir.file("out"),
+                                dir.file("err"));
+    int status = pid > 0 ? kr_test::wait_for(pid, 30000) : -1;
+    *err = read_file(dir.file("err"));
+    return status;
+}
+
+TEST(WindowRun, OffscreenScreenshotIsTheSelfTestText) {
+    if (!has_video_driver("offscreen")) GTEST_SKIP() << "this build's SDL has no offscreen driver";
+    TempDir dir;
+    std::string shot = dir.file("shot.ppm");
+    std::string err;
+    // The saved screenshot ends the input, and so the run.
+    EXPECT_EQ(selftest_screenshot(dir, shot, &err), 0) << err;
+    EXPECT_NE(err.find("kr: video: offscreen\n"), std::string::npos);
+
+    std::string ppm = read_file(shot);
+    const std::string header = "P6\n320 200\n255\n";
+    ASSERT_EQ(ppm.size(), header.size() + 192000u);
+    ASSERT_EQ(ppm.substr(0, header.size()), header);
+    auto rgb = [&](int x, int y) {
+        size_t at = header.size() + static_cast<size_t>(y * 320 + x) * 3;
+        return (static_cast<uint8_t>(ppm[at]) << 16) | (static_cast<uint8_t>(ppm[at + 1]) << 8) |
+               static_cast<uint8_t>(ppm[at + 2]);
+    };
+    const std::string title = "KR ENGINE - CP0 SKELETON"; // row 2, column 2
+    for (size_t i = 0; i < title.size(); ++i)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool set = (font8x8_basic[static_cast<uint8_t>(title[i])][y] >> x) & 1;
+                ASSERT_EQ(rgb(static_cast<int>(2 + i) * 8 + x, 16 + y), set ? 0xFFFFFF : 0)
+                    << "glyph " << i << " at " << x << "," << y;
+            }
+    for (int y = 0; y < 16; ++y) // rows 0 and 1 hold nothing
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(rgb(x, y), 0) << x << "," << y;
+}
+
+TEST(WindowRun, ScreenshotThatCannotBeWrittenEndsTheRun) {
+    if (!has_video_driver("offscreen")) GTEST_SKIP() << "this build's SDL has no offscreen driver";
+    TempDir dir;
+    std::string shot = dir.file("missing/shot.ppm");
+    std::string err;
+    EXPECT_EQ(selftest_screenshot(dir, shot, &err), 1) << err;
+    EXPECT_NE(err.find("kr: cannot write --dump-screen file '" + shot + "'\n"), std::string::npos)
+        << err;
+}
+
+TEST(WindowRun, WithoutADisplayStartUpFailsWithTheDiagnosis) {
+    if (!has_video_driver("x11")) GTEST_SKIP() << "this build has no X11 video driver";
+    struct Case {
+        const char *driver; // null: SDL_VIDEODRIVER unset
+        const char *line;
+    } cases[] = {{"x11", "kr: SDL_VIDEODRIVER=x11\n"}, {nullptr, "kr: SDL_VIDEODRIVER=(unset)\n"}};
+    for (const Case &c : cases) {
+        std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"};
+        env.push_back(c.driver ? std::string("SDL_VIDEODRIVER=") + c.driver : "SDL_VIDEODRIVER");
+        auto r = kr_test::run_kr({"--selftest"}, "", env);
+        EXPECT_EQ(r.status, 1) << r.err;
+        // SDL's own error, or SDL's fall-back on a driver that shows nothing.
+        EXPECT_TRUE(r.err.find("\nsdl: ") != std::string::npos ||
+                    r.err.find("\nkr: no display: ") != std::string::npos)
+            << r.err;
+        for (const char *part : {"\nkr: video drivers in this binary (", c.line,
+                                 "kr: backend initialisation failed\n"})
+            EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+    }
+}
+
+} // namespace

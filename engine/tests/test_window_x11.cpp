@@ -1,0 +1,277 @@
+// The real window under an X server of its own (Xvfb): the integer fit after a resize, the keys
+// as the game receives them, and closing the window.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame.h"
+#include "support.h"
+
+extern char **environ;
+
+namespace {
+
+using kr_test::read_file;
+using kr_test::TempDir;
+
+const char *TITLE = "Morvania (engine reconstruction)";
+
+// A window that vanishes between two requests is no failure of the test.
+int ignore_error(Display *, XErrorEvent *) {
+    return 0;
+}
+
+// An Xvfb on a display number it picks itself, stopped with the fixture.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        char *argv[] = {const_cast<char *>("Xvfb"),
+                        const_cast<char *>("-displayfd"),
+                        const_cast<char *>("3"),
+                        const_cast<char *>("-screen"),
+                        const_cast<char *>("0"),
+                        const_cast<char *>("1280x1024x24"),
+                        const_cast<char *>("-nolisten"),
+                        const_cast<char *>("tcp"),
+                        nullptr};
+        int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(fds[1]);
+        if (rc != 0) {
+            close(fds[0]);
+            pid = -1;
+            return false;
+        }
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        display = ":" + number;
+        return !number.empty();
+    }
+    ~XServer() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+// A started kr that is stopped with the test, also when an assertion ends the test early.
+struct StartedKr {
+    int pid = -1;
+    ~StartedKr() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+bool on_path(const char *tool) {
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        if (std::filesystem::exists(dirs.substr(at, end - at) + "/" + tool)) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Polls cond every 20 ms for up to ms milliseconds.
+bool eventually(int ms, const std::function<bool()> &cond) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return cond();
+}
+
+Window find_window(Display *dpy) {
+    Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        char *name = nullptr;
+        if (XFetchName(dpy, children[i], &name) && name) {
+            if (std::strcmp(name, TITLE) == 0) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+bool viewable(Display *dpy, Window w, int width, int height) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable && a.width == width &&
+           a.height == height;
+}
+
+// True when the window shows the self-test's title line at the given fit, on black borders.
+bool shows_title_at(Display *dpy, Window w, int width, int height, int x0, int y0, int scale) {
+    XImage *img = XGetImage(dpy, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!img) return false;
+    auto px = [&](int x, int y) { return XGetPixel(img, x, y) & 0xFFFFFF; };
+    bool ok = true;
+    const char *title = "KR ENGINE - CP0 SKELETON";
+    for (int i = 0; title[i] && ok; ++i)
+        for (int y = 0; y < 8 && ok; ++y)
+            for (int x = 0; x < 8 && ok; ++x) {
+                bool set = (font8x8_basic[static_cast<uint8_t>(title[i])][y] >> x) & 1;
+                int sx = x0 + ((2 + i) * 8 + x) * scale + scale / 2;
+                int sy = y0 + (16 + y) * scale + scale / 2;
+                ok = px(sx, sy) == (set ? 0xFFFFFFu : 0u);
+            }
+    // The borders are black, and the image's corners sit where the fit puts them.
+    if (x0 > 0) ok = ok && px(x0 / 2, height / 2) == 0 && px(width - 1 - x0 / 2, height / 2) == 0;
+    if (y0 > 0) ok = ok && px(width / 2, y0 / 2) == 0 && px(width / 2, height - 1 - y0 / 2) == 0;
+    XDestroyImage(img);
+    return ok;
+}
+
+void press(Display *dpy, KeySym sym, KeySym modifier = NoSymbol) {
+    KeyCode mod = modifier == NoSymbol ? 0 : XKeysymToKeycode(dpy, modifier);
+    KeyCode key = XKeysymToKeycode(dpy, sym);
+    if (mod) XTestFakeKeyEvent(dpy, mod, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+    if (mod) XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
+}
+
+// What a window manager sends when the user closes a window.
+void close_window(Display *dpy, Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XFlush(dpy);
+}
+
+std::vector<int16_t> samples_of(const std::string &raw) {
+    std::vector<int16_t> samples(raw.size() / 2);
+    if (!samples.empty()) std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return samples;
+}
+
+// True when, after silence, the samples hold half samples of +9000 and then half of -9000.
+bool has_whole_period(const std::vector<int16_t> &s, size_t half) {
+    for (size_t i = 1; i + 2 * half <= s.size(); ++i) {
+        if (s[i - 1] != 0 || s[i] != 9000) continue;
+        bool whole = true;
+        for (size_t k = 0; k < 2 * half && whole; ++k)
+            whole = s[i + k] == (k < half ? 9000 : -9000);
+        if (whole) return true;
+    }
+    return false;
+}
+
+TEST(X11Window, FitsKeysAndClose) {
+    if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh test)";
+    if (kr_test::run_kr({"--video-drivers"}).out.find("x11\n") == std::string::npos)
+        GTEST_SKIP() << "this build has no X11 video driver";
+    XServer server;
+    ASSERT_TRUE(server.start());
+    Display *dpy = nullptr;
+    ASSERT_TRUE(eventually(5000, [&] { return (dpy = XOpenDisplay(server.display.c_str())); }));
+    XSetErrorHandler(ignore_error);
+
+    TempDir dir;
+    std::string trace = dir.file("trace.txt");
+    StartedKr kr;
+    kr.pid =
+        kr_test::start_kr({"--selftest", "--trace=" + trace},
+                          {"DISPLAY=" + server.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+                           "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.file("audio.raw"),
+                           kr_test::without_leak_check()},
+                          dir.file("out"), dir.file("err"));
+    ASSERT_GT(kr.pid, 0);
+    // 640 by 400: the image at scale 2 fills the window. SDL may replace its first window with
+    // another of the same name while it sets up the renderer, so the window is looked up again.
+    Window w = 0;
+    ASSERT_TRUE(eventually(10000, [&] {
+        w = find_window(dpy);
+        return w && viewable(dpy, w, 640, 400) && shows_title_at(dpy, w, 640, 400, 0, 0, 2);
+    })) << read_file(dir.file("err"));
+    // 1000 by 700: scale 3, a 960 by 600 image at (20, 50). Moved to the corner, so that all of
+    // it is on the screen, which reading its pixels needs.
+    XMoveResizeWindow(dpy, w, 0, 0, 1000, 700);
+    XSync(dpy, False);
+    EXPECT_TRUE(eventually(10000, [&] {
+        return viewable(dpy, w, 1000, 700) && shows_title_at(dpy, w, 1000, 700, 20, 50, 3);
+    }));
+
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    press(dpy, XK_q, XK_Control_L);
+    press(dpy, XK_t, XK_Control_R);
+    press(dpy, XK_Up);
+    press(dpy, XK_Down);
+    press(dpy, XK_Left);
+    press(dpy, XK_Right);
+    press(dpy, XK_F1); // no character: dropped
+    press(dpy, XK_Home);
+    press(dpy, XK_1, XK_Control_L); // Ctrl with a non-letter: the plain character
+    press(dpy, XK_a, XK_Shift_L);   // Shift never changes the character; the seam upper-cases
+    press(dpy, XK_Escape);
+    press(dpy, XK_Return);
+    press(dpy, XK_space);
+    XSync(dpy, False);
+    // SDL's disk audio driver writes what the device plays into a file: the self-test's tones
+    // (divisor 2096: 569 Hz, a half-period of 38 samples at 22050 a second) show up there.
+    EXPECT_TRUE(eventually(
+        10000, [&] { return has_whole_period(samples_of(read_file(dir.file("audio.raw"))), 38); }));
+    close_window(dpy, w);
+
+    EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1) << read_file(dir.file("err"));
+    kr.pid = -1; // reaped
+    XCloseDisplay(dpy);
+    EXPECT_NE(read_file(dir.file("err")).find("kr: video: x11\n"), std::string::npos);
+    std::vector<std::string> keys;
+    for (const std::string &line : kr_test::split_lines(read_file(trace))) {
+        size_t at = line.find("seam=key_poll asm=4F4D ready=1 ch=");
+        if (at != std::string::npos) keys.push_back(line.substr(line.size() - 4));
+    }
+    std::vector<std::string> expect = {"0x11", "0x14", "0xF0", "0xF1", "0xF2", "0xF3",
+                                       "0x31", "0x41", "0x1B", "0x0D", "0x20"};
+    EXPECT_EQ(keys, expect);
+
+    // Every sample the device played is silence or one of the wave's two levels.
+    std::vector<int16_t> samples = samples_of(read_file(dir.file("audio.raw")));
+    for (int16_t v : samples)
+        ASSERT_TRUE(v == 0 || v == 9000 || v == -9000) << v;
+}
+
+} // namespace

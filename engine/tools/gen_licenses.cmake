@@ -1,0 +1,23 @@
+# Carries licence texts in the executable: each NAME=FILE of ENTRIES (separated by "|") becomes
+# the string kr_licence_NAME holding FILE's bytes unchanged, every byte a hexadecimal escape.
+string(REPLACE "|" ";" ENTRIES "${ENTRIES}")
+set(body "// Generated from the licence texts by engine/tools/gen_licenses.cmake; do not edit.\n")
+foreach(entry IN LISTS ENTRIES)
+  if(NOT entry MATCHES "^([a-z_]+)=(.+)$")
+    message(FATAL_ERROR "gen_licenses: bad entry '${entry}'")
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  file(READ "${CMAKE_MATCH_2}" hex HEX)
+  # Sixteen bytes a line, as adjacent literals.
+  string(REGEX REPLACE "(................................)" "\\1;" lines "${hex}")
+  set(text "")
+  foreach(line IN LISTS lines)
+    if(NOT line STREQUAL "")
+      string(REGEX REPLACE "(..)" "\\\\x\\1" line "${line}")
+      string(APPEND text "    \"${line}\"\n")
+    endif()
+  endforeach()
+  string(APPEND body "extern const char kr_licence_${name}[];\nconst char kr_licence_${name}[] =\n${text}    \"\";\n")
+endforeach()
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
