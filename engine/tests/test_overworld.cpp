@@ -276,6 +276,23 @@ TEST_F(Overworld, EgaThemesAndDeveloperKeys) {
     EXPECT_EQ(ow.ega_on, 0);
 }
 
+// The demonstration world: from the start, onto the horse east of it, west along the road,
+// off the horse and into Brackenford (the town at column 30, row 19).
+TEST(OverworldDemo, RideToTheTownAndEnterIt) {
+    World w;
+    std::filesystem::copy(KR_WORLD_DIR, w.data(), std::filesystem::copy_options::recursive |
+                                                      std::filesystem::copy_options::overwrite_existing);
+    kr_test::put_character(w.ctx, 3, 0, 33, 23);
+    ASSERT_EQ(w.open(), 0) << w.ow->message;
+    w.play({EAST, EAST, EAST, "0xF0", "B", WEST, WEST, WEST, WEST, WEST, WEST, "X", "0xF0", "0xF0",
+            "0xF0", "E"});
+    EXPECT_EQ(w.ow->cur_site, 2) << w.text();
+    EXPECT_EQ(w.ow->map_sector, 0x0203);
+    EXPECT_EQ(w.ds(KR_DS_PLAYER_XY) * 100 + w.ds(KR_DS_PLAYER_XY + 1), 3019);
+    EXPECT_EQ(w.food(), 40000u - 7 * 19 - 6 * 38) << "seven steps on foot, six on horseback";
+    EXPECT_EQ(kr_test::read_map(w.data(), 3, 0).at(30, 22), 0x44) << "the horse left on the road";
+}
+
 // The real kr: the map dump, the frame dump, the per-turn log and the DS checkpoint.
 struct OverworldCli : ::testing::Test {
     kr_test::TempDir dir;
