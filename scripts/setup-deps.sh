@@ -6,6 +6,7 @@ set -euo pipefail
 want=(g++ cmake ninja-build libsdl2-dev)
 # The tests also drive a real window under Xvfb, with the X11 and XTest client libraries.
 [ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb libx11-dev libxtst-dev)
+[ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then

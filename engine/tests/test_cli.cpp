@@ -153,14 +153,4 @@ TEST(Cli, NonPositiveTestVectorAndDebugWordsLetTheRunGoOn) {
     EXPECT_TRUE(contains(r.err, "kr: --debug-limit wants a number (got '12x')\n"));
 }
 
-TEST(Cli, UnbuiltModesSayWhatIsMissing) {
-    TempDir dir;
-    for (auto args : {std::vector<std::string>{"--play-map"},
-                      std::vector<std::string>{"--dump-map", dir.file("m.ppm")}}) {
-        auto r = run_kr(args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(contains(r.err, "kr: the overworld is not part of this build yet\n"));
-    }
-}
-
 } // namespace

@@ -167,7 +167,24 @@ TEST_F(Title, PlayWithAPixelDisplaySaysWhyThereIsNoWorld) {
     std::string t = g.trace();
     EXPECT_NE(t.find("seam=str_out_at asm=51EB col=1 row=12"), std::string::npos);
     EXPECT_NE(t.find("text=[engine] world not available:"), std::string::npos);
-    EXPECT_NE(t.find("text=the overworld is not part of this build yet"), std::string::npos);
+    EXPECT_NE(t.find("text=tiles: no game executable in '" + g.data() + "'"), std::string::npos);
+}
+
+// The play entry resumes the saved character where the record says and plays until the input
+// ends; then the menu is back.
+TEST_F(Title, PlayWithAPixelDisplayEntersTheWorld) {
+    ctx.renderer = &frames_renderer;
+    ctx.cleanroom = 1;
+    kr_test::write_bytes(g.data() + "/mapx00", std::vector<uint8_t>(4096, 0x08));
+    ctx.ds[KR_DS_PLAYER_XY] = 10;
+    ctx.ds[KR_DS_PLAYER_XY + 1] = 20;
+    saved_character();
+    run(PAST_INTRO + Keys{"P", "0xF3", "J"});
+    EXPECT_EQ(ctx.ds[KR_DS_VIEW_XY], 11) << "the walk went east from the saved cell";
+    EXPECT_EQ(ctx.ds[KR_DS_VIEW_XY + 1], 20);
+    EXPECT_NE(g.trace().find("text=JUMP...WHEE..."), std::string::npos);
+    EXPECT_GT(frames_presented, 2);
+    EXPECT_EQ(ctx.frame, nullptr);
 }
 
 TEST_F(Title, CreationThatCannotSave) {
@@ -210,7 +227,7 @@ TEST_F(Title, DiskSwapRestartsTheTitle) {
     EXPECT_TRUE(kr_test::file_exists(g.saves() + "/PLAYER"));
 }
 
-// The real kr: exit statuses and the world that is not there yet.
+// The real kr: exit statuses, and the world after a new character.
 TEST(TitleRun, EndToEnd) {
     kr_test::TempDir dir;
     auto script = [&](const Keys &keys) {
@@ -222,14 +239,24 @@ TEST(TitleRun, EndToEnd) {
     auto r = run_kr({"--headless", "--script", script(PAST_INTRO + Keys{"0x11"})});
     EXPECT_EQ(r.status, 0) << r.err;
 
-    std::string saves = dir.file("saves");
-    r = run_kr({"--headless", "--enhanced", "--save-dir", saves, "--script",
+    std::string saves = dir.file("saves"), data = dir.file("data");
+    r = run_kr({"--headless", "--enhanced", "--save-dir", saves, "--data-dir", data, "--script",
                 script(PAST_INTRO + NEW_CHARACTER)});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("overworld: the overworld is not part of this build yet\n"),
+    EXPECT_NE(r.err.find("overworld: tiles: no game executable in '" + data + "'"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(kr_test::read_file(saves + "/PLAYER").substr(0, 2), "B\0"s);
+
+    // With a world, the new character enters it at once: era 3, column 33, row 23.
+    std::filesystem::create_directories(data);
+    kr_test::write_bytes(data + "/mapx30", std::vector<uint8_t>(4096, 0x08));
+    r = run_kr({"--headless", "--enhanced", "--cleanroom", "--save-dir", saves, "--data-dir", data,
+                "--script", script(PAST_INTRO + NEW_CHARACTER + Keys{"0xF3", "Q"})});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string player = kr_test::read_file(saves + "/PLAYER");
+    EXPECT_EQ(player[KR_DS_PLAYER_XY - KR_DS_PLAYER_RECORD], 34) << "saved one step east";
+    EXPECT_EQ(player[KR_DS_ERA - KR_DS_PLAYER_RECORD], 3);
 
     r = run_kr({"--headless", "--save-dir", saves, "--trace=" + dir.file("trace"), "--script",
                 script(PAST_INTRO + NEW_CHARACTER + Keys{"X"} + PAST_INTRO + Keys{"0x11"})});

@@ -118,14 +118,27 @@ int kr_monsters_nearest(const kr_ctx *ctx, int col, int row) {
 
 int kr_monsters_ghost_cells(const kr_ctx *ctx, const kr_overworld *ow) {
     if (!ctx || !ow || !ow->map_loaded) return 0;
-    bool marked[KR_SECTOR_MAP_SIZE] = {};
+    // The cells of occupied, placed slots; at most 32, so a short list beats a map-sized mark.
+    int marked[KR_MON_SLOTS], n_marked = 0;
     for (int s = 0; s < KR_MON_SLOTS; ++s) {
         slot_view m{ctx->ds, s};
-        if (m.occupied() && m.placed() && m.cell() >= 0) marked[m.cell()] = true;
+        if (m.occupied() && m.placed() && m.cell() >= 0) marked[n_marked++] = m.cell();
     }
+    // This runs after every turn: the maps are compared eight bytes at a time, and only the few
+    // cells that differ are looked up.
     int ghosts = 0;
-    for (int c = 0; c < KR_SECTOR_MAP_SIZE; ++c)
-        if (ow->map[c] != ow->map_base[c] && !marked[c]) ++ghosts;
+    for (int c = 0; c < KR_SECTOR_MAP_SIZE; c += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, ow->map + c, 8);
+        std::memcpy(&b, ow->map_base + c, 8);
+        if (a == b) continue;
+        for (int k = c; k < c + 8; ++k) {
+            if (ow->map[k] == ow->map_base[k]) continue;
+            bool creature = false;
+            for (int i = 0; i < n_marked && !creature; ++i) creature = marked[i] == k;
+            if (!creature) ++ghosts;
+        }
+    }
     return ghosts;
 }
 

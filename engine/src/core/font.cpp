@@ -1,15 +1,37 @@
 // Text on the pixel frame with the 8 by 8 font.
+#include <cstdint>
 #include <cstring>
 
 #include "frame.h"
 #include "vram.h"
 
+namespace {
+
+// Each glyph row byte as eight pixel masks (bit 0, the leftmost pixel, first): 0xFF where the
+// glyph sets the pixel. A row is then drawn with two masks and one 8-byte store.
+struct row_masks {
+    uint8_t m[256][8];
+};
+
+constexpr row_masks make_row_masks() {
+    row_masks t{};
+    for (int b = 0; b < 256; ++b)
+        for (int c = 0; c < 8; ++c) t.m[b][c] = (b >> c) & 1 ? 0xFF : 0x00;
+    return t;
+}
+constexpr row_masks ROW_MASKS = make_row_masks();
+
+} // namespace
+
 void kr_font_draw_cell(kr_frame *f, int row, int col, uint8_t ch, uint8_t fg, uint8_t bg) {
     if (!f || row < 0 || row >= KR_VRAM_ROWS || col < 0 || col >= KR_VRAM_COLS) return;
     const uint8_t *glyph = font8x8_basic[ch & 0x7F];
+    const uint64_t fgs = 0x0101010101010101ull * fg, bgs = 0x0101010101010101ull * bg;
     for (int r = 0; r < 8; ++r) {
-        uint8_t *line = f->pixels + (row * 8 + r) * KR_FRAME_W + col * 8;
-        for (int c = 0; c < 8; ++c) line[c] = (glyph[r] >> c) & 1 ? fg : bg;
+        uint64_t mask;
+        std::memcpy(&mask, ROW_MASKS.m[glyph[r]], 8);
+        uint64_t pixels = (mask & fgs) | (~mask & bgs);
+        std::memcpy(f->pixels + (row * 8 + r) * KR_FRAME_W + col * 8, &pixels, 8);
     }
 }
 

@@ -22,11 +22,69 @@ template <typename Pixel> void blit(kr_frame *f, int x, int y, Pixel pixel) {
     }
 }
 
-template <typename Blit> void draw_view(const kr_view *view, Blit blit_tile) {
+// Each source byte of a tile as the pixels it holds: four 2-bit CGA pixels (leftmost in the top
+// bits) or two 4-bit EGA pixels (left in the high half). A tile wholly inside the frame is
+// copied through these a byte at a time; one at the edge goes pixel by pixel.
+struct cga_pixels {
+    uint8_t px[256][4];
+};
+struct ega_pixels {
+    uint8_t px[256][2];
+};
+
+constexpr cga_pixels make_cga_pixels() {
+    cga_pixels t{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 4; ++k) t.px[b][k] = static_cast<uint8_t>((b >> (6 - 2 * k)) & 3);
+    return t;
+}
+constexpr ega_pixels make_ega_pixels() {
+    ega_pixels t{};
+    for (int b = 0; b < 256; ++b) {
+        t.px[b][0] = static_cast<uint8_t>(b >> 4);
+        t.px[b][1] = static_cast<uint8_t>(b & 15);
+    }
+    return t;
+}
+constexpr cga_pixels CGA_PIXELS = make_cga_pixels();
+constexpr ega_pixels EGA_PIXELS = make_ega_pixels();
+
+bool tile_inside(int x, int y) {
+    return x >= 0 && x + 16 <= KR_FRAME_W && y >= 0 && y + 16 <= KR_FRAME_H;
+}
+
+// A whole tile into 16 rows of 16 pixel bytes, stride bytes apart: BytesPerRow source bytes a
+// row, each expanding to PerByte pixels.
+template <int BytesPerRow, int PerByte>
+void expand(uint8_t *dst, int stride, const uint8_t *bits, const uint8_t (*table)[PerByte]) {
+    for (int r = 0; r < 16; ++r)
+        for (int i = 0; i < BytesPerRow; ++i)
+            std::memcpy(dst + r * stride + i * PerByte, table[bits[r * BytesPerRow + i]], PerByte);
+}
+
+void expand_cga(uint8_t *dst, int stride, const kr_tileset *set, int tile) {
+    expand<4, 4>(dst, stride, set->bitmaps + tile * KR_TILE_BYTES, CGA_PIXELS.px);
+}
+void expand_ega(uint8_t *dst, int stride, const kr_ega_tiles *set, int tile) {
+    expand<8, 2>(dst, stride, set->pixels + tile * KR_EGA_TILE_BYTES, EGA_PIXELS.px);
+}
+
+// The view's cells: each tile it shows is expanded once per draw, so most of the 200 cells are
+// sixteen 16-byte copies (a view holds few distinct tiles).
+template <typename Expand> void draw_view(kr_frame *f, const kr_view *view, Expand expand_tile) {
+    uint8_t tiles[KR_TILE_COUNT][256];
+    uint64_t expanded = 0;
     for (int i = 0; i < KR_VIEW_ROWS; ++i)
         for (int j = 0; j < KR_VIEW_COLS; ++j) {
             int v = kr_view_at(view, j, i);
-            if (v != -1) blit_tile(v >> 1, j * 16, i * 16);
+            if (v == -1) continue;
+            int t = v >> 1;
+            if (!(expanded >> t & 1)) {
+                expand_tile(tiles[t], 16, t);
+                expanded |= uint64_t{1} << t;
+            }
+            uint8_t *dst = f->pixels + i * 16 * KR_FRAME_W + j * 16;
+            for (int r = 0; r < 16; ++r) std::memcpy(dst + r * KR_FRAME_W, tiles[t] + r * 16, 16);
         }
 }
 
@@ -93,6 +151,7 @@ void kr_frame_line(kr_frame *f, int x0, int y0, int x1, int y1, int colour) {
 void kr_frame_blit_tile(kr_frame *f, const kr_tileset *set, int tile, int x, int y) {
     if (!f || !set || tile < 0 || tile >= KR_TILE_COUNT) return;
     const uint8_t *bits = set->bitmaps + tile * KR_TILE_BYTES;
+    if (tile_inside(x, y)) return expand_cga(f->pixels + y * KR_FRAME_W + x, KR_FRAME_W, set, tile);
     blit(f, x, y, [bits](int r, int c) {
         return static_cast<uint8_t>((bits[r * 4 + c / 4] >> (2 * (3 - c % 4))) & 3);
     });
@@ -101,6 +160,7 @@ void kr_frame_blit_tile(kr_frame *f, const kr_tileset *set, int tile, int x, int
 void kr_frame_blit_tile_ega(kr_frame *f, const kr_ega_tiles *set, int tile, int x, int y) {
     if (!f || !set || tile < 0 || tile >= KR_TILE_COUNT) return;
     const uint8_t *bits = set->pixels + tile * KR_EGA_TILE_BYTES;
+    if (tile_inside(x, y)) return expand_ega(f->pixels + y * KR_FRAME_W + x, KR_FRAME_W, set, tile);
     blit(f, x, y, [bits](int r, int c) {
         uint8_t b = bits[r * 8 + c / 2];
         return static_cast<uint8_t>(c % 2 ? b & 0x0F : b >> 4);
@@ -109,14 +169,16 @@ void kr_frame_blit_tile_ega(kr_frame *f, const kr_ega_tiles *set, int tile, int 
 
 void kr_frame_draw_view(kr_frame *f, const kr_view *view, const kr_tileset *set, int overlay_tile,
                         int overlay_col, int overlay_row) {
-    draw_view(view, [&](int t, int x, int y) { kr_frame_blit_tile(f, set, t, x, y); });
+    if (f && set)
+        draw_view(f, view, [set](uint8_t *dst, int stride, int t) { expand_cga(dst, stride, set, t); });
     if (overlay_fits(overlay_tile, overlay_col, overlay_row))
         kr_frame_blit_tile(f, set, overlay_tile, overlay_col * 16, overlay_row * 16);
 }
 
 void kr_frame_draw_view_ega(kr_frame *f, const kr_view *view, const kr_ega_tiles *set,
                             int overlay_tile, int overlay_col, int overlay_row) {
-    draw_view(view, [&](int t, int x, int y) { kr_frame_blit_tile_ega(f, set, t, x, y); });
+    if (f && set)
+        draw_view(f, view, [set](uint8_t *dst, int stride, int t) { expand_ega(dst, stride, set, t); });
     if (overlay_fits(overlay_tile, overlay_col, overlay_row))
         kr_frame_blit_tile_ega(f, set, overlay_tile, overlay_col * 16, overlay_row * 16);
 }

@@ -8,8 +8,10 @@
 #include "dump.h"
 #include "game.h"
 #include "options.h"
+#include "overworld.h"
 #include "replay.h"
 #include "rng.h"
+#include "save.h"
 #include "seams.h"
 #include "state.h"
 #include "trace.h"
@@ -98,6 +100,23 @@ void write_ds_dump(kr_ctx *ctx, const char *path) {
     }
 }
 
+// --play-map: the world from the player record, without the title sequence.
+void play_map(kr_ctx *ctx) {
+    auto *ow = static_cast<kr_overworld *>(std::calloc(1, sizeof(kr_overworld)));
+    if (!ow) {
+        std::fprintf(stderr, "overworld: no memory for the overworld record\n");
+        ctx->quit = 1;
+        return;
+    }
+    int opened = kr_overworld_init_state(ctx, ow);
+    std::fprintf(stderr, "overworld: %s\n", ow->message);
+    if (opened == 0)
+        kr_overworld_loop(ctx, ow);
+    else
+        ctx->quit = 1; // MEND: a world that does not open is a failed run, not a normal end
+    std::free(ow);
+}
+
 int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
     kr_game_shutdown(ctx);
     seam_present(ctx);
@@ -144,11 +163,12 @@ int run(kr_ctx *ctx, int argc, char **argv) {
         kr_replay_set_keys(ctx, ctx->script_path);
     }
     if (o.rng_sequence > 0) return print_test_vector(ctx, o.rng_sequence);
-    if (ctx->play_map || o.dump_map_path) {
-        std::fprintf(stderr, "kr: the overworld is not part of this build yet\n");
+    if (ctx->play_map || o.dump_map_path) kr_save_load(ctx); // an empty record starts afresh
+    if (o.dump_map_path) {
+        int dumped = kr_overworld_dump(ctx, o.dump_map_path);
         kr_replay_end(ctx);
         kr_trace_close(ctx);
-        return 1;
+        return dumped == 0 ? 0 : 1;
     }
     if (init_backends(ctx, choose_backends(ctx)) != 0) {
         std::fprintf(stderr, "kr: backend initialisation failed\n");
@@ -165,7 +185,10 @@ int run(kr_ctx *ctx, int argc, char **argv) {
     }
     char debug_dir[600]; // debug_path points here until the run ends
     if (ctx->debug_cli) name_debug_run(ctx, debug_dir, sizeof debug_dir);
-    kr_game_run(ctx);
+    if (ctx->play_map)
+        play_map(ctx);
+    else
+        kr_game_run(ctx);
     return finish_run(ctx, o);
 }
 
