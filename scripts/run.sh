@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Builds kr and shows its self-test screen: in a window when a display is reachable (press keys,
-# Q quits), otherwise headless from a small key script, printing the final screen and state JSON.
+# Builds kr and starts the game in a window on the engine's own demonstration world, with the
+# engine's own tiles and enhanced fidelity (a new character enters the world at once). The world
+# and the saves live in ${XDG_DATA_HOME:-~/.local/share}/kr; the world is copied there from the
+# build, and copied again when a rebuild changed it (the saves stay). Without a display it says so
+# and plays a short headless walk on a scratch copy instead, printing the final screen and state.
+# Extra arguments go to kr (for example --dev, so that Ctrl-Q quits).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
@@ -27,11 +31,32 @@ display_usable() {
   return 1
 }
 
+home="${XDG_DATA_HOME:-$HOME/.local/share}/kr"
+
+# A fresh copy of the demonstration world in $1 (the game writes its sector files back).
+copy_world() {
+  rm -rf "$1.new"
+  cp -R build/world "$1.new"
+  rm -rf "$1"
+  mv "$1.new" "$1"
+}
+
 if ! build/kr --version | grep -q ' sdl=none '; then
-  if display_usable; then exec build/kr --selftest "$@"; fi
+  if display_usable; then
+    mkdir -p "$home/saves"
+    if ! cmp -s build/world/MANIFEST.txt "$home/world/MANIFEST.txt"; then
+      [ -d "$home/world" ] && echo "kr: the demonstration world changed; refreshing $home/world" >&2
+      copy_world "$home/world"
+    fi
+    exec build/kr --cleanroom --enhanced --data-dir "$home/world" --save-dir "$home/saves" "$@"
+  fi
   echo "kr: no display found (DISPLAY and WAYLAND_DISPLAY unset or not answering);" \
-       "running the self-test headless instead" >&2
+       "playing a short walk headless instead" >&2
 else
-  echo "kr: this build has no window (SDL was not found); running the self-test headless" >&2
+  echo "kr: this build has no window (SDL was not found); playing a short walk headless" >&2
 fi
-exec build/kr --headless --selftest --script scripts/selftest-keys.txt --dump-state "$@"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+copy_world "$scratch/world"
+build/kr --headless --cleanroom --enhanced --data-dir "$scratch/world" --save-dir "$scratch/saves" \
+  --script scripts/demo-walk.txt --dump-state "$@"

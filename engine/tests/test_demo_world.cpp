@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -95,6 +96,30 @@ TEST(DemoWorld, TheFixedCellsAreOpenGround) {
                   KR_WORLD_OK);
         EXPECT_TRUE(walkable(ow->map[62 * 64 + 31])) << "site " << site;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The README's headless walk: a character made on the title screen enters the world at once in
+// enhanced fidelity, walks, and saves where it stands.
+TEST(DemoWorld, NewCharacterReachesTheWorldAndSaves) {
+    kr_test::TempDir dir;
+    std::filesystem::copy(KR_WORLD_DIR, dir.file("world"), std::filesystem::copy_options::recursive);
+    auto r = kr_test::run_kr({"--headless", "--enhanced", "--cleanroom", "--data-dir",
+                              dir.file("world"), "--save-dir", dir.file("saves"), "--script",
+                              KR_SOURCE_DIR "/scripts/demo-walk.txt", "--dump-state"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"sector\":\"30\""), std::string::npos) << r.out; // era 3 surface
+    EXPECT_NE(r.out.find("|CMD: QUIT OR SAVE GAME."), std::string::npos) << r.out;
+    std::string player = kr_test::read_file(dir.file("saves/PLAYER"));
+    ASSERT_EQ(player.size(), 384u);
+    // From the fresh start (33, 23): east, east, south, south, west.
+    EXPECT_EQ(player[KR_DS_PLAYER_XY - KR_DS_PLAYER_RECORD], 34);
+    EXPECT_EQ(player[KR_DS_PLAYER_XY + 1 - KR_DS_PLAYER_RECORD], 25);
+    EXPECT_EQ(player[KR_DS_ERA - KR_DS_PLAYER_RECORD], 3);
+    EXPECT_EQ(player[KR_DS_SITE - KR_DS_PLAYER_RECORD], 0);
 }
 
 } // namespace

@@ -248,6 +248,8 @@ TEST(X11Window, FitsKeysAndClose) {
     press(dpy, XK_Escape);
     press(dpy, XK_Return);
     press(dpy, XK_space);
+    press(dpy, XK_Tab);       // the character form's next field
+    press(dpy, XK_BackSpace); // and its erase
     XSync(dpy, False);
     // SDL's disk audio driver writes what the device plays into a file: the self-test's tones
     // (divisor 2096: 569 Hz, a half-period of 38 samples at 22050 a second) show up there.
@@ -265,7 +267,8 @@ TEST(X11Window, FitsKeysAndClose) {
         if (at != std::string::npos) keys.push_back(line.substr(line.size() - 4));
     }
     std::vector<std::string> expect = {"0x11", "0x14", "0xF0", "0xF1", "0xF2", "0xF3",
-                                       "0x31", "0x41", "0x1B", "0x0D", "0x20"};
+                                       "0x31", "0x41", "0x1B", "0x0D", "0x20", "0x09",
+                                       "0x08"};
     EXPECT_EQ(keys, expect);
 
     // Every sample the device played is silence or one of the wave's two levels.

@@ -86,6 +86,8 @@ using SDL_Keycode = Uint32; // the unshifted character of the key, or a scancode
 using SDL_Scancode = int;   // USB usage numbers, the same in SDL2 and SDL3
 using SDL_Keymod = Uint16;
 
+inline constexpr SDL_Keycode SDLK_BACKSPACE = 0x00000008u;
+inline constexpr SDL_Keycode SDLK_TAB = 0x00000009u;
 inline constexpr SDL_Keycode SDLK_RETURN = 0x0000000du;
 inline constexpr SDL_Keycode SDLK_ESCAPE = 0x0000001bu;
 inline constexpr SDL_Keycode SDLK_SPACE = 0x00000020u;
