@@ -10,6 +10,7 @@
 #include "creatures.h"
 #include "ctx.h"
 #include "ds_map.h"
+#include "movement.h"
 #include "overworld.h"
 #include "state.h"
 #include "support.h"
@@ -74,13 +75,6 @@ TEST(DemoWorld, EverySectorLoadsWithCleanCreatureStamps) {
     EXPECT_EQ(ow->strokes_loaded, 1);
 }
 
-// The half values a player on foot may enter.
-bool walkable(uint8_t byte) {
-    int h = byte >> 1;
-    return (h >= 1 && h <= 7) || (h >= 9 && h <= 21) || h == 34 || h == 36 || h == 38 || h == 40 ||
-           h == 42 || h == 44 || h == 46 || h == 56;
-}
-
 TEST(DemoWorld, TheFixedCellsAreOpenGround) {
     auto ow = std::make_unique<kr_overworld>();
     kr_ctx ctx;
@@ -88,13 +82,13 @@ TEST(DemoWorld, TheFixedCellsAreOpenGround) {
     kr_state_init(ctx.ds);
     ctx.data_dir = KR_WORLD_DIR;
     ASSERT_EQ(kr_world_load(&ctx, ow.get(), 1, 3), KR_WORLD_OK); // era 3 surface
-    EXPECT_TRUE(walkable(ow->map[23 * 64 + 33])) << "fresh start byte " << int(ow->map[23 * 64 + 33]);
+    EXPECT_TRUE(kr_tile_walkable_byte(ow->map[23 * 64 + 33])) << "fresh start byte " << int(ow->map[23 * 64 + 33]);
     for (int site : {1, 2, 3}) {
         std::memset(ow.get(), 0, sizeof *ow);
         ctx.ds[KR_DS_SITE] = static_cast<uint8_t>(site);
         ASSERT_EQ(kr_world_load(&ctx, ow.get(), 1, static_cast<uint16_t>(3 + 256 * site)),
                   KR_WORLD_OK);
-        EXPECT_TRUE(walkable(ow->map[62 * 64 + 31])) << "site " << site;
+        EXPECT_TRUE(kr_tile_walkable_byte(ow->map[62 * 64 + 31])) << "site " << site;
     }
 }
 
