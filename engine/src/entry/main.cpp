@@ -117,6 +117,13 @@ void play_map(kr_ctx *ctx) {
     std::free(ow);
 }
 
+// The last two steps of every run that got past start-up step 2: the recorder and the trace go.
+int end_run(kr_ctx *ctx, int status) {
+    kr_replay_end(ctx);
+    kr_trace_close(ctx);
+    return status;
+}
+
 int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
     kr_game_shutdown(ctx);
     seam_present(ctx);
@@ -130,9 +137,7 @@ int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
         std::fprintf(stderr, "kr: cannot write replay report '%s'\n", o.replay_path);
         ctx->quit = 1;
     }
-    kr_replay_end(ctx);
-    kr_trace_close(ctx);
-    return ctx->quit;
+    return end_run(ctx, ctx->quit);
 }
 
 int run(kr_ctx *ctx, int argc, char **argv) {
@@ -165,23 +170,16 @@ int run(kr_ctx *ctx, int argc, char **argv) {
     if (o.rng_sequence > 0) return print_test_vector(ctx, o.rng_sequence);
     if (ctx->play_map || o.dump_map_path) kr_save_load(ctx); // an empty record starts afresh
     if (o.dump_map_path) {
-        int dumped = kr_overworld_dump(ctx, o.dump_map_path);
-        kr_replay_end(ctx);
-        kr_trace_close(ctx);
-        return dumped == 0 ? 0 : 1;
+        return end_run(ctx, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
     }
     if (init_backends(ctx, choose_backends(ctx)) != 0) {
         std::fprintf(stderr, "kr: backend initialisation failed\n");
-        kr_replay_end(ctx);
-        kr_trace_close(ctx);
-        return 1;
+        return end_run(ctx, 1);
     }
     if (kr_game_init(ctx) != 0) {
         std::fprintf(stderr, "kr: game init failed\n");
         release_backends(ctx);
-        kr_replay_end(ctx);
-        kr_trace_close(ctx);
-        return 1;
+        return end_run(ctx, 1);
     }
     char debug_dir[600]; // debug_path points here until the run ends
     if (ctx->debug_cli) name_debug_run(ctx, debug_dir, sizeof debug_dir);
