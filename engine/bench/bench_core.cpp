@@ -4,17 +4,17 @@
 
 #include <cstring>
 
-#include "ctx.h"
-#include "dump.h"
-#include "frame.h"
-#include "replay.h"
-#include "rng.h"
-#include "seams.h"
-#include "sha256.h"
-#include "state.h"
-#include "tiles.h"
-#include "vram.h"
-#include "window_image.h"
+#include "machine/ctx.h"
+#include "machine/dump.h"
+#include "machine/frame.h"
+#include "machine/replay.h"
+#include "machine/rng.h"
+#include "machine/seams.h"
+#include "machine/sha256.h"
+#include "machine/state.h"
+#include "machine/tiles.h"
+#include "machine/vram.h"
+#include "platform/window_image.h"
 
 namespace {
 

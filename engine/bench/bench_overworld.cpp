@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "overworld.h"
-#include "state.h"
-#include "vram.h"
+#include "game/loop.h"
+#include "game/overworld.h"
+#include "game/view.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 #include "world_gen.h"
 
 namespace {

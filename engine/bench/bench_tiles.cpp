@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
 #include "fake_exe.h"
-#include "sha256.h"
-#include "tiles.h"
+#include "files/tiles_cache.h"
+#include "machine/ctx.h"
+#include "machine/sha256.h"
+#include "machine/tiles.h"
 
 namespace {
 

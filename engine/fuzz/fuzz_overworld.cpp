@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "overworld.h"
-#include "rng.h"
-#include "state.h"
-#include "vram.h"
+#include "game/overworld.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/rng.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 
 namespace {
 

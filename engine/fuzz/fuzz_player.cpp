@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "ctx.h"
-#include "save.h"
-#include "state.h"
-#include "status.h"
-#include "vram.h"
+#include "files/save.h"
+#include "game/status.h"
+#include "machine/ctx.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 
 namespace {
 

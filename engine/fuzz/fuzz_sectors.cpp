@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
-#include "overworld.h"
-#include "state.h"
-#include "world.h"
+#include "files/world.h"
+#include "game/overworld.h"
+#include "machine/ctx.h"
+#include "machine/state.h"
 
 namespace {
 

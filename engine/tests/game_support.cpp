@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "state.h"
-#include "vram.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 
 namespace kr_test {
 

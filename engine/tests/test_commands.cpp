@@ -3,8 +3,8 @@
 // effect is not built yet.
 #include <gtest/gtest.h>
 
-#include "commands.h"
-#include "ds_map.h"
+#include "game/commands.h"
+#include "machine/ds_map.h"
 #include "world_support.h"
 
 namespace {

@@ -4,12 +4,13 @@
 
 #include <memory>
 
-#include "ds_map.h"
+#include "files/save.h"
+#include "files/world.h"
+#include "game/commit.h"
+#include "game/overworld.h"
 #include "game_support.h"
-#include "overworld.h"
-#include "save.h"
-#include "seams.h"
-#include "world.h"
+#include "machine/ds_map.h"
+#include "machine/seams.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <set>
 
-#include "creation.h"
-#include "ds_map.h"
+#include "files/save.h"
 #include "game_support.h"
-#include "save.h"
+#include "machine/ds_map.h"
+#include "screens/creation.h"
 
 namespace {
 

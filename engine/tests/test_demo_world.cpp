@@ -7,14 +7,14 @@
 #include <sstream>
 #include <string>
 
-#include "creatures.h"
-#include "ctx.h"
-#include "ds_map.h"
-#include "movement.h"
-#include "overworld.h"
-#include "state.h"
+#include "files/world.h"
+#include "game/creatures.h"
+#include "game/movement.h"
+#include "game/overworld.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/state.h"
 #include "support.h"
-#include "world.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "dump.h"
-#include "rng.h"
-#include "state.h"
-#include "vram.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/dump.h"
+#include "machine/rng.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 
 namespace {
 

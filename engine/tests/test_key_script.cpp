@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ctx.h"
-#include "key_script.h"
+#include "machine/ctx.h"
+#include "platform/key_script.h"
 #include "support.h"
 
 namespace {

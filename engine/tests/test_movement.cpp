@@ -6,8 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ds_map.h"
-#include "movement.h"
+#include "game/movement.h"
+#include "game/sites.h"
+#include "machine/ds_map.h"
 #include "world_support.h"
 
 namespace {

@@ -6,15 +6,16 @@
 #include <cstring>
 #include <filesystem>
 
-#include "commands.h"
-#include "creatures.h"
-#include "ds_map.h"
-#include "dump.h"
-#include "frame.h"
+#include "files/save.h"
+#include "game/commands.h"
+#include "game/creatures.h"
 #include "gen_content.h"
-#include "rng.h"
-#include "save.h"
-#include "tiles.h"
+#include "game/view.h"
+#include "machine/ds_map.h"
+#include "machine/dump.h"
+#include "machine/frame.h"
+#include "machine/rng.h"
+#include "machine/tiles.h"
 #include "world_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "frame.h"
+#include "files/pictures.h"
 #include "game_support.h"
-#include "pictures.h"
+#include "machine/frame.h"
 
 namespace {
 

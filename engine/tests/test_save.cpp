@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <random>
 
-#include "ds_map.h"
+#include "files/save.h"
 #include "game_support.h"
-#include "save.h"
+#include "machine/ds_map.h"
 
 namespace {
 

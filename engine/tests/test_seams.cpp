@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "seams.h"
-#include "state.h"
-#include "trace.h"
-#include "vram.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/seams.h"
+#include "machine/state.h"
+#include "machine/trace.h"
+#include "machine/vram.h"
 
 namespace {
 

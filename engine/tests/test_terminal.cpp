@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "ctx.h"
-#include "native_clock.h"
+#include "machine/ctx.h"
+#include "machine/vram.h"
+#include "platform/native_clock.h"
 #include "support.h"
-#include "vram.h"
 
 namespace {
 

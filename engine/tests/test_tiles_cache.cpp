@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
 #include "fake_exe.h"
-#include "sha256.h"
+#include "machine/ctx.h"
+#include "machine/sha256.h"
+#include "machine/tiles.h"
 #include "support.h"
-#include "tiles.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
+#include "files/tiles_ega.h"
+#include "machine/ctx.h"
+#include "machine/tiles.h"
 #include "support.h"
-#include "tiles.h"
 
 namespace {
 

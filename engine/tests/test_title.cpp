@@ -5,12 +5,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "game.h"
+#include "files/save.h"
 #include "game_support.h"
-#include "save.h"
-#include "title.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "screens/game.h"
+#include "screens/title.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
-#include "dump.h"
-#include "frame.h"
-#include "state.h"
+#include "files/turnlog.h"
+#include "machine/ctx.h"
+#include "machine/dump.h"
+#include "machine/frame.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 #include "support.h"
-#include "turnlog.h"
-#include "vram.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <random>
 
-#include "ds_map.h"
+#include "files/world.h"
+#include "game/overworld.h"
 #include "game_support.h"
-#include "overworld.h"
-#include "world.h"
+#include "machine/ds_map.h"
 
 namespace {
 

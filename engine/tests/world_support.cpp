@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "bcd.h"
-#include "ds_map.h"
-#include "save.h"
+#include "files/save.h"
+#include "game/loop.h"
+#include "machine/bcd.h"
+#include "machine/ds_map.h"
 
 namespace kr_test {
 

@@ -4,18 +4,19 @@
 #include <cstring>
 #include <ctime>
 
-#include "ctx.h"
-#include "dump.h"
-#include "game.h"
-#include "options.h"
-#include "overworld.h"
-#include "replay.h"
-#include "rng.h"
-#include "save.h"
-#include "seams.h"
-#include "state.h"
-#include "trace.h"
-#include "vram.h"
+#include "entry/options.h"
+#include "files/save.h"
+#include "game/loop.h"
+#include "game/overworld.h"
+#include "machine/ctx.h"
+#include "machine/dump.h"
+#include "machine/replay.h"
+#include "machine/rng.h"
+#include "machine/seams.h"
+#include "machine/state.h"
+#include "machine/trace.h"
+#include "machine/vram.h"
+#include "screens/game.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "options.h"
+#include "entry/options.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "ctx.h"
-#include "info.h"
+#include "entry/info.h"
+#include "machine/ctx.h"
 
 namespace {
 

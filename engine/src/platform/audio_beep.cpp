@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ctx.h"
+#include "machine/ctx.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ctx.h"
-#include "key_script.h"
+#include "machine/ctx.h"
+#include "platform/key_script.h"
 
 namespace {
 

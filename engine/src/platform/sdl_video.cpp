@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ctx.h"
-#include "frame.h"
-#include "sdl_api.h"
-#include "sdl_info.h"
-#include "window_image.h"
+#include "machine/ctx.h"
+#include "machine/frame.h"
+#include "platform/sdl_api.h"
+#include "platform/sdl_info.h"
+#include "platform/window_image.h"
 
 namespace {
 
