@@ -23,7 +23,7 @@ void make_ctx(kr_ctx *ctx) {
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
     kr_rng_seed(ctx, 0);
-    ctx->headless = 1;
+    ctx->opt.headless = 1;
     ctx->renderer = &kr_renderer_null;
     ctx->audio = &kr_audio_null;
     ctx->input = &kr_input_script;

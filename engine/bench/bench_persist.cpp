@@ -45,8 +45,8 @@ void make_ctx(kr_ctx *ctx, const Scratch &s) {
     kr_ctx_reset(ctx);
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
-    ctx->save_dir = s.dir.c_str();
-    ctx->data_dir = s.dir.c_str();
+    ctx->opt.save_dir = s.dir.c_str();
+    ctx->opt.data_dir = s.dir.c_str();
     ctx->renderer = &kr_renderer_null;
 }
 

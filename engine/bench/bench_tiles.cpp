@@ -29,8 +29,8 @@ void BM_TilesOpenFromCache(benchmark::State &state) {
     }
     auto ctx = std::make_unique<kr_ctx>();
     kr_ctx_reset(ctx.get());
-    ctx->data_dir = dir;
-    ctx->save_dir = dir;
+    ctx->opt.data_dir = dir;
+    ctx->opt.save_dir = dir;
     auto set = std::make_unique<kr_tileset>();
     kr_tiles_open(ctx.get(), set.get(), nullptr, 0, nullptr, 0); // extracts and writes the cache
     for (auto _ : state) {

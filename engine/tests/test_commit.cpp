@@ -50,7 +50,7 @@ TEST_F(Commit, OriginalModeRefusesARider) {
 }
 
 TEST_F(Commit, EnhancedModeSavesAnywhere) {
-    ctx.enhanced = 1;
+    ctx.opt.enhanced = 1;
     ctx.ds[KR_DS_TRANSPORT] = 0x0A;
     ctx.ds[KR_DS_PLANET] = 2;
     ow->map[5] = 0x99;
@@ -73,7 +73,7 @@ TEST_F(Commit, OnlyDirtyFilesAreWrittenAndPlayerFailureIsReported) {
     ow->map[0] = 0x44;
     ow->map_dirty = 1;
     std::string gone = g.dir.file("gone");
-    ctx.save_dir = gone.c_str();
+    ctx.opt.save_dir = gone.c_str();
     EXPECT_EQ(kr_overworld_autosave(&ctx, ow.get()), 1) << "PLAYER could not be stored";
     EXPECT_EQ(read_bytes(g.data() + "/monx30")[0], 0x22);
     EXPECT_EQ(read_bytes(g.data() + "/mapx30")[0], 0x44) << "sector stores do not depend on it";

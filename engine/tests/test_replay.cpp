@@ -82,7 +82,7 @@ TEST_F(Replay, StepLimitSetsTruncated) {
 }
 
 TEST_F(Replay, ReportLinesAndStringEscapes) {
-    ctx.seed = 7;
+    ctx.opt.seed = 7;
     ctx.content_source = "a\"b\\c\x01";
     keys("Q\n");
     seam_present(&ctx);

@@ -190,7 +190,7 @@ TEST_F(Seams, KeyWaitUpperCasesAndShownWaitPresentsFirst) {
 TEST_F(Seams, FeedbackShowsOnlyInEnhancedMode) {
     kr_feedback(&ctx, "[swamp -5 HP]");
     EXPECT_EQ(row(ctx, 0), "");
-    ctx.enhanced = 1;
+    ctx.opt.enhanced = 1;
     kr_feedback(&ctx, "[swamp -5 HP]");
     EXPECT_EQ(row(ctx, 0), "[swamp -5 HP]");
     EXPECT_EQ(ds(KR_DS_TEXT_ROW), 1);

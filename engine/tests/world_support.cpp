@@ -56,7 +56,7 @@ void write_player(kr_ctx &ctx, const std::string &saves) {
 }
 
 World::World() {
-    ctx.cleanroom = 1;
+    ctx.opt.cleanroom = 1;
     g.data();
     g.saves();
 }

@@ -38,7 +38,7 @@ void add(pic_paths *p, const char *dir, const char *name, const char *suffix) {
 
 // The name as given, then in upper case, in the content directory.
 void cga_candidates(const kr_ctx *ctx, const char *name, pic_paths *p) {
-    const char *dir = set(ctx->data_dir) ? ctx->data_dir : ".";
+    const char *dir = set(ctx->opt.data_dir) ? ctx->opt.data_dir : ".";
     char upper[32];
     upper_case(name, 31, upper);
     p->count = 0;
@@ -50,8 +50,8 @@ void cga_candidates(const kr_ctx *ctx, const char *name, pic_paths *p) {
 void ega_candidates(const kr_ctx *ctx, const char *name, pic_paths *p) {
     const char *dirs[4];
     int n = 0;
-    if (set(ctx->ega_theme_dir)) dirs[n++] = ctx->ega_theme_dir;
-    if (set(ctx->data_dir)) dirs[n++] = ctx->data_dir;
+    if (set(ctx->opt.ega_theme_dir)) dirs[n++] = ctx->opt.ega_theme_dir;
+    if (set(ctx->opt.data_dir)) dirs[n++] = ctx->opt.data_dir;
     dirs[n++] = "../references/krupgrade";
     dirs[n++] = "references/krupgrade";
     char base[40], upper[40];

@@ -15,7 +15,7 @@ constexpr size_t PATH_SIZE = 1024;
 constexpr uint8_t ON_FOOT = 0x78; // transport values from 0x78 up are the player on foot
 
 const char *save_dir(const kr_ctx *ctx) {
-    return ctx->save_dir && ctx->save_dir[0] ? ctx->save_dir : "saves";
+    return ctx->opt.save_dir && ctx->opt.save_dir[0] ? ctx->opt.save_dir : "saves";
 }
 
 // MEND: a path that does not fit is refused rather than cut short, which would read or write
@@ -119,7 +119,7 @@ int kr_save_store(kr_ctx *ctx) {
 int kr_save_record_present(const kr_ctx *ctx) { return ctx->ds[KR_DS_PLAYER_RECORD] != 0 ? 1 : 0; }
 
 const kr_save_policy *kr_save_policy_for(const kr_ctx *ctx) {
-    return ctx->enhanced == 1 ? &KR_SAVE_POLICY_ENHANCED : &KR_SAVE_POLICY_ORIGINAL;
+    return ctx->opt.enhanced == 1 ? &KR_SAVE_POLICY_ENHANCED : &KR_SAVE_POLICY_ORIGINAL;
 }
 
 const char *kr_save_refusal(const kr_ctx *ctx, const kr_save_policy *policy) {

@@ -77,7 +77,7 @@ void make_cache_dir(const char *cache_path) {
 }
 
 int cache_path_for(const kr_ctx *ctx, char *out, size_t size) {
-    int n = std::snprintf(out, size, "%s/tiles.krtl", dir_or_dot(ctx ? ctx->save_dir : nullptr));
+    int n = std::snprintf(out, size, "%s/tiles.krtl", dir_or_dot(ctx ? ctx->opt.save_dir : nullptr));
     return fits(n, size) ? 0 : KR_TILES_IO;
 }
 
@@ -85,7 +85,7 @@ int cache_path_for(const kr_ctx *ctx, char *out, size_t size) {
 
 int kr_tiles_find_exe(char *path, size_t size, const kr_ctx *ctx) {
     if (!path || size == 0) return KR_TILES_IO;
-    const char *dir = dir_or_dot(ctx ? ctx->data_dir : nullptr);
+    const char *dir = dir_or_dot(ctx ? ctx->opt.data_dir : nullptr);
     for (const char *name : EXE_NAMES) {
         if (!fits(std::snprintf(path, size, "%s/%s", dir, name), size)) {
             path[0] = 0;
@@ -220,7 +220,7 @@ int kr_tiles_explain(const kr_ctx *ctx, int code, char *buf, size_t size) {
         return std::snprintf(buf, size,
                              "no game executable in '%s' (looked for %s, %s and %s) and %s '%s': "
                              "point --data-dir at your Morvania directory",
-                             dir_or_dot(ctx ? ctx->data_dir : nullptr), EXE_NAMES[0],
+                             dir_or_dot(ctx ? ctx->opt.data_dir : nullptr), EXE_NAMES[0],
                              EXE_NAMES[1], EXE_NAMES[2], state, cache);
     }
     if (code == KR_TILES_BAD_EXE && kr_tiles_find_exe(exe, sizeof exe, ctx) == 0)

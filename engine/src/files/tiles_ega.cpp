@@ -75,12 +75,12 @@ int theme_file(const char *dir, const char *theme, char *path, size_t limit) {
 
 // The themes directories in search order; returns their count.
 int themes_dirs(const kr_ctx *ctx, const char *dirs[3]) {
-    if (ctx && ctx->ega_theme_dir && *ctx->ega_theme_dir) {
-        dirs[0] = ctx->ega_theme_dir;
+    if (ctx && ctx->opt.ega_theme_dir && *ctx->opt.ega_theme_dir) {
+        dirs[0] = ctx->opt.ega_theme_dir;
         return 1;
     }
     int n = 0;
-    if (ctx && ctx->data_dir && *ctx->data_dir) dirs[n++] = ctx->data_dir;
+    if (ctx && ctx->opt.data_dir && *ctx->opt.data_dir) dirs[n++] = ctx->opt.data_dir;
     for (const char *d : FALLBACK_DIRS) dirs[n++] = d;
     return n;
 }
@@ -194,9 +194,9 @@ int kr_tiles_ega_next_theme(const char *dir, const char *current, char *name, si
 }
 
 int kr_tiles_ega_validate(const kr_ctx *ctx, char *msg, size_t size) {
-    const char *theme = ctx && ctx->ega_theme && *ctx->ega_theme ? ctx->ega_theme : "default";
-    if (ctx && ctx->ega_theme_dir && *ctx->ega_theme_dir && !kr_fs_is_dir(ctx->ega_theme_dir))
-        return say(msg, size, 1, "themes dir does not exist: %s", ctx->ega_theme_dir);
+    const char *theme = ctx && ctx->opt.ega_theme && *ctx->opt.ega_theme ? ctx->opt.ega_theme : "default";
+    if (ctx && ctx->opt.ega_theme_dir && *ctx->opt.ega_theme_dir && !kr_fs_is_dir(ctx->opt.ega_theme_dir))
+        return say(msg, size, 1, "themes dir does not exist: %s", ctx->opt.ega_theme_dir);
     const char *dirs[3];
     char looked[LOOKED_MAX + 1] = "";
     size_t used = 0;

@@ -19,7 +19,7 @@ void report_failure(const kr_ctx *ctx, int error) {
     if (failure_reported) return;
     failure_reported = true;
     std::fprintf(stderr, "kr: --debug cannot write into %s (%s); logging disabled\n",
-                 ctx->debug_path, std::strerror(error));
+                 ctx->opt.debug_path, std::strerror(error));
 }
 
 // Creates one directory; errno of the failure, or 0 when it was made or already stands there.
@@ -33,15 +33,15 @@ int make_dir(const char *path) {
 } // namespace
 
 void kr_turnlog(kr_ctx *ctx, const kr_frame *pixels, unsigned turn) {
-    if (!ctx->debug_cli || !pixels || !ctx->debug_path) return;
-    if (ctx->debug_limit != 0 && turn > static_cast<unsigned>(ctx->debug_limit)) {
+    if (!ctx->opt.debug_cli || !pixels || !ctx->opt.debug_path) return;
+    if (ctx->opt.debug_limit != 0 && turn > static_cast<unsigned>(ctx->opt.debug_limit)) {
         if (!limit_reported)
             std::fprintf(stderr, "kr: --debug stopped after %u turns (--debug-limit, 0 lifts the cap)\n",
-                         static_cast<unsigned>(ctx->debug_limit));
+                         static_cast<unsigned>(ctx->opt.debug_limit));
         limit_reported = true;
         return;
     }
-    const char *path = ctx->debug_path;
+    const char *path = ctx->opt.debug_path;
     const char *slash = std::strrchr(path, '/');
     if (slash && slash != path && slash - path < 512) {
         char parent[512];

@@ -100,7 +100,7 @@ int load_kind(const kr_ctx *ctx, const file_kind &kind, uint16_t sector, uint8_t
 } // namespace
 
 const char *kr_world_dir(const kr_ctx *ctx) {
-    return ctx->data_dir && ctx->data_dir[0] ? ctx->data_dir : ".";
+    return ctx->opt.data_dir && ctx->opt.data_dir[0] ? ctx->opt.data_dir : ".";
 }
 
 int kr_world_open(const kr_ctx *ctx) {

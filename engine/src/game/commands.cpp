@@ -205,7 +205,7 @@ void fly(kr_ctx *ctx, kr_overworld *ow) {
         kr_overworld_draw(ctx, ow);
         // MEND: an interactive flight shows the frame and waits a little per cell (its pace is
         // the engine's choice); a headless run neither presents nor waits here.
-        if (!ctx->headless) {
+        if (!ctx->opt.headless) {
             if (seam_present_frame(ctx) != 0) return kr_cmd_done(ctx);
             seam_wait_ms(ctx, 100);
         }
@@ -336,7 +336,7 @@ bool owned_armour_menu(kr_ctx *ctx) {
 
 int cmd_W(kr_ctx *ctx, kr_overworld *, uint8_t) {
     seam_str_out(ctx, KR_S_ARMOUR_HEADING);
-    if (ctx->enhanced != 1) {
+    if (ctx->opt.enhanced != 1) {
         seam_str_out(ctx, KR_S_ARMOUR_MENU);
     } else if (!owned_armour_menu(ctx)) {
         return reply(ctx, KR_S_NOT_OWNED);

@@ -98,8 +98,8 @@ int direction_key(kr_ctx *ctx, kr_overworld *ow, const kr_direction &d) {
 
 // One key of the loop; 1 when the loop is to end.
 int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
-    if (ctx->dev && key == KEY_CTRL_Q) return 1;
-    if (ctx->ega == 1 && ow->ega_on && key == KEY_CTRL_T) {
+    if (ctx->opt.dev && key == KEY_CTRL_Q) return 1;
+    if (ctx->opt.ega == 1 && ow->ega_on && key == KEY_CTRL_T) {
         next_ega_theme(ctx, ow);
         return 0;
     }
@@ -123,8 +123,8 @@ int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
 
 // The idle polls before an interactive run passes a turn by itself; 0 for never.
 int idle_limit(const kr_ctx *ctx) {
-    if (ctx->auto_pass_polls < 0) return 0;
-    return ctx->auto_pass_polls == 0 ? 256 : ctx->auto_pass_polls;
+    if (ctx->opt.auto_pass_polls < 0) return 0;
+    return ctx->opt.auto_pass_polls == 0 ? 256 : ctx->opt.auto_pass_polls;
 }
 
 } // namespace
@@ -141,7 +141,7 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         uint8_t key[2] = {0, 0};
         if (!seam_key_poll(ctx, key)) {
             if (ctx->quit || ctx->input_ended) break;
-            int limit = ctx->headless ? 0 : idle_limit(ctx);
+            int limit = ctx->opt.headless ? 0 : idle_limit(ctx);
             if (limit && ++idle >= limit) {
                 ow->pending = 0;
                 kr_overworld_pass(ctx, ow);
@@ -154,8 +154,8 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         idle = 0;
         if (loop_key(ctx, ow, key[0])) break;
     }
-    if (ctx->dump_frame && kr_overworld_write_frame(ow, ctx->dump_frame) != 0)
-        std::fprintf(stderr, "kr: --dump-frame could not write %s\n", ctx->dump_frame);
+    if (ctx->opt.dump_frame && kr_overworld_write_frame(ow, ctx->opt.dump_frame) != 0)
+        std::fprintf(stderr, "kr: --dump-frame could not write %s\n", ctx->opt.dump_frame);
     ctx->frame = nullptr;
     // MEND: the title's menus wait through the hook as well; it must not draw a record that the
     // caller frees.

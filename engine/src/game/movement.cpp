@@ -41,7 +41,7 @@ void terrain_effect(kr_ctx *ctx, uint8_t byte) {
     if (byte == SWAMP) {
         if (!kr_overworld_hurt(ctx, 0x00, 0x05)) return kr_death(ctx);
         kr_feedback(ctx, KR_S_SWAMP);
-        if (ctx->enhanced == 1) kr_flash_cell(ctx, 9, 5);
+        if (ctx->opt.enhanced == 1) kr_flash_cell(ctx, 9, 5);
     } else if (byte == FORCE_FIELD) {
         if (ds[KR_DS_ITEMS + ITEM_RING]) return seam_str_out(ctx, KR_S_RING_PROTECTS);
         seam_str_out(ctx, KR_S_FIELD_DAMAGE);

@@ -30,7 +30,7 @@ bool tiles_builtin(const kr_overworld *ow) {
 }
 
 int open_tiles(kr_ctx *ctx, kr_overworld *ow) {
-    if (ctx->cleanroom) {
+    if (ctx->opt.cleanroom) {
         int r = kr_tiles_builtin(&ow->tiles);
         if (r != KR_TILES_OK) {
             std::snprintf(ow->message, sizeof ow->message, "tiles: %s", kr_tiles_result_text(r));
@@ -52,8 +52,8 @@ int open_tiles(kr_ctx *ctx, kr_overworld *ow) {
 
 void open_ega(kr_ctx *ctx, kr_overworld *ow) {
     ow->ega_on = 0;
-    if (ctx->ega != 1) return;
-    int r = kr_tiles_ega_open(ctx, &ow->ega_tiles, ctx->ega_theme);
+    if (ctx->opt.ega != 1) return;
+    int r = kr_tiles_ega_open(ctx, &ow->ega_tiles, ctx->opt.ega_theme);
     if (r != KR_EGA_OK) {
         std::fprintf(stderr, "kr: --ega requested but no EGA tiles (%s); drawing in CGA\n",
                      kr_tiles_ega_result_text(r));
@@ -61,7 +61,7 @@ void open_ega(kr_ctx *ctx, kr_overworld *ow) {
     }
     ow->ega_on = 1;
     std::snprintf(ow->ega_theme_name, sizeof ow->ega_theme_name, "%s",
-                  ctx->ega_theme && ctx->ega_theme[0] ? ctx->ega_theme : "default");
+                  ctx->opt.ega_theme && ctx->opt.ega_theme[0] ? ctx->opt.ega_theme : "default");
     std::fprintf(stderr, "kr: ega art: tiles from %s\n", ow->ega_tiles.path);
 }
 
@@ -102,11 +102,11 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
 
 // A DS checkpoint (--load-ds) replaces the mirror; it must name the sector that was opened.
 int overworld_resume(kr_ctx *ctx, kr_overworld *ow) {
-    if (!ctx->load_ds) return 0;
+    if (!ctx->opt.load_ds) return 0;
     uint8_t *ds = ctx->ds;
-    if (kr_state_load_ds(ds, ctx->load_ds) != 0) {
+    if (kr_state_load_ds(ds, ctx->opt.load_ds) != 0) {
         std::snprintf(ow->message, sizeof ow->message, "checkpoint '%s' could not be read",
-                      ctx->load_ds);
+                      ctx->opt.load_ds);
         return -1;
     }
     if (ds[KR_DS_ERA] != ow->cur_era || ds[KR_DS_SITE] != ow->cur_site) {
@@ -116,7 +116,7 @@ int overworld_resume(kr_ctx *ctx, kr_overworld *ow) {
                      ds[KR_DS_ERA], ds[KR_DS_SITE], static_cast<unsigned>(ow->cur_era),
                      static_cast<unsigned>(ow->cur_site));
         std::snprintf(ow->message, sizeof ow->message, "checkpoint '%s' names another sector",
-                      ctx->load_ds);
+                      ctx->opt.load_ds);
         return -1;
     }
     ow->x = ds[KR_DS_VIEW_XY];

@@ -163,7 +163,7 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow) {
     site_position back = position_of(ctx, ow);
     save_body(ctx, ow); // the cell to come back to goes into player_xy with the record
     kr_monsters_store(ctx, ow);
-    if (ctx->keep_site_state) {
+    if (ctx->opt.keep_site_state) {
         if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
         if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
     }
@@ -177,7 +177,7 @@ void kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
     site_position back = position_of(ctx, ow);
     change_site(ctx, ow, {ds[KR_DS_PLAYER_XY], ds[KR_DS_PLAYER_XY + 1], 0, 255});
     kr_monsters_store(ctx, ow);
-    if (ctx->keep_site_state) {
+    if (ctx->opt.keep_site_state) {
         if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
         if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
     }

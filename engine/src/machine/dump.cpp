@@ -35,7 +35,7 @@ void put_head(kr_textbuf *t, const kr_ctx *ctx) {
     kr_textbuf_char(t, '{');
     put_str(t, "engine", KR_ENGINE_VERSION);
     kr_textbuf_char(t, ',');
-    put_str(t, "mode", ctx->headless == 1 ? "headless" : "term");
+    put_str(t, "mode", ctx->opt.headless == 1 ? "headless" : "term");
     kr_textbuf_str(t, ",\"platform\":{");
     put_str(t, "renderer", table_name(ctx->renderer));
     kr_textbuf_char(t, ',');

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/tiles_ega.h"
 #include "machine/tiles.h"
 
 namespace {

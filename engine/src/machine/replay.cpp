@@ -101,7 +101,7 @@ int kr_replay_write(kr_ctx *ctx, const char *path) {
     std::fputs(",\n  \"content_source\": ", out);
     write_json_string(out, ctx->content_source ? ctx->content_source : "none");
     std::fprintf(out, ",\n  \"seed\": %u,\n  \"save_dir\": \"fresh\",\n  \"keys\": [",
-                 static_cast<unsigned>(ctx->seed));
+                 static_cast<unsigned>(ctx->opt.seed));
     for (int k = 0; k < r->key_count; ++k) {
         if (k) std::fputs(", ", out);
         write_json_string(out, r->key_tokens[k]);

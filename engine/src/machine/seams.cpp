@@ -165,7 +165,7 @@ void seam_present(kr_ctx *ctx) {
     bool was_dirty = ctx->vram.dirty != 0;
     kr_vram_flush(&ctx->vram, ctx);
     if (was_dirty && ctx->replay) kr_replay_record(ctx);
-    if (ctx->dump_each) {
+    if (ctx->opt.dump_each) {
         kr_dump_screen(ctx, stdout);
         std::fflush(stdout);
     }
@@ -177,7 +177,7 @@ int seam_present_frame(kr_ctx *ctx) {
 }
 
 void kr_feedback(kr_ctx *ctx, const char *text) {
-    if (ctx->enhanced != 1) return;
+    if (ctx->opt.enhanced != 1) return;
     seam_str_out(ctx, text);
     seam_char_print(ctx, 0x0D);
 }

@@ -22,7 +22,7 @@ bool is_space(int c) {
 
 void kr_ctx_reset(kr_ctx *ctx) {
     std::memset(ctx, 0, sizeof *ctx);
-    ctx->debug_limit = 200;
+    ctx->opt.debug_limit = 200;
 }
 
 void kr_state_init(uint8_t *ds) {

@@ -23,7 +23,7 @@ void kr_game_shutdown(kr_ctx *ctx) {
 // The title flow, again after the original's disk-swap restart, then the world when a new
 // character is to enter it.
 int kr_game_run(kr_ctx *ctx) {
-    if (ctx->selftest) return kr_selftest_run(ctx);
+    if (ctx->opt.selftest) return kr_selftest_run(ctx);
     do {
         ctx->restart_title = 0;
         kr_title_flow(ctx);

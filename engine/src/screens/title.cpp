@@ -40,7 +40,7 @@ void write_entries(kr_ctx *ctx, const kr_placed_text *entries, int count) {
 // ends the wait early. A headless run polls once and never waits.
 int hold(kr_ctx *ctx, unsigned ms) {
     uint8_t key[2] = {0, 0};
-    if (ctx->headless) return seam_key_poll(ctx, key) && key[0] == KEY_ESC ? 1 : 0;
+    if (ctx->opt.headless) return seam_key_poll(ctx, key) && key[0] == KEY_ESC ? 1 : 0;
     for (unsigned waited = 0; waited < ms; waited += 50) {
         if (ctx->quit || ctx->input_ended) return 1;
         if (seam_key_poll(ctx, key)) return key[0] == KEY_ESC ? 1 : 0;
@@ -51,14 +51,14 @@ int hold(kr_ctx *ctx, unsigned ms) {
 
 bool picture_available(const title_run &t, const char *name) {
     if (!t.picture) return false;
-    return (t.ctx->ega && kr_pic_can_show_ega(t.ctx, name)) || kr_pic_can_show(t.ctx, name);
+    return (t.ctx->opt.ega && kr_pic_can_show_ega(t.ctx, name)) || kr_pic_can_show(t.ctx, name);
 }
 
 // Decodes the picture into the flow's frame: the EGA version first with --ega, then the CGA one.
 bool load_picture(const title_run &t, const char *name) {
     if (!t.picture) return false;
     kr_ctx *ctx = t.ctx;
-    if (ctx->ega && kr_pic_can_show_ega(ctx, name) && kr_pic_blit_ega(ctx, name, t.picture) == 0)
+    if (ctx->opt.ega && kr_pic_can_show_ega(ctx, name) && kr_pic_blit_ega(ctx, name, t.picture) == 0)
         return true;
     return kr_pic_can_show(ctx, name) && kr_pic_blit(ctx, name, t.picture) == 0;
 }
@@ -119,7 +119,7 @@ int story_screen(const title_run &t) {
 int wait_for_choice(kr_ctx *ctx) {
     uint8_t key[2] = {0, 0};
     while (!seam_key_poll(ctx, key)) {
-        if (ctx->quit || ctx->input_ended || ctx->headless) return -1;
+        if (ctx->quit || ctx->input_ended || ctx->opt.headless) return -1;
         seam_wait_ms(ctx, 20);
     }
     seam_char_print(ctx, key[0]);
@@ -155,7 +155,7 @@ void insert_player_disk(kr_ctx *ctx) {
         bool ready = seam_key_poll(ctx, key);
         if (ready && key[0] == KEY_ESC) return;
         if (ctx->quit) return;
-        if (!ready && ctx->headless) return;
+        if (!ready && ctx->opt.headless) return;
         // MEND: an interactive run whose input has ended leaves too, instead of polling forever.
         if (ctx->input_ended) return;
         seam_wait_ms(ctx, 20);
@@ -211,7 +211,7 @@ bool create(kr_ctx *ctx) {
     }
     if (ctx->quit) return true;
     if (r != 1) return false;
-    if (ctx->enhanced == 1)
+    if (ctx->opt.enhanced == 1)
         ctx->enter_world = 1;
     else
         disk_swap(ctx);
