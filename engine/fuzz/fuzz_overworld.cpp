@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "game/loop.h"
 #include "game/overworld.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
