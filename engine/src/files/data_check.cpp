@@ -75,13 +75,20 @@ const char *find_near_miss(const listing &l, const char *const *spellings, int n
     return nullptr;
 }
 
+constexpr int SECTOR_NAMES_SHOWN = 6;
+
+struct sector_lack {
+    char names[SECTOR_NAMES_SHOWN][32];
+    int count;
+};
+
 struct checker {
     const kr_ctx *ctx;
     kr_check_emit emit;
     void *arg;
     kr_check_summary *sum;
     listing files;
-    size_t lacking_used[3]; // the three kinds of sector file share one clause each
+    sector_lack lacking[3]; // by kind of sector file
 };
 
 __attribute__((format(printf, 5, 6))) void say(checker &c, kr_check_verdict v, kr_check_weight w,
@@ -144,18 +151,35 @@ const char *loss(kr_world_kind kind, int site, bool planet) {
     return site == 0 ? "this era cannot be played" : "it cannot be entered";
 }
 
+// The sector files of one kind that the game will lack: the first few by name, then a count.
 void lack_sector(checker &c, kr_world_kind kind, const char *name) {
+    sector_lack &l = c.lacking[kind];
+    if (l.count++ < SECTOR_NAMES_SHOWN &&
+        std::snprintf(l.names[l.count - 1], sizeof l.names[0], "%s", name) < 0)
+        l.names[l.count - 1][0] = 0;
+}
+
+// The summary's list: the sector files first, kind by kind, then what was noted on the way.
+void finish_lacks(checker &c, const char *others) {
     static const char *const heads[] = {"terrain of ", "creatures of ", "talk of "};
     char *out = c.sum->lacking;
-    size_t &mine = c.lacking_used[kind];
-    size_t used = std::strlen(out);
-    if (used + 16 >= KR_CHECK_LACKS_MAX) return;
-    if (mine == 0) {
-        std::snprintf(out + used, KR_CHECK_LACKS_MAX - used, "%s%s%s", used ? "; " : "",
-                      heads[kind], name);
-        mine = 1;
-    } else {
-        std::snprintf(out + used, KR_CHECK_LACKS_MAX - used, ", %s", name);
+    out[0] = 0;
+    for (int k = 0; k < 3; ++k) {
+        const sector_lack &l = c.lacking[k];
+        if (!l.count) continue;
+        char names[SECTOR_NAMES_SHOWN * 34 + 32] = ""; // room for every name shown
+        size_t used = 0;
+        for (int i = 0; i < l.count && i < SECTOR_NAMES_SHOWN; ++i)
+            used += static_cast<size_t>(std::snprintf(names + used, sizeof names - used, "%s%s",
+                                                      i ? ", " : "", l.names[i]));
+        if (l.count > SECTOR_NAMES_SHOWN)
+            std::snprintf(names + used, sizeof names - used, " and %d more", l.count - SECTOR_NAMES_SHOWN);
+        size_t at = std::strlen(out);
+        std::snprintf(out + at, KR_CHECK_LACKS_MAX - at, "%s%s%s", at ? "; " : "", heads[k], names);
+    }
+    if (*others) {
+        size_t at = std::strlen(out);
+        std::snprintf(out + at, KR_CHECK_LACKS_MAX - at, "%s%s", at ? "; " : "", others);
     }
 }
 
@@ -587,7 +611,7 @@ int kr_check_data(const kr_ctx *ctx, kr_check_emit emit, void *arg, kr_check_sum
     kr_check_summary local;
     kr_check_summary *sum = summary ? summary : &local;
     std::memset(sum, 0, sizeof *sum);
-    checker c{ctx, emit, arg, sum, {nullptr, 0}, {0, 0, 0}};
+    checker c{ctx, emit, arg, sum, {nullptr, 0}, {}};
     const char *dir = kr_world_dir(ctx);
     kr_fs_status st = kr_fs_stat(dir);
     if (st.kind != KR_FS_DIR || kr_world_open(ctx) != 0) {
@@ -611,5 +635,8 @@ int kr_check_data(const kr_ctx *ctx, kr_check_emit emit, void *arg, kr_check_sum
     check_ega(c);
     check_saves(c);
     std::free(c.files.names);
+    char others[KR_CHECK_LACKS_MAX];
+    std::snprintf(others, sizeof others, "%s", sum->lacking);
+    finish_lacks(c, others);
     return sum->faults ? 1 : 0;
 }
