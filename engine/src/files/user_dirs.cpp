@@ -34,10 +34,13 @@ int kr_installed_world_dir(char *out, size_t size) {
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return -1;
     exe[n] = 0;
-    char *slash = std::strrchr(exe, '/');
-    if (!slash) return -1;
-    *slash = 0;
-    if (!fits(std::snprintf(out, size, "%s/../share/kr/world", exe), size)) return -1;
+    // PREFIX/bin/kr: cut the program's name and its folder.
+    for (int cut = 0; cut < 2; ++cut) {
+        char *slash = std::strrchr(exe, '/');
+        if (!slash) return -1;
+        *slash = 0;
+    }
+    if (!fits(std::snprintf(out, size, "%s/share/kr/world", exe), size)) return -1;
     char manifest[1100];
     if (!fits(std::snprintf(manifest, sizeof manifest, "%s/MANIFEST.txt", out), sizeof manifest) ||
         kr_fs_stat(manifest).kind != KR_FS_REGULAR) {

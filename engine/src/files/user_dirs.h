@@ -12,8 +12,8 @@ struct kr_ctx;
 // 0, or -1 when neither is set or the path does not fit.
 int kr_user_data_dir(char *out, size_t size);
 
-// The installed demonstration world: "<folder of the executable>/../share/kr/world" when it
-// holds MANIFEST.txt. 0, or -1 (not installed that way, or the path does not fit).
+// The installed demonstration world: PREFIX/share/kr/world for the executable PREFIX/bin/kr,
+// when it holds MANIFEST.txt. 0, or -1 (not installed that way, or the path does not fit).
 int kr_installed_world_dir(char *out, size_t size);
 
 // True when dir holds a game executable or a terrain map of an era's surface in a spelling the
