@@ -12,7 +12,7 @@ namespace {
 bool fits(int n, size_t size) { return n >= 0 && static_cast<size_t>(n) < size; }
 
 void say_sync(const char *source, const kr_copy_report &r, bool first) {
-    if (first) {
+    if (first && !r.same && !r.kept && !r.updated) {
         std::fprintf(stderr, "kr: copied the demonstration world from %s (%d files)\n", source,
                      r.copied);
         return;
