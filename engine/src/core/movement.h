@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
+#include "overworld.h"
+
 struct kr_ctx;
-struct kr_overworld;
 
 // transport (DS:0013) of each conveyance; on foot it is 0x78 + 2 x player_class.
 inline constexpr uint8_t KR_RIDE_HORSE = 0x22;
@@ -76,5 +77,24 @@ int kr_overworld_load_creatures(kr_ctx *ctx, kr_overworld *ow, uint16_t sector,
 // Writes a map (is_map 1) or creature file back like kr_world_store; when that fails the
 // buffer's bytes are held in the record so that a reload of the sector brings them back.
 int kr_overworld_store(kr_ctx *ctx, kr_overworld *ow, int is_map);
+// The terrain map of a sector (kr_world_load), with the bytes of a failed store of that sector
+// brought back; a world result code.
+int kr_overworld_load_map(kr_ctx *ctx, kr_overworld *ow, uint16_t sector);
+
+// The loaded map with its file state, kept while a load that may fail or be refused replaces it
+// (a short file leaves the buffer partly overwritten).
+struct kr_map_keep {
+    uint8_t map[KR_SECTOR_MAP_SIZE];
+    uint8_t map_base[KR_SECTOR_MAP_SIZE];
+    uint16_t sector;
+    int32_t loaded, dirty;
+    const char *label;
+};
+void kr_overworld_keep_map(const kr_overworld *ow, kr_map_keep *keep);
+void kr_overworld_restore_map(kr_overworld *ow, const kr_map_keep *keep);
+// "[engine] <text>" on a line of its own, then "CMD: " (a sector that did not load, a way that
+// is closed).
+void kr_overworld_engine_line(kr_ctx *ctx, const char *text);
+
 // One cell of the live map and the base map changed for good; marks the map dirty.
 void kr_overworld_set_cell(kr_overworld *ow, int col, int row, uint8_t byte);
