@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "commands.h"
 #include "ctx.h"
 #include "ds_map.h"
 #include "movement.h"
@@ -62,6 +63,7 @@ bool load_era(kr_ctx *ctx, kr_overworld *ow, int era, int col, int row) {
             std::snprintf(line, sizeof line, "the gate's far side in era %d is closed", era);
         }
         kr_overworld_engine_line(ctx, line);
+        kr_cmd_done(ctx);
     }
     std::free(keep);
     return open;

@@ -300,7 +300,6 @@ void kr_overworld_engine_line(kr_ctx *ctx, const char *text) {
     char line[96];
     std::snprintf(line, sizeof line, "[engine] %s", text);
     seam_str_out(ctx, line);
-    prompt(ctx);
 }
 
 void kr_overworld_set_cell(kr_overworld *ow, int col, int row, uint8_t byte) {

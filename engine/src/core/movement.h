@@ -92,8 +92,8 @@ struct kr_map_keep {
 };
 void kr_overworld_keep_map(const kr_overworld *ow, kr_map_keep *keep);
 void kr_overworld_restore_map(kr_overworld *ow, const kr_map_keep *keep);
-// "[engine] <text>" on a line of its own, then "CMD: " (a sector that did not load, a way that
-// is closed).
+// "[engine] <text>" at the start of a line (a sector that did not load, a way that is closed);
+// the caller ends the reply.
 void kr_overworld_engine_line(kr_ctx *ctx, const char *text);
 
 // One cell of the live map and the base map changed for good; marks the map dirty.
