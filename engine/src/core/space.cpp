@@ -29,6 +29,7 @@ constexpr uint8_t WORLDS[KR_SPACE_WORLDS][3] = {
 
 void cr(kr_ctx *ctx) { seam_char_print(ctx, 0x0D); }
 
+// MEND: each of the rocket's messages begins a line (the DOS line breaks are not recorded).
 void say(kr_ctx *ctx, const char *text) {
     cr(ctx);
     seam_str_out(ctx, text);
@@ -40,7 +41,7 @@ unsigned bcd_value(uint8_t b) { return (b >> 4) * 10u + (b & 15u); }
 
 bool ended(const kr_ctx *ctx) { return ctx->input_ended || ctx->quit; }
 
-// A window shows the picture while the rocket waits; false when the window is gone.
+// MEND: a window shows the picture while the rocket waits; false when the window is gone.
 bool show(kr_ctx *ctx, kr_overworld *ow) {
     if (ctx->headless) return true;
     kr_overworld_draw(ctx, ow);
