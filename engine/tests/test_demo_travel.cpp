@@ -61,11 +61,12 @@ struct DemoTravel : ::testing::Test {
     }
 };
 
-// The route of the guide: a new character at the fresh start (33, 23), the gate clock of a new
-// character (phase 0, timer 0).
+// The route of the guide: a new character (saved by the form in era 2 at 20, 20, the gate clock
+// at phase 0, timer 0) entering at the fresh start (33, 23) of the present age.
 TEST_F(DemoTravel, TheAgesByTheirGates) {
-    kr_test::put_character(ctx, 3, 0, 33, 23);
+    kr_test::put_character(ctx, 2, 0, 20, 20);
     ASSERT_EQ(kr_overworld_init(&ctx, &ow), 0) << ow.message;
+    EXPECT_EQ(w.ds(KR_DS_ERA), 3) << "the gates go by the age that is open";
     through_gate({33, 23}, {34, 23}, {35, 23});
     EXPECT_EQ(ow.cur_era, 2);
     EXPECT_EQ(at().col * 100 + at().row, 4224);
