@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ds_map.h"
-#include "gates.h"
-#include "movement.h"
+#include "machine/ds_map.h"
+#include "game/gates.h"
+#include "game/movement.h"
 #include "world_support.h"
 
 namespace {

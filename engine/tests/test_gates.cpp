@@ -4,9 +4,10 @@
 
 #include <filesystem>
 
-#include "ds_map.h"
-#include "gates.h"
-#include "movement.h"
+#include "machine/ds_map.h"
+#include "game/gates.h"
+#include "game/movement.h"
+#include "game/view.h"
 #include "world_support.h"
 
 namespace {

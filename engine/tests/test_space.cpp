@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "ds_map.h"
-#include "space.h"
+#include "machine/ds_map.h"
+#include "game/space.h"
 #include "world_support.h"
 
 namespace {
