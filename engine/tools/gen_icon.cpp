@@ -41,10 +41,11 @@ bool chunk(FILE *out, const char *type, const uint8_t *data, uint32_t n) {
     be32(head, n);
     std::memcpy(head + 4, type, 4);
     uint32_t c = crc(0xFFFFFFFFu, head + 4, 4);
-    c = crc(c, data, n) ^ 0xFFFFFFFFu;
+    if (n) c = crc(c, data, n);
+    c ^= 0xFFFFFFFFu;
     uint8_t tail[4];
     be32(tail, c);
-    return std::fwrite(head, 1, 8, out) == 8 && std::fwrite(data, 1, n, out) == n &&
+    return std::fwrite(head, 1, 8, out) == 8 && (n == 0 || std::fwrite(data, 1, n, out) == n) &&
            std::fwrite(tail, 1, 4, out) == 4;
 }
 

@@ -166,6 +166,17 @@ int write_record(const char *copy, const char *source, const kr_copy_record &rec
     return rc;
 }
 
+// True when both hold the same names with the same digests: the record need not be rewritten
+// (and forced to disk) on a start that changed nothing.
+bool same_record(const kr_copy_record &a, const kr_copy_record &b) {
+    if (a.count != b.count) return false;
+    for (int i = 0; i < b.count; ++i) {
+        const kr_copy_entry *e = find(a, b.entries[i].name);
+        if (!e || std::memcmp(e->sha256, b.entries[i].sha256, 32) != 0) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int kr_copy_record_parse(const uint8_t *bytes, size_t size, kr_copy_record *record) {
@@ -220,7 +231,7 @@ int kr_world_copy_sync(const char *source, const char *copy, kr_copy_report *rep
         else if (list.too_many) rc = fail(r, "%s holds too many files%.0s", source);
         for (int i = 0; rc == 0 && i < list.count; ++i)
             rc = sync_file(source, copy, list.names[i], *old, next, r);
-        if (rc == 0) rc = write_record(copy, source, *next, r);
+        if (rc == 0 && !same_record(*old, *next)) rc = write_record(copy, source, *next, r);
     }
     std::free(old);
     std::free(next);
