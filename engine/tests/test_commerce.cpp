@@ -3,11 +3,16 @@
 // words and the talk file, and stealing by class with its draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/commerce.h"
+#include "game/movement.h"
 #include "machine/ds_map.h"
 #include "world_support.h"
 
@@ -29,11 +34,21 @@ TEST(Prices, FollowTheSequenceTheAttributesSelect) {
         uint8_t v, intelligence, charisma;
         kr_price price;
     } cases[] = {
-        {1, 0x80, 0, 0x0008},  {2, 0x80, 0, 0x0012},  {3, 0x80, 0, 0x0020},
-        {4, 0x80, 0, 0x0032},  {5, 0x80, 0, 0x0052},  {6, 0x80, 0, 0x0084},
-        {7, 0x80, 0, 0x0136},  {8, 0x80, 0, 0x0220},  {9, 0x80, 0, 0x0356},
-        {10, 0x80, 0, 0x0576}, {11, 0x80, 0, 0x0932}, {12, 0x80, 0, 0x1508},
-        {13, 0x80, 0, 0x2440}, {14, 0x80, 0, 0x3948}, {15, 0x80, 0, 0x6388},
+        {1, 0x80, 0, 0x0008},
+        {2, 0x80, 0, 0x0012},
+        {3, 0x80, 0, 0x0020},
+        {4, 0x80, 0, 0x0032},
+        {5, 0x80, 0, 0x0052},
+        {6, 0x80, 0, 0x0084},
+        {7, 0x80, 0, 0x0136},
+        {8, 0x80, 0, 0x0220},
+        {9, 0x80, 0, 0x0356},
+        {10, 0x80, 0, 0x0576},
+        {11, 0x80, 0, 0x0932},
+        {12, 0x80, 0, 0x1508},
+        {13, 0x80, 0, 0x2440},
+        {14, 0x80, 0, 0x3948},
+        {15, 0x80, 0, 0x6388},
         {16, 0x80, 0, 0x0336}, // 3948 + 6388 wraps past 9999
         // INTELLIGENCE 0x25, CHARISMA 0x20: s = 69, seven bits.
         {3, 0x25, 0x20, 0x0032},  // food
@@ -73,17 +88,16 @@ TEST(Gold, SpendingAtItsLimits) {
     } cases[] = {
         {0x0031, 0x0032, 0, 0x0031}, // not enough: nothing taken
         {0x0032, 0x0032, 1, 0x0000}, // exactly enough
-        {0x9999, 0x9999, 1, 0x0000},
-        {0x9999, 0x0008, 1, 0x9991},
+        {0x9999, 0x9999, 1, 0x0000}, {0x9999, 0x0008, 1, 0x9991},
         {0x1000, 0x0001, 1, 0x0999}, // the borrow runs through both bytes
-        {0x0000, 0x0001, 0, 0x0000},
-        {0x0400, 0x2440, 0, 0x0400},
+        {0x0000, 0x0001, 0, 0x0000}, {0x0400, 0x2440, 0, 0x0400},
     };
     for (const Case &c : cases) {
         kr_test::GameCtx g;
         g.ctx.ds[KR_DS_GOLD] = static_cast<uint8_t>(c.gold >> 8);
         g.ctx.ds[KR_DS_GOLD + 1] = static_cast<uint8_t>(c.gold);
-        EXPECT_EQ(kr_spend_price(&g.ctx, c.price), c.paid) << std::hex << c.gold << " - " << c.price;
+        EXPECT_EQ(kr_spend_price(&g.ctx, c.price), c.paid)
+            << std::hex << c.gold << " - " << c.price;
         EXPECT_EQ(g.ctx.ds[KR_DS_GOLD] << 8 | g.ctx.ds[KR_DS_GOLD + 1], c.left);
         EXPECT_EQ(kr_test::count_of(g.trace(), "text=YOU DONT HAVE THAT MUCH!"), c.paid ? 0 : 1);
     }
@@ -135,14 +149,16 @@ const uint8_t SPEAKER_TYPES[] = {0x60, 0x64, 0x68, 0xF0, 0xF4, 0xF8, 0xFC};
 
 std::string long_text() {
     std::string t;
-    for (int i = 0; i < 170; ++i) t += static_cast<char>('0' + i % 10);
+    for (int i = 0; i < 170; ++i)
+        t += static_cast<char>('0' + i % 10);
     return t;
 }
 
 std::vector<uint8_t> talk_file() {
     std::vector<uint8_t> f(1, 0);
     auto add = [&](const std::string &text, bool high) {
-        for (char c : text) f.push_back(static_cast<uint8_t>(high ? (c | 0x80) : c));
+        for (char c : text)
+            f.push_back(static_cast<uint8_t>(high ? (c | 0x80) : c));
         f.push_back(0);
     };
     add("WELL MET, STRANGER.", true);
@@ -165,9 +181,13 @@ struct Town : ::testing::Test {
         std::filesystem::create_directories(data);
         std::filesystem::create_directories(saves);
         kr_ctx_reset(&player);
-        people = {{8, 10, 8, 40, 0x68}, {9, 40, 8, 40, 0x68}, {10, 10, 42, 40, 0x68},
-                  {11, 40, 42, 40, 0x68}, {12, 20, 20, 50, 0x6C}};
-        for (int i = 0; i < 7; ++i) people.push_back({13 + i, 22 + i, 20, 30, SPEAKER_TYPES[i]});
+        people = {{8, 10, 8, 40, 0x68},
+                  {9, 40, 8, 40, 0x68},
+                  {10, 10, 42, 40, 0x68},
+                  {11, 40, 42, 40, 0x68},
+                  {12, 20, 20, 50, 0x6C}};
+        for (int i = 0; i < 7; ++i)
+            people.push_back({13 + i, 22 + i, 20, 30, SPEAKER_TYPES[i]});
         people.push_back({20, 30, 20, 30, 0xF4, 0, 0x85});
         people.push_back({21, 31, 20, 30, 0xF8, 0, 0x80});
         people.push_back({22, 32, 20, 30, 0xF0, 0, 0x81});
@@ -240,19 +260,29 @@ struct Town : ::testing::Test {
         write_world();
         kr_test::write_player(player, saves);
         std::string text;
-        for (const auto &k : keys) text += k + "\n";
+        for (const auto &k : keys)
+            text += k + "\n";
         kr_test::write_file(dir.file("keys"), text);
-        std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map",
-                                         "--data-dir", data,          "--save-dir",
-                                         saves,        "--script",    dir.file("keys"),
-                                         "--dump-state", "--trace-rolls", dir.file("rolls")};
+        std::vector<std::string> args = {"--headless",
+                                         "--cleanroom",
+                                         "--play-map",
+                                         "--data-dir",
+                                         data,
+                                         "--save-dir",
+                                         saves,
+                                         "--script",
+                                         dir.file("keys"),
+                                         "--dump-state",
+                                         "--trace-rolls",
+                                         dir.file("rolls")};
         args.insert(args.end(), extra.begin(), extra.end());
         Run run;
         run.r = kr_test::run_kr(args);
         EXPECT_EQ(run.r.status, 0) << run.r.err;
         auto lines = kr_test::split_lines(run.r.out);
         for (size_t i = 1; i < lines.size() && run.screen.size() < 25; ++i)
-            if (lines[i].size() == 42 && lines[i][0] == '|') run.screen.push_back(lines[i].substr(1, 40));
+            if (lines[i].size() == 42 && lines[i][0] == '|')
+                run.screen.push_back(lines[i].substr(1, 40));
         run.screen.resize(25, std::string(40, ' '));
         run.rolls = kr_test::split_lines(kr_test::read_file(dir.file("rolls")));
         return run;
@@ -267,13 +297,13 @@ TEST_F(Town, ArmourShopMenuAndItsWaysOut) {
                                    "YOUR INTEREST?", "CMD:"}));
 
     Run seven = play({"T", NORTH, "A", "B", "7"}); // letters are ignored, 7 is off the menu
-    EXPECT_EQ(seven.window(), (Rows{"4-PLATE, 5-REFLECT, 6-POWER,", "YOUR INTEREST? 7THANKS FOR COM",
-                                    "ING BY...", "CMD:"}));
+    EXPECT_EQ(seven.window(), (Rows{"4-PLATE, 5-REFLECT, 6-POWER,",
+                                    "YOUR INTEREST? 7THANKS FOR COM", "ING BY...", "CMD:"}));
     EXPECT_EQ(seven.panel(23), "GOLD=0400");
 
     Run escape = play({"T", NORTH, "ESC", "J"});
-    EXPECT_EQ(escape.window(), (Rows{"YOUR INTEREST? THANKS FOR COMI", "NG BY...",
-                                     "CMD: JUMP...WHEE...", "CMD:"}));
+    EXPECT_EQ(escape.window(),
+              (Rows{"YOUR INTEREST? THANKS FOR COMI", "NG BY...", "CMD: JUMP...WHEE...", "CMD:"}));
 
     Run no = play({"T", NORTH, "2", "N"});
     EXPECT_EQ(no.window(), (Rows{"ER", "FOR YOU ONLY 0052", "HOW 'BOUT IT? OH, WELL.", "CMD:"}))
@@ -288,8 +318,8 @@ TEST_F(Town, BuyingArmourAndWeaponsPaysOnce) {
     EXPECT_EQ(cloth.raw("gold"), "03 80");
 
     Run power = play({"T", NORTH, "6", "Y"});
-    EXPECT_EQ(power.window(), (Rows{"FOR YOU ONLY 2440", "HOW 'BOUT IT? YYOU DONT HAVE T",
-                                    "HAT MUCH!", "CMD:"}));
+    EXPECT_EQ(power.window(),
+              (Rows{"FOR YOU ONLY 2440", "HOW 'BOUT IT? YYOU DONT HAVE T", "HAT MUCH!", "CMD:"}));
     EXPECT_EQ(power.panel(23), "GOLD=0400");
 
     at(2, 10, 10);
@@ -303,15 +333,17 @@ TEST_F(Town, BuyingArmourAndWeaponsPaysOnce) {
 TEST_F(Town, FoodInTheCastleAndAHorseInTown) {
     at(3, 40, 10);
     Run food = play({"T", NORTH, "Y"});
-    EXPECT_EQ(food.window(), (Rows{"RE COSTS 0032PER 100, WANT ONE", "? YYES,NO ONIONS AND TO GO PLE",
-                                   "ASE!THANK YOU, COME AGAIN!", "CMD:"}));
+    EXPECT_EQ(food.window(),
+              (Rows{"RE COSTS 0032PER 100, WANT ONE", "? YYES,NO ONIONS AND TO GO PLE",
+                    "ASE!THANK YOU, COME AGAIN!", "CMD:"}));
     EXPECT_EQ(food.panel(21), "FOOD=0500");
     EXPECT_EQ(food.panel(23), "GOLD=0368");
 
     gold(0x0031);
     Run poor = play({"T", NORTH, "Y"});
-    EXPECT_EQ(poor.window(), (Rows{"RE COSTS 0032PER 100, WANT ONE", "? YYES,NO ONIONS AND TO GO PLE",
-                                   "ASE!YOU DONT HAVE THAT MUCH!", "CMD:"}));
+    EXPECT_EQ(poor.window(),
+              (Rows{"RE COSTS 0032PER 100, WANT ONE", "? YYES,NO ONIONS AND TO GO PLE",
+                    "ASE!YOU DONT HAVE THAT MUCH!", "CMD:"}));
     EXPECT_EQ(poor.panel(21), "FOOD=0400");
     EXPECT_EQ(poor.panel(23), "GOLD=0031");
 
@@ -326,8 +358,8 @@ TEST_F(Town, FoodInTheCastleAndAHorseInTown) {
 
     at(2, 40, 40);
     Run horse = play({"T", SOUTH, "Y"});
-    EXPECT_EQ(horse.window(), (Rows{"SHOPPE. I SELL YOU HORSE 0052", "GOLD, DEAL, OK? --- YRIDE SWIF",
-                                    "TLY!", "CMD:"}));
+    EXPECT_EQ(horse.window(), (Rows{"SHOPPE. I SELL YOU HORSE 0052",
+                                    "GOLD, DEAL, OK? --- YRIDE SWIF", "TLY!", "CMD:"}));
     EXPECT_EQ(horse.raw("stamp"), "22") << "on horseback";
     EXPECT_EQ(horse.panel(23), "GOLD=0348");
     Run bye = play({"T", SOUTH, "ESC"});
@@ -357,8 +389,8 @@ TEST_F(Town, TheOtherCountersAndTheKeySeller) {
     EXPECT_EQ(enhanced.raw("pos"), "0b 28") << "through the opened door";
     EXPECT_EQ(enhanced.panel(23), "GOLD=0316");
     Run asked = play({"T", SOUTH}, {"--enhanced"});
-    EXPECT_EQ(asked.window(), (Rows{"E LOCKSMITH:", "A KEY FOR 0084 GOLD, OK? OH, W", "ELL.",
-                                    "CMD:"}))
+    EXPECT_EQ(asked.window(),
+              (Rows{"E LOCKSMITH:", "A KEY FOR 0084 GOLD, OK? OH, W", "ELL.", "CMD:"}))
         << "the input ended at the question";
     Run locked = play({"U", EAST}, {"--enhanced"});
     EXPECT_EQ(locked.window(), (Rows{"", "CMD: UNLOCK DIRECTION-NO KEYS", "THAT FIT!", "CMD:"}));
@@ -371,15 +403,24 @@ TEST_F(Town, TheTaxCollectorTakesTribute) {
         Rows window;
         std::string hp, gold_shown;
     } cases[] = {
-        {0x49, 0x50, 0x0400,
+        {0x49,
+         0x50,
+         0x0400,
          {"CHILD", "FIRST MY 50 G.P. TRIBUTE!", "AND FOR IT I RAISE THEE 0300", "CMD:"},
-         "H.P.=5250", "GOLD=0350"},
-        {0x99, 0x00, 0x0400,
+         "H.P.=5250",
+         "GOLD=0350"},
+        {0x99,
+         0x00,
+         0x0400,
          {"CHILD", "FIRST MY 50 G.P. TRIBUTE!", "AND FOR IT I RAISE THEE 0000", "CMD:"},
-         "H.P.=9900", "GOLD=0350"},
-        {0x04, 0x00, 0x0049,
+         "H.P.=9900",
+         "GOLD=0350"},
+        {0x04,
+         0x00,
+         0x0049,
          {"CHILD", "FIRST MY 50 G.P. TRIBUTE!", "YOU DONT HAVE THAT MUCH!", "CMD:"},
-         "H.P.=0400", "GOLD=0049"},
+         "H.P.=0400",
+         "GOLD=0049"},
     };
     for (const Case &c : cases) {
         at(2, 20, 21);
@@ -394,13 +435,13 @@ TEST_F(Town, TheTaxCollectorTakesTribute) {
 }
 
 TEST_F(Town, PeopleSpeak) {
-    const char *second[] = {"TAXES ARE DUE, CITIZEN!", "TRA-LA-LEE, HA HA HEE!",
-                            "RIPE PLUMS, TWO A PENNY!", "MY BLADE HAS NEVER LOST!",
+    const char *second[] = {"TAXES ARE DUE, CITIZEN!",    "TRA-LA-LEE, HA HA HEE!",
+                            "RIPE PLUMS, TWO A PENNY!",   "MY BLADE HAS NEVER LOST!",
                             "HAVE FAITH, AND BE HEALED!", "BEGONE, OR I'LL TOAD THEE!",
                             "PSST! A FINE WATCH, CHEAP?"};
-    const char *first[] = {"A GUARD SAYS:", "A JESTER SINGS:", "A MERCHANT SAYS:",
-                           "A FIGHTER SAYS:", "A CLERIC SAYS:", "A WIZARD SAYS:",
-                           "A THIEF SAYS:"};
+    const char *first[] = {
+        "A GUARD SAYS:",  "A JESTER SINGS:", "A MERCHANT SAYS:", "A FIGHTER SAYS:",
+        "A CLERIC SAYS:", "A WIZARD SAYS:",  "A THIEF SAYS:"};
     for (int i = 0; i < 7; ++i) {
         at(2, 22 + i, 21);
         Run run = play({"T", NORTH});
@@ -432,8 +473,8 @@ TEST_F(Town, TalkTextsAndNoResponse) {
     at(2, 33, 21);
     Run run = play({"T", NORTH});
     std::string stream = "CMD: TRANSACT-NORTH" + long_text().substr(0, 159);
-    EXPECT_EQ(run.window(), (Rows{stream.substr(90, 30), stream.substr(120, 30), stream.substr(150),
-                                  "CMD:"}));
+    EXPECT_EQ(run.window(),
+              (Rows{stream.substr(90, 30), stream.substr(120, 30), stream.substr(150), "CMD:"}));
     // On the surface nobody answers.
     at(0, 10, 10);
     EXPECT_EQ(play({"T", NORTH}).window()[3], "CMD:");
@@ -496,3 +537,101 @@ TEST_F(Town, StealingFoodAndTheGuardsAnswer) {
 }
 
 } // namespace
+
+// --- The demonstration world ------------------------------------------------------------------
+
+// Every counter, tax collector and speaker that the built world lists in CELLS.txt (first and
+// present ages), visited with the real kr: each answers as its kind should.
+struct DemoWorld : ::testing::Test {
+    kr_test::TempDir dir;
+    std::string world = dir.file("world"), saves = dir.file("saves");
+    void SetUp() override {
+        std::filesystem::copy(KR_WORLD_DIR, world, std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(saves);
+    }
+    // The text window as one line without spaces: what was said, however it wrapped.
+    std::string said(int era, int site, int col, int row, const char *dir_key, bool enhanced) {
+        kr_ctx player;
+        kr_ctx_reset(&player);
+        kr_test::put_character(player, era, site, col, row);
+        kr_test::write_player(player, saves);
+        kr_test::write_file(this->dir.file("keys"), std::string("T\n") + dir_key + "\n");
+        std::vector<std::string> args = {
+            "--headless", "--cleanroom", "--play-map", "--data-dir",           world,
+            "--save-dir", saves,         "--script",   this->dir.file("keys"), "--dump-state"};
+        if (enhanced) args.push_back("--enhanced");
+        auto r = kr_test::run_kr(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string text;
+        auto lines = kr_test::split_lines(r.out);
+        for (int row_no = 21; row_no <= 24 && row_no < static_cast<int>(lines.size()); ++row_no)
+            text += lines[static_cast<size_t>(row_no)].substr(1, 30);
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    }
+    static std::string squeezed(std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+        return s;
+    }
+};
+
+const char *toward(int dx, int dy) {
+    return dy < 0 ? NORTH : dy > 0 ? SOUTH : dx < 0 ? "0xF2" : EAST;
+}
+
+TEST_F(DemoWorld, EveryCounterCollectorAndSpeakerAnswers) {
+    std::istringstream cells(kr_test::read_file(KR_WORLD_DIR "/CELLS.txt"));
+    int counters = 0, collectors = 0, speakers = 0;
+    std::map<std::string, int> kinds;
+    for (std::string line; std::getline(cells, line);) {
+        if (line.size() < 7 || (line[4] != '0' && line[4] != '3') || line[5] < '1' || line[5] > '3')
+            continue;
+        int era = line[4] - '0', site = line[5] - '0';
+        std::istringstream in(line.substr(7));
+        int col = 0, row = 0;
+        in >> col >> row;
+        std::string rest;
+        std::getline(in, rest);
+        SCOPED_TRACE(line);
+        if (line.rfind("mapx", 0) == 0 && rest.find("counter: ") != std::string::npos) {
+            int sc = 0, sr = 0;
+            std::sscanf(rest.c_str() + rest.find("stand at "), "stand at %d %d", &sc, &sr);
+            std::string kind = rest.substr(10, rest.find(',') - 10);
+            const char *dir_key = toward(col - sc, row - sr);
+            std::string expect = kind == "weapons shop"  ? "5-SW,6-GR,7-LI,8-PH."
+                                 : kind == "armour shop" ? "4-PLATE,5-REFLECT,6-POWER,"
+                                 : kind == "food shop"   ? "PER100,WANTONE?"
+                                 : kind == "horse shop"  ? "SHOPPE.ISELLYOUHORSE0"
+                                 : kind == "clue seller" ? "clueseller"
+                                 : kind == "spell shop"  ? "spellshop"
+                                                         : "AKEYFOR";
+            EXPECT_NE(said(era, site, sc, sr, dir_key, true).find(expect), std::string::npos);
+            ++kinds[kind];
+            ++counters;
+        } else if (rest.find("tax collector") != std::string::npos) {
+            EXPECT_NE(said(era, site, col, row + 1, NORTH, false).find("ANDFORITIRAISETHEE0300"),
+                      std::string::npos);
+            ++collectors;
+        } else if (size_t q = rest.find('"');
+                   q != std::string::npos && rest.find("talk:") != std::string::npos) {
+            std::string text = squeezed(rest.substr(q + 1, rest.rfind('"') - q - 1));
+            // Speak from whichever side the player may stand on.
+            auto map = kr_test::read_map(world, era, site);
+            bool heard = false;
+            for (auto [dx, dy] : {std::pair{0, 1}, {0, -1}, {1, 0}, {-1, 0}}) {
+                if (heard || !kr_tile_walkable_byte(map.at(col + dx, row + dy))) continue;
+                heard = said(era, site, col + dx, row + dy, toward(-dx, -dy), false).find(text) !=
+                        std::string::npos;
+            }
+            EXPECT_TRUE(heard) << text;
+            ++speakers;
+        }
+    }
+    EXPECT_EQ(kinds["weapons shop"], 2) << "a smithy in each age's town";
+    EXPECT_EQ(kinds["armour shop"], 2);
+    EXPECT_EQ(kinds["horse shop"], 2);
+    EXPECT_EQ(kinds["food shop"], 4) << "the castle and the plain site of each age";
+    EXPECT_EQ(collectors, 4) << "in the towns and the castle";
+    EXPECT_GE(speakers, 20);
+    EXPECT_EQ(counters, 12);
+}

@@ -17,12 +17,12 @@ namespace {
 
 constexpr uint8_t CR = 0x0D;
 constexpr uint8_t KEY_ESCAPE = 0x1B;
-constexpr uint8_t COUNTER = 0x7C;        // a shop counter; every code from 0x80 up serves too
-constexpr uint8_t MERCHANT = 0x68;       // who stands two cells beyond the counter
+constexpr uint8_t COUNTER = 0x7C;  // a shop counter; every code from 0x80 up serves too
+constexpr uint8_t MERCHANT = 0x68; // who stands two cells beyond the counter
 constexpr uint8_t TAX_COLLECTOR = 0x6C;
-constexpr uint8_t HORSE = 0x22;          // `transport` on horseback
-constexpr uint8_t ROLE_TALK = 0x80;      // a role from here up speaks talk text role - 0x80
-constexpr uint8_t ROLE_HOSTILE = 1;      // slot 0's role once the town is alarmed
+constexpr uint8_t HORSE = 0x22;     // `transport` on horseback
+constexpr uint8_t ROLE_TALK = 0x80; // a role from here up speaks talk text role - 0x80
+constexpr uint8_t ROLE_HOSTILE = 1; // slot 0's role once the town is alarmed
 constexpr uint8_t CLASS_THIEF = 3;
 constexpr kr_price TRIBUTE = 0x0050;
 constexpr int TALK_BUFFER = 160;
@@ -45,10 +45,10 @@ constexpr speaker SPEAKERS[] = {
 // The numbered menus of the armour and weapons shops (sell_from_catalogue).
 struct catalogue {
     const char *menu;
-    int highest;                // the last choice on the menu
-    const char *const *names;   // KR_T_ARMOUR or KR_T_WEAPONS
-    int value_step;             // price value = value_step x choice
-    int counts;                 // DS offset of the count of choice 0
+    int highest;              // the last choice on the menu
+    const char *const *names; // KR_T_ARMOUR or KR_T_WEAPONS
+    int value_step;           // price value = value_step x choice
+    int counts;               // DS offset of the count of choice 0
 };
 
 constexpr catalogue ARMOUR_SHOP = {KR_S_ARMOUR_SHOP, 6, KR_T_ARMOUR, 2, KR_DS_ARMOUR_COUNTS};
@@ -80,7 +80,8 @@ kr_price bcd_add_price(kr_price a, kr_price b) {
 
 int significant_bits(unsigned s) {
     int bits = 1;
-    while (s >> bits) ++bits;
+    while (s >> bits)
+        ++bits;
     return bits;
 }
 
@@ -113,7 +114,8 @@ void show_engine_line(kr_ctx *ctx, const char *what) {
 // The four digits of a price, high byte first, one nibble each.
 void show_price(kr_ctx *ctx, kr_price price) {
     char digits[5];
-    for (int i = 0; i < 4; ++i) digits[i] = static_cast<char>('0' + ((price >> (12 - 4 * i)) & 15));
+    for (int i = 0; i < 4; ++i)
+        digits[i] = static_cast<char>('0' + ((price >> (12 - 4 * i)) & 15));
     digits[4] = 0;
     seam_str_out(ctx, digits);
 }
@@ -262,14 +264,23 @@ int sell_key(kr_ctx *ctx) {
 
 int shop(kr_ctx *ctx, int number) {
     switch (number) {
-    case KR_SHOP_ARMOUR: return sell_from_catalogue(ctx, ARMOUR_SHOP);
-    case KR_SHOP_WEAPONS: return sell_from_catalogue(ctx, WEAPONS_SHOP);
-    case KR_SHOP_FOOD: return sell_food(ctx);
-    case KR_SHOP_HORSE: return sell_horse(ctx);
-    case KR_SHOP_CLUES: show_engine_line(ctx, KR_S_CLUE_SELLER); return KR_TRADE_NOTHING;
+    case KR_SHOP_ARMOUR:
+        return sell_from_catalogue(ctx, ARMOUR_SHOP);
+    case KR_SHOP_WEAPONS:
+        return sell_from_catalogue(ctx, WEAPONS_SHOP);
+    case KR_SHOP_FOOD:
+        return sell_food(ctx);
+    case KR_SHOP_HORSE:
+        return sell_horse(ctx);
+    case KR_SHOP_CLUES:
+        show_engine_line(ctx, KR_S_CLUE_SELLER);
+        return KR_TRADE_NOTHING;
     case KR_SHOP_SPELLS:
-    case KR_SHOP_SPELLS_SW: show_engine_line(ctx, KR_S_SPELL_SHOP); return KR_TRADE_NOTHING;
-    default: return ctx->opt.enhanced == 1 ? sell_key(ctx) : KR_TRADE_NOTHING;
+    case KR_SHOP_SPELLS_SW:
+        show_engine_line(ctx, KR_S_SPELL_SHOP);
+        return KR_TRADE_NOTHING;
+    default:
+        return ctx->opt.enhanced == 1 ? sell_key(ctx) : KR_TRADE_NOTHING;
     }
 }
 
@@ -313,7 +324,8 @@ int kr_spend_price(kr_ctx *ctx, kr_price price) {
 
 int kr_commerce_shop_for(int column, int row, int site_kind) {
     bool east = column >= 32, south = row >= 32;
-    int shop = south ? (east ? KR_SHOP_HORSE : KR_SHOP_NONE) : (east ? KR_SHOP_ARMOUR : KR_SHOP_WEAPONS);
+    int shop =
+        south ? (east ? KR_SHOP_HORSE : KR_SHOP_NONE) : (east ? KR_SHOP_ARMOUR : KR_SHOP_WEAPONS);
     return site_kind == 2 ? shop : shop + 1;
 }
 
@@ -366,6 +378,7 @@ int kr_commerce_steal(kr_ctx *ctx, kr_overworld *ow, int dx, int dy) {
         seam_str_out(ctx, KR_S_STEAL_ARMOUR);
         bcd_raise(ds[KR_DS_ARMOUR_COUNTS + (kr_rand_byte_at(ctx, STEAL_SITE) & 3) + 1], 1);
         return KR_LOOT_ARMOUR;
-    default: return no_luck(ctx);
+    default:
+        return no_luck(ctx);
     }
 }
