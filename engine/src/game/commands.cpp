@@ -6,7 +6,6 @@
 #include "files/save.h"
 #include "game/ai.h"
 #include "game/combat.h"
-#include "game/commerce.h"
 #include "game/commit.h"
 #include "game/creatures.h"
 #include "game/dungeon.h"
@@ -288,14 +287,12 @@ int cmd_R(kr_ctx *ctx, kr_overworld *, uint8_t) {
 
 int cmd_S(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_STEAL);
-    if (kr_commerce_not_built(ctx)) return 0; // PLACEHOLDER until commerce is built
     ow->pending = 'S';
     return 1;
 }
 
 int cmd_T(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_TRANSACT);
-    if (kr_commerce_not_built(ctx)) return 0; // PLACEHOLDER until commerce is built
     ow->pending = 'T';
     return 1;
 }
