@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "backends.h"
+#include "out_file.h"
 #include "vram.h"
 
 struct kr_frame;
@@ -12,6 +13,14 @@ struct kr_replay;
 struct kr_selftest;
 
 inline constexpr int KR_DS_SIZE = 1616; // DS:0000 to DS:064F
+
+// The files whose store failed in this run (PLAYER, sector files), for the run's last line.
+struct kr_unsaved {
+    int32_t failures;  // stores that failed
+    int32_t count;     // names listed
+    int32_t more;      // 1 when a name did not fit
+    char names[1024];  // ", " between the names of the files still not saved
+};
 
 struct kr_ctx {
     int32_t headless;
@@ -28,10 +37,12 @@ struct kr_ctx {
     kr_frame *frame;
     int32_t trace_on;
     FILE *trace_file;
+    kr_out_file trace_out; // the --trace=FILE file while it is written
     int32_t dump_state;
     const char *dump_frame;
     const char *load_ds;
     FILE *roll_trace;
+    kr_out_file roll_out; // the --trace-rolls file while it is written
     int32_t ghosts;
     int32_t flashes;
     int32_t unstamped;
@@ -68,7 +79,11 @@ struct kr_ctx {
     void *audio_state;
     void *clock_state;
     kr_selftest *selftest_state;
+    kr_unsaved unsaved;
 };
 
 // Zero-fills the record and sets the one non-zero default (debug_limit 200).
 void kr_ctx_reset(kr_ctx *ctx);
+// Notes the outcome of one store of the file at path: a failure counts and lists the name, a
+// later success takes it off the list again.
+void kr_ctx_note_store(kr_ctx *ctx, const char *path, bool ok);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "frame.h"
+#include "out_file.h"
 
 namespace {
 
@@ -11,8 +12,9 @@ constexpr int KR_PIXELS = KR_FRAME_W * KR_FRAME_H;
 int write_image(const kr_frame *f, const char *path, const uint8_t *palette, uint8_t mask,
                 const uint8_t *header, size_t header_size, bool bmp) {
     if (!f || !path || !palette) return -1;
-    FILE *out = std::fopen(path, "wb");
-    if (!out) return -1;
+    kr_out_file file;
+    if (kr_out_open(&file, path) != 0) return -1;
+    FILE *out = file.stream;
     std::fwrite(header, 1, header_size, out);
     uint8_t line[KR_FRAME_W * 3];
     for (int i = 0; i < KR_FRAME_H; ++i) {
@@ -26,9 +28,7 @@ int write_image(const kr_frame *f, const char *path, const uint8_t *palette, uin
         }
         std::fwrite(line, 1, sizeof line, out);
     }
-    bool failed = std::ferror(out) != 0;
-    if (std::fclose(out) != 0) failed = true;
-    return failed ? -1 : 0;
+    return kr_out_commit(&file);
 }
 
 int write_ppm(const kr_frame *f, const char *path, const uint8_t *palette, uint8_t mask) {

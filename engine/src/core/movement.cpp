@@ -62,29 +62,42 @@ uint16_t buffer_sector(const kr_overworld *ow, int is_map) {
     return is_map ? ow->map_sector : ow->monx_sector;
 }
 
-kr_held_buffer *find_held(kr_overworld *ow, int is_map, uint16_t sector) {
+bool same_label(const char *a, const char *b) {
+    return a == b || (a && b && std::strcmp(a, b) == 0);
+}
+
+// A planet's MAPG10 and Earth's mapx10 share a sector number; the label tells them apart.
+kr_held_buffer *find_held(kr_overworld *ow, int is_map, uint16_t sector, const char *label) {
     for (kr_held_buffer &h : ow->held)
-        if (h.used && h.is_map == is_map && h.sector == sector) return &h;
+        if (h.used && h.is_map == is_map && h.sector == sector && same_label(h.label, label))
+            return &h;
     return nullptr;
 }
 
-void hold(kr_overworld *ow, int is_map) {
+const char *buffer_label(const kr_overworld *ow, int is_map) {
+    return is_map ? ow->map_label : ow->monx_label;
+}
+
+// False when every slot holds another sector's bytes: nothing is overwritten then.
+bool hold(kr_overworld *ow, int is_map) {
     uint16_t sector = buffer_sector(ow, is_map);
-    kr_held_buffer *h = find_held(ow, is_map, sector);
+    const char *label = buffer_label(ow, is_map);
+    kr_held_buffer *h = find_held(ow, is_map, sector, label);
     for (kr_held_buffer &free_one : ow->held)
         if (!h && !free_one.used) h = &free_one;
-    if (!h) h = &ow->held[0]; // four sectors unsaved at once: the oldest slot gives way
+    if (!h) return false;
     h->used = 1;
     h->is_map = is_map;
     h->sector = sector;
-    h->label = is_map ? ow->map_label : ow->monx_label;
+    h->label = label;
     std::memcpy(h->bytes, is_map ? ow->map : ow->monx,
                 is_map ? KR_SECTOR_MAP_SIZE : KR_SECTOR_MONX_SIZE);
+    return true;
 }
 
 // After a load: bytes held for this sector replace what the file held, and stay to be written.
 void apply_held(kr_overworld *ow, int is_map) {
-    kr_held_buffer *h = find_held(ow, is_map, buffer_sector(ow, is_map));
+    kr_held_buffer *h = find_held(ow, is_map, buffer_sector(ow, is_map), buffer_label(ow, is_map));
     if (!h) return;
     if (is_map) {
         std::memcpy(ow->map, h->bytes, KR_SECTOR_MAP_SIZE);
@@ -164,6 +177,17 @@ void reload_or_stay(kr_ctx *ctx, kr_overworld *ow, const site_position &back) {
     std::fprintf(stderr, "site: %s\n", ow->message);
     seam_str_out(ctx, line);
     seam_char_print(ctx, 0x0D);
+}
+
+// A sector buffer that could be neither written nor kept: the site change would lose it.
+bool refuse_unkept(kr_ctx *ctx, kr_overworld *ow) {
+    if (!ow->unkept) return false;
+    char line[48];
+    std::snprintf(line, sizeof line, "[engine] sector %u%u not saved", ow->unkept_sector & 15u,
+                  (ow->unkept_sector >> 8) & 15u);
+    seam_str_out(ctx, line);
+    seam_char_print(ctx, 0x0D);
+    return true;
 }
 
 } // namespace
@@ -346,18 +370,29 @@ int kr_overworld_store(kr_ctx *ctx, kr_overworld *ow, int is_map) {
     int r = kr_world_store(ctx, ow, is_map);
     uint16_t sector = buffer_sector(ow, is_map);
     if (r == KR_WORLD_OK) {
-        if (kr_held_buffer *h = find_held(ow, is_map, sector)) h->used = 0;
+        if (kr_held_buffer *h = find_held(ow, is_map, sector, buffer_label(ow, is_map)))
+            h->used = 0;
         return r;
     }
     if (!(is_map ? ow->map_loaded : ow->monx_loaded)) return r;
+    const char *what = is_map ? "map" : "creature file";
+    unsigned era = sector & 15u, site = (sector >> 8) & 15u;
     // MEND: a sector file that cannot be written is kept in memory, not lost with the reload
-    // that follows, and is written by a later commit.
-    hold(ow, is_map);
+    // that follows, and is written by a later commit. When every slot already keeps another,
+    // nothing is given up: the site change that would drop this one is refused instead.
+    if (!hold(ow, is_map)) {
+        ow->unkept = 1;
+        ow->unkept_sector = sector;
+        std::fprintf(stderr,
+                     "kr: could not write the %s of sector %u%u into %s (%s), and %d other sector "
+                     "files already wait in memory; the site is not left until it can be saved\n",
+                     what, era, site, content_dir(ctx), kr_world_result_text(r), KR_HELD_BUFFERS);
+        return r;
+    }
     std::fprintf(stderr,
                  "kr: could not write the %s of sector %u%u into %s (%s); kept in memory and "
                  "written at the next save\n",
-                 is_map ? "map" : "creature file", sector & 15u, (sector >> 8) & 15u,
-                 content_dir(ctx), kr_world_result_text(r));
+                 what, era, site, content_dir(ctx), kr_world_result_text(r));
     return r;
 }
 
@@ -405,25 +440,30 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow) {
     seam_str_out(ctx, name);
     seam_char_print(ctx, 0x0D);
     site_position back = position_of(ctx, ow);
+    ow->unkept = 0;
     save_body(ctx, ow); // the cell to come back to goes into player_xy with the record
     kr_monsters_store(ctx, ow);
     if (ctx->keep_site_state) {
         if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
         if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
     }
+    if (refuse_unkept(ctx, ow)) return seam_str_out(ctx, KR_S_PROMPT);
     change_site(ctx, ow, {col, row, kind, ds[KR_DS_EDGE_TILE]});
     reload_or_stay(ctx, ow, back);
     seam_str_out(ctx, KR_S_PROMPT);
 }
 
-void kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
+int kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     site_position back = position_of(ctx, ow);
-    change_site(ctx, ow, {ds[KR_DS_PLAYER_XY], ds[KR_DS_PLAYER_XY + 1], 0, 255});
+    ow->unkept = 0;
     kr_monsters_store(ctx, ow);
     if (ctx->keep_site_state) {
         if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
         if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
     }
+    if (refuse_unkept(ctx, ow)) return -1;
+    change_site(ctx, ow, {ds[KR_DS_PLAYER_XY], ds[KR_DS_PLAYER_XY + 1], 0, 255});
     reload_or_stay(ctx, ow, back);
+    return 0;
 }

@@ -65,7 +65,8 @@ void kr_overworld_unlock(kr_ctx *ctx, kr_overworld *ow, int dx);
 int kr_overworld_dismount(kr_ctx *ctx, kr_overworld *ow);
 // E, and leaving the current site for the surface.
 void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow);
-void kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow);
+// Leaving returns -1 when it was refused: a sector file could be neither written nor kept.
+int kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow);
 // Loads the sector (cur_era, cur_site) and its creatures: 0, or -1 with the old map kept.
 int site_reload(kr_ctx *ctx, kr_overworld *ow);
 // The creature file of the sector whose map is loaded: the slots spawned and stamped, and the

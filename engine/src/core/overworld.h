@@ -45,6 +45,8 @@ struct kr_overworld {
     uint8_t strokes[KR_STROKES_SIZE];
     int32_t strokes_loaded;
     kr_held_buffer held[KR_HELD_BUFFERS];
+    int32_t unkept;          // 1 when a store failed with every held slot taken (movement.cpp)
+    uint16_t unkept_sector;  // the sector of that buffer
     // The art and the picture.
     kr_tileset tiles;
     kr_ega_tiles ega_tiles;

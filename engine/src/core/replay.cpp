@@ -6,6 +6,7 @@
 
 #include "ctx.h"
 #include "dump.h"
+#include "out_file.h"
 #include "sha256.h"
 
 namespace {
@@ -87,8 +88,9 @@ void kr_replay_record(kr_ctx *ctx) {
 int kr_replay_write(kr_ctx *ctx, const char *path) {
     kr_replay *r = ctx->replay;
     if (!r || !path) return -1;
-    FILE *out = std::fopen(path, "w");
-    if (!out) return -1;
+    kr_out_file file;
+    if (kr_out_open(&file, path) != 0) return -1;
+    FILE *out = file.stream;
     char version[16];
     kr_engine_version(version, sizeof version);
     char state[KR_JSON_BUF];
@@ -113,12 +115,7 @@ int kr_replay_write(kr_ctx *ctx, const char *path) {
                      i + 1 < r->step_count ? "," : "");
     std::fprintf(out, "  ],\n  \"steps_truncated\": %s,\n  \"final_state\": %s\n}\n",
                  r->truncated ? "true" : "false", state);
-    // MEND: a report that could not be written out whole is a failure, not a success.
-    bool failed = std::ferror(out) != 0;
-    if (std::fclose(out) != 0) failed = true;
-    if (failed) {
-        std::remove(path);
-        return -1;
-    }
-    return 0;
+    // MEND: a report that could not be written out whole is a failure, not a success; and only
+    // the run's own temporary is removed then, never what the path names (a link, a device).
+    return kr_out_commit(&file);
 }

@@ -8,18 +8,23 @@
 int kr_trace_open(kr_ctx *ctx, const char *dest) {
     FILE *f = stderr;
     if (dest && dest[0] && dest[0] != '-') {
-        f = std::fopen(dest, "w");
-        if (!f) return -1;
+        if (kr_out_open(&ctx->trace_out, dest) != 0) return -1;
+        f = ctx->trace_out.stream;
     }
     ctx->trace_file = f;
     ctx->trace_on = 1;
     return 0;
 }
 
-void kr_trace_close(kr_ctx *ctx) {
-    if (ctx->trace_file && ctx->trace_file != stderr) std::fclose(ctx->trace_file);
+int kr_trace_close(kr_ctx *ctx) {
+    int rc = 0;
+    if (ctx->trace_out.stream && ctx->trace_file == ctx->trace_out.stream)
+        rc = kr_out_commit(&ctx->trace_out);
+    else if (ctx->trace_file && ctx->trace_file != stderr)
+        std::fclose(ctx->trace_file);
     ctx->trace_file = nullptr;
     ctx->trace_on = 0;
+    return rc;
 }
 
 void kr_trace(kr_ctx *ctx, const char *seam, const char *asm_tag, const char *detail_format, ...) {

@@ -5,7 +5,8 @@ struct kr_ctx;
 
 // dest null, empty or starting with "-" traces to standard error; 0 opened, -1 failed.
 int kr_trace_open(kr_ctx *ctx, const char *dest);
-void kr_trace_close(kr_ctx *ctx);
+// Ends the trace; a trace file is put in place only now. 0, or -1 when it could not be written.
+int kr_trace_close(kr_ctx *ctx);
 
 // Writes one line; the detail (a printf format) follows after a space when it is not empty.
 void kr_trace(kr_ctx *ctx, const char *seam, const char *asm_tag, const char *detail_format, ...)

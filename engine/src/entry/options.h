@@ -12,7 +12,7 @@ struct kr_entry_opts {
     const char *replay_path;
     const char *roll_trace_path;
     int rng_sequence;        // test vector count; 0 or less does nothing
-    uint32_t seed_value;     // as parsed; only the low byte seeds
+    uint8_t seed_value;      // the low 8 bits of the number given; they seed
     int rng_given;
     uint8_t rng_bytes[6];
     const char *dump_map_path;

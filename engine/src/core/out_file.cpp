@@ -1,0 +1,63 @@
+#include "out_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "fs.h"
+
+int kr_out_open(kr_out_file *out, const char *path) {
+    *out = kr_out_file{};
+    if (!path || !path[0]) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (kr_fs_resolve(path, out->target, sizeof out->target) != 0) return -1;
+    kr_fs_status st = kr_fs_stat(out->target);
+    if (st.kind == KR_FS_DIR) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (st.kind == KR_FS_OTHER) {
+        out->stream = kr_fs_open_direct(out->target);
+        out->direct = 1;
+        return out->stream ? 0 : -1;
+    }
+    out->stream = kr_fs_create_temp(out->target, out->temp, sizeof out->temp);
+    if (!out->stream) return -1;
+    if (st.kind == KR_FS_REGULAR) kr_fs_copy_mode(out->stream, out->target);
+    return 0;
+}
+
+int kr_out_commit(kr_out_file *out) {
+    if (!out->stream) {
+        errno = EBADF;
+        return -1;
+    }
+    bool ok = std::ferror(out->stream) == 0;
+    int error = ok ? 0 : errno;
+    if (std::fflush(out->stream) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (std::fclose(out->stream) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    out->stream = nullptr;
+    if (out->direct) {
+        if (!ok) errno = error ? error : EIO;
+        return ok ? 0 : -1;
+    }
+    if (ok && std::rename(out->temp, out->target) == 0) return 0;
+    if (ok) error = errno;
+    std::remove(out->temp);
+    errno = error ? error : EIO;
+    return -1;
+}
+
+void kr_out_abandon(kr_out_file *out) {
+    if (!out->stream) return;
+    std::fclose(out->stream);
+    out->stream = nullptr;
+    if (!out->direct) std::remove(out->temp);
+}
