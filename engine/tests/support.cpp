@@ -134,6 +134,16 @@ std::vector<std::string> split_lines(const std::string &text) {
     return lines;
 }
 
+int temporaries_in(const std::string &dir) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        n += name.find(".krtmp.") != std::string::npos || name.find(".tmp.") != std::string::npos;
+    }
+    return n;
+}
+
 std::string without_leak_check() {
     const char *now = std::getenv("ASAN_OPTIONS");
     std::string options = now && *now ? std::string(now) + ":" : "";

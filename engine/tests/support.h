@@ -48,6 +48,9 @@ int wait_for(int pid, int timeout_ms);
 
 std::vector<std::string> split_lines(const std::string &text);
 
+// The engine's temporaries in dir: entries whose names hold ".krtmp." or ".tmp.".
+int temporaries_in(const std::string &dir);
+
 // The environment entry that turns LeakSanitizer off for a started kr, keeping the inherited
 // ASAN_OPTIONS otherwise. Runs that open SDL's video drivers need it in the sanitizer build: the
 // drivers' own libraries (Mesa, D-Bus and others that SDL loads and unloads) leak at exit, past
