@@ -35,6 +35,12 @@ struct RunResult {
 RunResult run_kr(const std::vector<std::string> &args, const std::string &cwd = "",
                  const std::vector<std::string> &env = {});
 
+// Runs build/kr as the user nobody when this process is root (through setpriv), so that file
+// permissions hold; as this user otherwise. status is -2 when that cannot be done here.
+RunResult run_kr_as_nobody(const std::vector<std::string> &args, const std::string &cwd = "");
+// Gives path to the user nobody when this process is root (chown, not recursive).
+void give_to_nobody(const std::string &path);
+
 // The same for any program of the build (a tool or a generator).
 RunResult run_program(const std::string &program, const std::vector<std::string> &args,
                       const std::string &cwd = "", const std::vector<std::string> &env = {});

@@ -90,7 +90,8 @@ int kr_tiles_find_exe(char *path, size_t size, const kr_ctx *ctx) {
             path[0] = 0;
             return KR_TILES_IO;
         }
-        if (kr_fs_stat(path).kind != KR_FS_REGULAR) continue;
+        if (kr_fs_stat(path).kind == KR_FS_NONE) continue;
+        // Only a regular file counts; anything else of the name is said and passed over.
         if (FILE *f = kr_fs_open_read(path)) {
             std::fclose(f);
             return 0;
