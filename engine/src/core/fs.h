@@ -20,7 +20,6 @@ bool kr_fs_writable(const char *path);
 // write (write true).
 bool kr_fs_dir_allows(const char *path, bool write);
 int kr_fs_mkdir(const char *path); // one level; 0 or -1
-long kr_fs_pid();
 
 // Calls visit(arg, name) for each entry of dir except "." and ".."; a non-zero answer stops the
 // walk. Returns 0, or -1 when the directory cannot be read.

@@ -139,8 +139,6 @@ int kr_fs_rename_over(const char *from, const char *to) {
 
 int kr_fs_mkdir(const char *path) { return path && mkdir(path, 0777) == 0 ? 0 : -1; }
 
-long kr_fs_pid() { return static_cast<long>(getpid()); }
-
 int kr_fs_list(const char *dir, int (*visit)(void *arg, const char *name), void *arg) {
     DIR *d = dir ? opendir(dir) : nullptr;
     if (!d) return -1;
