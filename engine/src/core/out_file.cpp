@@ -11,17 +11,28 @@ int kr_out_open(kr_out_file *out, const char *path) {
         errno = ENOENT;
         return -1;
     }
-    if (kr_fs_resolve(path, out->target, sizeof out->target) != 0) return -1;
-    kr_fs_status st = kr_fs_stat(out->target);
+    // What the path names, links followed, decides: the name the links end at is only used for
+    // a regular file or a name not taken yet.
+    kr_fs_status st = kr_fs_stat(path);
     if (st.kind == KR_FS_DIR) {
         errno = EISDIR;
         return -1;
     }
+    std::snprintf(out->target, sizeof out->target, "%s", path);
     if (st.kind == KR_FS_OTHER) {
-        out->stream = kr_fs_open_direct(out->target);
+        out->stream = kr_fs_open_direct(path);
         out->direct = 1;
         return out->stream ? 0 : -1;
     }
+    // A name of the system's (/dev/stdout onto a file the shell opened) is written as it stands,
+    // at its end: replacing the file would leave the shell's own writes in the old one.
+    bool system_name = std::strncmp(path, "/dev/", 5) == 0 || std::strncmp(path, "/proc/", 6) == 0;
+    if (st.kind == KR_FS_REGULAR && system_name) {
+        out->stream = std::fopen(path, "a");
+        out->direct = 1;
+        return out->stream ? 0 : -1;
+    }
+    if (kr_fs_resolve(path, out->target, sizeof out->target) != 0) return -1;
     out->stream = kr_fs_create_temp(out->target, out->temp, sizeof out->temp);
     if (!out->stream) return -1;
     if (st.kind == KR_FS_REGULAR) kr_fs_copy_mode(out->stream, out->target);
