@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "ctx.h"
+#include "machine/ctx.h"
 #include "world_support.h"
 
 namespace kr_test {

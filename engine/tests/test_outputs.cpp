@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "run_files.h"
-#include "turnlog.h"
+#include "files/turnlog.h"
 
 namespace {
 

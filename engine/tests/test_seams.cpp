@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "seams.h"
-#include "state.h"
-#include "trace.h"
-#include "vram.h"
+#include "files/out_file.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/seams.h"
+#include "machine/state.h"
+#include "machine/trace.h"
+#include "machine/vram.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST_F(Seams, KeyWaitUpperCasesAndShownWaitPresentsFirst) {
 TEST_F(Seams, FeedbackShowsOnlyInEnhancedMode) {
     kr_feedback(&ctx, "[swamp -5 HP]");
     EXPECT_EQ(row(ctx, 0), "");
-    ctx.enhanced = 1;
+    ctx.opt.enhanced = 1;
     kr_feedback(&ctx, "[swamp -5 HP]");
     EXPECT_EQ(row(ctx, 0), "[swamp -5 HP]");
     EXPECT_EQ(ds(KR_DS_TEXT_ROW), 1);
@@ -199,7 +200,8 @@ TEST_F(Seams, FeedbackShowsOnlyInEnhancedMode) {
 TEST(Trace, DashDestinationsAndClosedTraceGoNowhereElse) {
     kr_ctx ctx;
     kr_ctx_reset(&ctx);
-    ASSERT_EQ(kr_trace_open(&ctx, "-x"), 0);
+    kr_out_file file;
+    ASSERT_EQ(kr_trace_open(&ctx, "-x", &file), 0);
     EXPECT_EQ(ctx.trace_file, stderr);
     ::testing::internal::CaptureStderr();
     kr_trace_line(&ctx, "intro", "0142");
@@ -207,7 +209,7 @@ TEST(Trace, DashDestinationsAndClosedTraceGoNowhereElse) {
     kr_trace(&ctx, "intro", "0142", "dropped %d", 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "trace: seam=intro asm=0142\n");
     EXPECT_EQ(ctx.trace_on, 0);
-    EXPECT_EQ(kr_trace_open(&ctx, "/nonexistent-dir/trace.txt"), -1);
+    EXPECT_EQ(kr_trace_open(&ctx, "/nonexistent-dir/trace.txt", &file), -1);
     EXPECT_EQ(ctx.trace_on, 0);
 }
 

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "ds_map.h"
+#include "machine/ds_map.h"
 #include "fake_exe.h"
 #include "run_files.h"
 #include "world_support.h"

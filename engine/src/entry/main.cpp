@@ -4,18 +4,20 @@
 #include <cstring>
 #include <ctime>
 
-#include "ctx.h"
-#include "dump.h"
-#include "game.h"
-#include "options.h"
-#include "overworld.h"
-#include "replay.h"
-#include "rng.h"
-#include "save.h"
-#include "seams.h"
-#include "state.h"
-#include "trace.h"
-#include "vram.h"
+#include "entry/options.h"
+#include "files/out_file.h"
+#include "files/save.h"
+#include "game/loop.h"
+#include "game/overworld.h"
+#include "machine/ctx.h"
+#include "machine/dump.h"
+#include "machine/replay.h"
+#include "machine/rng.h"
+#include "machine/seams.h"
+#include "machine/state.h"
+#include "machine/trace.h"
+#include "machine/vram.h"
+#include "screens/game.h"
 
 namespace {
 
@@ -27,10 +29,10 @@ struct backend_set {
 };
 
 backend_set choose_backends(const kr_ctx *ctx) {
-    if (ctx->headless == 1)
-        return {&kr_renderer_null, ctx->script_path ? &kr_input_script : &kr_input_term,
+    if (ctx->opt.headless == 1)
+        return {&kr_renderer_null, ctx->opt.script_path ? &kr_input_script : &kr_input_term,
                 &kr_audio_null, &kr_clock_script};
-    if (ctx->renderer_kind == 2)
+    if (ctx->opt.renderer_kind == 2)
         return {&kr_renderer_term, &kr_input_term, &kr_audio_beep, &kr_clock_win32};
     return {&kr_renderer_sdl, &kr_input_sdl, &kr_audio_sdl, &kr_clock_win32};
 }
@@ -86,8 +88,8 @@ void name_debug_run(kr_ctx *ctx, char *dir, size_t size) {
     std::tm utc{};
     gmtime_r(&now, &utc);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::snprintf(dir, size, "%s/%s", ctx->debug_path ? ctx->debug_path : "/tmp", stamp);
-    ctx->debug_path = dir;
+    std::snprintf(dir, size, "%s/%s", ctx->opt.debug_path ? ctx->opt.debug_path : "/tmp", stamp);
+    ctx->opt.debug_path = dir;
     std::fprintf(stderr, "kr: --debug cli writing to %s\n", dir);
 }
 
@@ -130,7 +132,7 @@ void report_unsaved(kr_ctx *ctx) {
         std::fprintf(stderr, "kr: not saved: %s%s\n", u.names, u.more ? " and more" : "");
     else
         std::fprintf(stderr, "kr: a save failed during the run; every file was saved later\n");
-    if (ctx->headless == 1 && ctx->quit == 0) ctx->quit = 1;
+    if (ctx->opt.headless == 1 && ctx->quit == 0) ctx->quit = 1;
 }
 
 // --play-map: the world from the player record, without the title sequence.
@@ -151,29 +153,30 @@ void play_map(kr_ctx *ctx) {
 }
 
 // The last two steps of every run that got past start-up step 2: the recorder and the trace go.
-int end_run(kr_ctx *ctx, int status) {
+int end_run(kr_ctx *ctx, kr_entry_opts &o, int status) {
     kr_replay_end(ctx);
-    if (kr_trace_close(ctx) != 0 && ctx->trace_out.target[0]) {
-        std::fprintf(stderr, "kr: cannot write trace file '%s'\n", ctx->trace_out.target);
+    if (!ctx->trace_on) return status;
+    if (kr_trace_finish(ctx, &o.trace_file) != 0) {
+        std::fprintf(stderr, "kr: cannot write trace file '%s'\n", o.trace_dest);
         if (status == 0) status = 1;
     }
     return status;
 }
 
 // The roll trace is complete only when the process ends.
-int close_roll_trace(kr_ctx *ctx, int status) {
+int close_roll_trace(kr_ctx *ctx, kr_entry_opts &o, int status) {
     if (!ctx->roll_trace) return status;
     ctx->roll_trace = nullptr;
-    if (kr_out_commit(&ctx->roll_out) == 0) return status;
-    std::fprintf(stderr, "kr: cannot write --trace-rolls file '%s'\n", ctx->roll_out.target);
+    if (kr_out_commit(&o.roll_file) == 0) return status;
+    std::fprintf(stderr, "kr: cannot write --trace-rolls file '%s'\n", o.roll_trace_path);
     return status == 0 ? 1 : status;
 }
 
-int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
+int finish_run(kr_ctx *ctx, kr_entry_opts &o) {
     kr_game_shutdown(ctx);
     seam_present(ctx);
     release_backends(ctx);
-    if (ctx->dump_state) {
+    if (ctx->opt.dump_state) {
         kr_dump_screen(ctx, stdout);
         kr_dump_state_json(ctx, stdout);
     }
@@ -182,60 +185,59 @@ int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
         std::fprintf(stderr, "kr: cannot write replay report '%s'\n", o.replay_path);
         ctx->quit = 1;
     }
-    int status = end_run(ctx, ctx->quit);
+    int status = end_run(ctx, o, ctx->quit);
     ctx->quit = status;
     report_unsaved(ctx);
     return ctx->quit;
 }
 
-int run(kr_ctx *ctx, int argc, char **argv) {
-    kr_entry_opts o{};
+int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     int rc = kr_parse_command_line(ctx, &o, argc, argv);
     if (rc != KR_PARSE_CONTINUE) return rc;
     if ((rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
 
     std::fprintf(stderr, "kr: art source: %s\n",
-                 ctx->cleanroom ? "cleanroom (engine's own substitute tiles)"
+                 ctx->opt.cleanroom ? "cleanroom (engine's own substitute tiles)"
                                 : "original tiles extracted from the user's copy");
-    if (o.trace_dest && kr_trace_open(ctx, o.trace_dest) != 0) {
+    if (o.trace_dest && kr_trace_open(ctx, o.trace_dest, &o.trace_file) != 0) {
         std::fprintf(stderr, "kr: cannot open trace file '%s'\n", o.trace_dest);
         return 2;
     }
     if (o.roll_trace_path) {
-        if (kr_out_open(&ctx->roll_out, o.roll_trace_path) != 0) {
+        if (kr_out_open(&o.roll_file, o.roll_trace_path) != 0) {
             std::fprintf(stderr, "kr: cannot open --trace-rolls file '%s'\n", o.roll_trace_path);
             return 2;
         }
-        ctx->roll_trace = ctx->roll_out.stream;
+        ctx->roll_trace = o.roll_file.stream;
     }
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
     uint8_t seed = o.seed_value;
     kr_rng_seed(ctx, seed);
-    ctx->seed = seed;
+    ctx->opt.seed = seed;
     if (o.rng_given) kr_rng_load(ctx, o.rng_bytes);
     if (o.replay_path) {
         kr_replay_begin(ctx);
-        kr_replay_set_keys(ctx, ctx->script_path);
+        kr_replay_set_keys(ctx, ctx->opt.script_path);
     }
     if (o.rng_sequence > 0) return print_test_vector(ctx, o.rng_sequence);
-    if (ctx->play_map && !o.dump_map_path && need_character(ctx) != 0) return end_run(ctx, 1);
+    if (ctx->opt.play_map && !o.dump_map_path && need_character(ctx) != 0) return end_run(ctx, o, 1);
     if (o.dump_map_path) kr_save_load(ctx); // an empty record starts afresh
     if (o.dump_map_path) {
-        return end_run(ctx, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
+        return end_run(ctx, o, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
     }
     if (init_backends(ctx, choose_backends(ctx)) != 0) {
         std::fprintf(stderr, "kr: backend initialisation failed\n");
-        return end_run(ctx, 1);
+        return end_run(ctx, o, 1);
     }
     if (kr_game_init(ctx) != 0) {
         std::fprintf(stderr, "kr: game init failed\n");
         release_backends(ctx);
-        return end_run(ctx, 1);
+        return end_run(ctx, o, 1);
     }
     char debug_dir[600]; // debug_path points here until the run ends
-    if (ctx->debug_cli) name_debug_run(ctx, debug_dir, sizeof debug_dir);
-    if (ctx->play_map)
+    if (ctx->opt.debug_cli) name_debug_run(ctx, debug_dir, sizeof debug_dir);
+    if (ctx->opt.play_map)
         play_map(ctx);
     else
         kr_game_run(ctx);
@@ -247,7 +249,8 @@ int run(kr_ctx *ctx, int argc, char **argv) {
 int main(int argc, char **argv) {
     kr_ctx ctx; // the one context of the process, zero-filled before the first option is read
     kr_ctx_reset(&ctx);
-    int status = run(&ctx, argc, argv);
-    if (ctx.trace_file) status = end_run(&ctx, status); // the test vector leaves them open
-    return close_roll_trace(&ctx, status);
+    kr_entry_opts o{}; // with the trace and roll trace files, put in place as the process ends
+    int status = run(&ctx, o, argc, argv);
+    if (ctx.trace_on) status = end_run(&ctx, o, status); // the test vector leaves them open
+    return close_roll_trace(&ctx, o, status);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/out_file.h"
+
 struct kr_ctx;
 
 // What only the entry uses.
@@ -17,6 +19,8 @@ struct kr_entry_opts {
     uint8_t rng_bytes[6];
     const char *dump_map_path;
     const char *dump_ds_path;
+    kr_out_file trace_file; // --trace=FILE while it is written
+    kr_out_file roll_file;  // --trace-rolls while it is written
 };
 
 inline constexpr int KR_PARSE_CONTINUE = -1;

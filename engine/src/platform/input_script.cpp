@@ -4,18 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ctx.h"
-#include "key_script.h"
+#include "machine/ctx.h"
+#include "platform/key_script.h"
 
 namespace {
 
 kr_key_script *script_of(kr_ctx *ctx) { return static_cast<kr_key_script *>(ctx->input_state); }
 
 int script_init(kr_ctx *ctx) {
-    FILE *in = ctx->script_path ? std::fopen(ctx->script_path, "r") : nullptr;
+    FILE *in = ctx->opt.script_path ? std::fopen(ctx->opt.script_path, "r") : nullptr;
     if (!in) {
         std::fprintf(stderr, "kr: cannot open script '%s'\n",
-                     ctx->script_path ? ctx->script_path : "(null)");
+                     ctx->opt.script_path ? ctx->opt.script_path : "(null)");
         return -1;
     }
     auto *s = static_cast<kr_key_script *>(std::calloc(1, sizeof(kr_key_script)));
@@ -24,12 +24,12 @@ int script_init(kr_ctx *ctx) {
         return -1;
     }
     errno = 0;
-    int rc = kr_key_script_parse(s, in, ctx->script_path, stderr);
+    int rc = kr_key_script_parse(s, in, ctx->opt.script_path, stderr);
     int error = errno;
     // MEND: a script that cannot be read (a directory, a read error part-way) was played as an
     // empty or shortened one; it ends the start like a script that does not open.
     if (rc == 0 && std::ferror(in)) {
-        std::fprintf(stderr, "kr: cannot read script '%s': %s\n", ctx->script_path,
+        std::fprintf(stderr, "kr: cannot read script '%s': %s\n", ctx->opt.script_path,
                      std::strerror(error ? error : EIO));
         kr_key_script_free(s);
         rc = -1;
