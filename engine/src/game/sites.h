@@ -44,3 +44,7 @@ void kr_overworld_restore_map(kr_overworld *ow, const kr_map_keep *keep);
 // "[engine] <text>" at the start of a line (a sector that did not load, a way that is closed);
 // the caller ends the reply.
 void kr_overworld_engine_line(kr_ctx *ctx, const char *text);
+// After the stores before a change of sector: true when a buffer could be neither written nor
+// kept (every held slot taken), after "[engine] sector NN not saved" on the screen. The change
+// must then not happen, or that buffer is lost.
+bool kr_overworld_refuse_unkept(kr_ctx *ctx, kr_overworld *ow);
