@@ -54,6 +54,11 @@ int kr_out_open(kr_out_file *out, const char *path) {
         return out->stream ? 0 : -1;
     }
     if (kr_fs_resolve(path, out->target, sizeof out->target) != 0) return -1;
+    // A file made read-only is not replaced, as it was not overwritten before.
+    if (st.kind == KR_FS_REGULAR && !kr_fs_may_rewrite(out->target)) {
+        errno = EACCES;
+        return -1;
+    }
     out->stream = kr_fs_create_temp(out->target, out->temp, sizeof out->temp);
     if (!out->stream) return -1;
     if (st.kind == KR_FS_REGULAR) kr_fs_copy_mode(out->stream, out->target);
