@@ -21,6 +21,7 @@ struct kr_entry_opts {
     const char *dump_ds_path;
     kr_out_file trace_file; // --trace=FILE while it is written
     kr_out_file roll_file;  // --trace-rolls while it is written
+    int check_data;          // --check-data: report on the game folder instead of playing
 };
 
 inline constexpr int KR_PARSE_CONTINUE = -1;
