@@ -198,6 +198,11 @@ TEST(DataCheck, StartUpFailuresPointToTheCheck) {
     write_file(keys, "Q\n");
     std::string game = tmp.file("my game");
     fs::create_directory(game);
+    fs::create_directory(tmp.file("saves"));
+    std::string player(384, '\0'); // --play-map needs a saved character
+    player[0] = 'R';
+    player[256] = 0x1A;
+    write_file(tmp.file("saves/PLAYER"), player);
     auto r = run_kr({"--headless", "--script", keys, "--play-map", "--data-dir", game, "--save-dir",
                      tmp.file("saves")});
     EXPECT_EQ(r.status, 1);

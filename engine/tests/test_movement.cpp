@@ -275,7 +275,8 @@ TEST_F(Moves, AnUnwrittenSurfaceIsNotLostBySiteChanges) {
     ctx.opt.enhanced = 1;
     kr_test::write_map(w.data(), 3, 2, SectorMap(0x0C));
     start(SectorMap().set(33, 23, TOWN).set(34, 23, 0x44));
-    std::filesystem::create_directory(w.data() + "/mapx30.krtmp"); // the store cannot write
+    std::string surface = w.data() + "/mapx30";
+    std::filesystem::permissions(surface, std::filesystem::perms(0444)); // the store cannot write
     w.play({EAST, "B", EAST, "X", WEST, WEST, "E"}); // ride the horse one cell on, into town
     EXPECT_EQ(ow.cur_site, 2);
     EXPECT_EQ(kr_test::read_map(w.data(), 3, 0).at(35, 23), GRASS) << "the file is as it was";
@@ -284,7 +285,7 @@ TEST_F(Moves, AnUnwrittenSurfaceIsNotLostBySiteChanges) {
     EXPECT_EQ(ow.map[23 * 64 + 35], 0x44) << "the horse where it was left came back with the map";
     EXPECT_EQ(ow.map[23 * 64 + 34], GRASS);
     EXPECT_EQ(ow.map_dirty, 1);
-    std::filesystem::remove(w.data() + "/mapx30.krtmp");
+    std::filesystem::permissions(surface, std::filesystem::perms(0644));
     w.play({"Q"});
     EXPECT_EQ(ow.map_dirty, 0);
     EXPECT_EQ(kr_test::read_map(w.data(), 3, 0).at(35, 23), 0x44);

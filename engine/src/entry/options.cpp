@@ -8,6 +8,7 @@
 #include "entry/info.h"
 #include "entry/option_table.h"
 #include "files/data_check.h"
+#include "files/turnlog.h"
 #include "machine/ctx.h"
 
 namespace {
@@ -24,8 +25,33 @@ int read_decimal_int(const char *s) {
     return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
 }
 
-// strtoul with base 0: decimal, 0x hexadecimal or leading-0 octal, to the first misfit.
-uint32_t read_seed(const char *s) { return static_cast<uint32_t>(std::strtoul(s, nullptr, 0)); }
+int digit_in(char c, unsigned base) {
+    int v = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 10
+            : c >= 'A' && c <= 'Z' ? c - 'A' + 10
+                                   : 99;
+    return v < static_cast<int>(base) ? v : -1;
+}
+
+// Decimal, 0x hexadecimal or leading-0 octal, with optional leading white space and sign, read
+// to the first character that does not fit, like strtoul with base 0. MEND: strtoul saturates
+// past its unsigned long, so large values seeded 255 (and 2^32 up did on a 32-bit unsigned
+// long); the low 8 bits are taken from the number as written, however long, on every platform.
+uint8_t read_seed(const char *s) {
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    unsigned base = 10;
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && digit_in(s[2], 16) >= 0) {
+        base = 16;
+        s += 2;
+    } else if (s[0] == '0') {
+        base = 8;
+    }
+    unsigned low = 0; // the number modulo 256: each step keeps only the low byte
+    for (int d; (d = digit_in(*s, base)) >= 0; ++s) low = (low * base + static_cast<unsigned>(d)) & 0xFF;
+    return static_cast<uint8_t>(negative ? (256 - low) & 0xFF : low);
+}
 
 int read_signed(const char *s) {
     long v = std::strtol(s, nullptr, 0);
@@ -205,6 +231,15 @@ int kr_check_options(kr_ctx *ctx) {
     if (ctx->opt.keep_site_state && ctx->opt.enhanced != 1) {
         std::fprintf(stderr, "kr: --keep-site-state needs --enhanced; the original persists no "
                              "sector state on a transition (docs/save-format.md § 10)\n");
+        return 2;
+    }
+    // MEND: a debug path too long for the turn files' names made every turn write into one
+    // file, silently cut; it is refused before the run starts.
+    if (ctx->opt.debug_cli && ctx->opt.debug_path && std::strlen(ctx->opt.debug_path) > KR_DEBUG_PATH_MAX) {
+        std::fprintf(stderr,
+                     "kr: --debug-path '%s' is too long: the turn files in it could not be named "
+                     "in full (at most %d characters)\n",
+                     ctx->opt.debug_path, KR_DEBUG_PATH_MAX);
         return 2;
     }
     if (ctx->opt.ega == 1) {

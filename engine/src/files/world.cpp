@@ -1,5 +1,6 @@
 #include "files/world.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -63,8 +64,11 @@ sector_slot slot_of(kr_sector *ow, int is_map) {
 // Reads exactly n bytes from the start of path: KR_WORLD_OK, KR_WORLD_MISSING when it does not
 // open, KR_WORLD_SHORT when fewer bytes could be read.
 int read_exact(const char *path, uint8_t *dest, size_t n) {
-    FILE *in = std::fopen(path, "rb");
-    if (!in) return KR_WORLD_MISSING;
+    // MEND: only a regular file is read (a named pipe would block the run for good); anything
+    // else standing there is said and ends the search as an I/O error.
+    errno = 0;
+    FILE *in = kr_fs_open_read(path);
+    if (!in) return errno == EINVAL ? KR_WORLD_IO : KR_WORLD_MISSING;
     size_t got = std::fread(dest, 1, n, in);
     std::fclose(in);
     return got == n ? KR_WORLD_OK : KR_WORLD_SHORT;
@@ -184,7 +188,6 @@ int kr_world_store(kr_ctx *ctx, kr_sector *ow, int is_map) {
     sector_slot slot = slot_of(ow, is_map);
     const file_kind &kind = *slot.kind;
     if (!*slot.loaded) return KR_WORLD_IO;
-    if (!kr_fs_dir_allows(kr_world_dir(ctx), true)) return KR_WORLD_NO_DIR;
     const char *label = *slot.label, *prefix = nullptr;
     for (const char *p : kind.plain)
         if (!label ? p == kind.plain[0] : std::strcmp(label, p) == 0) prefix = p;
@@ -192,8 +195,14 @@ int kr_world_store(kr_ctx *ctx, kr_sector *ow, int is_map) {
     char target[PATH_SIZE];
     int len = kr_world_path(target, sizeof target, ctx, prefix, *slot.sector);
     if (len < 0 || static_cast<size_t>(len) >= sizeof target) return KR_WORLD_IO;
-    // A target longer than the engine's read keeps its tail after the rewritten bytes.
-    if (kr_replace_file(target, slot.buffer, kind.size, 1) != KR_REPLACE_OK) return KR_WORLD_IO;
+    // A target longer than the engine's read keeps its tail after the rewritten bytes. A
+    // directory that takes no temporary still lets a writable sector file be rewritten in place.
+    kr_replace_result r = kr_fs_dir_allows(kr_world_dir(ctx), false)
+                              ? kr_replace_file(target, slot.buffer, kind.size, 1)
+                              : KR_REPLACE_OPEN_FAILED;
+    kr_ctx_note_store(ctx, target, r == KR_REPLACE_OK);
+    if (r == KR_REPLACE_OPEN_FAILED) return KR_WORLD_NO_DIR;
+    if (r != KR_REPLACE_OK) return KR_WORLD_IO;
     *slot.dirty = 0;
     return KR_WORLD_OK;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/fs.h"
+#include "files/safe_file.h"
 #include "files/user_dirs.h"
 #include "machine/sha256.h"
 
@@ -101,10 +102,9 @@ int fail(kr_copy_report *r, const char *fmt, const char *what) {
 // One source file into the copy: copied, updated, kept or already the same.
 int sync_file(const char *source, const char *copy, const char *name, const kr_copy_record &old,
               kr_copy_record *next, kr_copy_report *r) {
-    char from[PATH_SIZE], to[PATH_SIZE], tmp[PATH_SIZE];
+    char from[PATH_SIZE], to[PATH_SIZE];
     if (!fits(std::snprintf(from, sizeof from, "%s/%s", source, name), sizeof from) ||
-        !fits(std::snprintf(to, sizeof to, "%s/%s", copy, name), sizeof to) ||
-        !fits(std::snprintf(tmp, sizeof tmp, "%s/.%s.kr-new", copy, name), sizeof tmp))
+        !fits(std::snprintf(to, sizeof to, "%s/%s", copy, name), sizeof to))
         return fail(r, "the path of %s is too long%.0s", name);
     size_t size = 0;
     uint8_t *bytes = read_whole(from, KR_COPY_FILE_MAX, &size);
@@ -140,15 +140,16 @@ int sync_file(const char *source, const char *copy, const char *name, const kr_c
             note_kept(r, name);
         }
     }
-    if (write && kr_fs_replace(to, tmp, bytes, size) != 0) rc = fail(r, "cannot write %s (%s)", to);
+    // The safe rewrite of PLAYER: an exclusive temporary beside the file, forced to disk, renamed.
+    if (write && kr_replace_file(to, bytes, size, 0) != KR_REPLACE_OK)
+        rc = fail(r, "cannot write %s (%s)", to);
     std::free(bytes);
     return rc;
 }
 
 int write_record(const char *copy, const char *source, const kr_copy_record &rec, kr_copy_report *r) {
-    char path[PATH_SIZE], tmp[PATH_SIZE];
-    if (!fits(std::snprintf(path, sizeof path, "%s/%s", copy, KR_COPY_RECORD), sizeof path) ||
-        !fits(std::snprintf(tmp, sizeof tmp, "%s.kr-new", path), sizeof tmp))
+    char path[PATH_SIZE];
+    if (!fits(std::snprintf(path, sizeof path, "%s/%s", copy, KR_COPY_RECORD), sizeof path))
         return fail(r, "the path of %s is too long%.0s", KR_COPY_RECORD);
     size_t cap = 256 + static_cast<size_t>(rec.count) * (KR_COPY_NAME_MAX + 68);
     char *text = static_cast<char *>(std::malloc(cap));
@@ -161,7 +162,9 @@ int write_record(const char *copy, const char *source, const kr_copy_record &rec
         used += static_cast<size_t>(std::snprintf(text + used, cap - used, "%s %s\n", hex,
                                                   rec.entries[i].name));
     }
-    int rc = kr_fs_replace(path, tmp, text, used) == 0 ? 0 : fail(r, "cannot write %s (%s)", path);
+    int rc = kr_replace_file(path, reinterpret_cast<const uint8_t *>(text), used, 0) == KR_REPLACE_OK
+                 ? 0
+                 : fail(r, "cannot write %s (%s)", path);
     std::free(text);
     return rc;
 }

@@ -119,7 +119,7 @@ int climb(kr_ctx *ctx, kr_overworld *ow, const char *word, uint8_t ladder, bool 
     uint8_t &floor = ds_at(ctx, KR_DS_FLOOR);
     floor = static_cast<uint8_t>(towards_entrance ? floor - 1 : floor + 1);
     if (static_cast<int8_t>(floor) < 0) {
-        kr_overworld_site_leave(ctx, ow);
+        if (kr_overworld_site_leave(ctx, ow) != 0) floor = 0; // refused: still on the top floor
         kr_cmd_done(ctx);
         return 0;
     }

@@ -26,6 +26,8 @@ struct kr_held_buffer {
 // The overworld record: the loaded sector (files/world.h) and the state of play around it.
 struct kr_overworld : kr_sector {
     kr_held_buffer held[KR_HELD_BUFFERS];
+    int32_t unkept;          // 1 when a store failed with every held slot taken (commit.cpp)
+    uint16_t unkept_sector;  // the sector of that buffer
     // The art and the picture.
     kr_tileset tiles;
     kr_ega_tiles ega_tiles;

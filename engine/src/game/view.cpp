@@ -2,6 +2,7 @@
 // first-person picture), and the text rows under it; the per-turn log follows a new turn.
 #include "game/view.h"
 
+#include "files/out_file.h"
 #include "files/turnlog.h"
 #include "game/creatures.h"
 #include "game/dungeon.h"

@@ -42,6 +42,14 @@ struct kr_options {
     int32_t debug_limit;     // --debug-limit (default 200, 0 no limit)
 };
 
+// The files whose store failed in this run (PLAYER, sector files), for the run's last line.
+struct kr_unsaved {
+    int32_t failures;  // stores that failed
+    int32_t count;     // names listed
+    int32_t more;      // 1 when a name did not fit
+    char names[1024];  // ", " between the names of the files still not saved
+};
+
 struct kr_ctx {
     kr_options opt;
     // The backends and their private states.
@@ -73,6 +81,7 @@ struct kr_ctx {
     const char *content_source;
     int32_t save_created;
     kr_selftest *selftest_state;
+    kr_unsaved unsaved;
     // The run flags.
     int32_t restart_title;
     int32_t enter_world;
@@ -82,3 +91,6 @@ struct kr_ctx {
 
 // Zero-fills the record and sets the one non-zero default (debug_limit 200).
 void kr_ctx_reset(kr_ctx *ctx);
+// Notes the outcome of one store of the file at path: a failure counts and lists the name, a
+// later success takes it off the list again.
+void kr_ctx_note_store(kr_ctx *ctx, const char *path, bool ok);
