@@ -198,5 +198,6 @@ int main(int argc, char **argv) {
     kr_ctx_reset(&ctx);
     int status = run(&ctx, argc, argv);
     if (ctx.roll_trace) std::fclose(ctx.roll_trace);
+    if (ctx.dg_lines) std::fclose(ctx.dg_lines);
     return status;
 }
