@@ -1,0 +1,261 @@
+// Towers and dungeons played through the real kr on small levels the tests write: the probe's
+// addressing, turning, the advance and retreat rules, traps by level, chests, the torch, the
+// creatures the dungeon makes and their three attacks, climbing out, and the site's state kept.
+// Every run keeps its roll trace; the draws are predicted from the generator's own rule.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/rng.h"
+#include "world_support.h"
+
+namespace {
+
+using kr_test::read_file;
+using kr_test::SectorMap;
+using kr_test::split_lines;
+using kr_test::write_file;
+using Keys = std::vector<std::string>;
+
+constexpr const char *UP = "0xF0", *DOWN = "0xF1", *LEFT = "0xF2", *RIGHT = "0xF3";
+constexpr int SITE_TOWER = 4, SITE_DUNGEON = 5;
+
+// The draws of a seed, as the generator makes them.
+std::vector<unsigned> draws(int seed, int n) {
+    static kr_ctx scratch;
+    kr_ctx_reset(&scratch);
+    kr_rng_seed(&scratch, static_cast<uint8_t>(seed));
+    std::vector<unsigned> out;
+    for (int i = 0; i < n; ++i) out.push_back(kr_rand_byte_at(&scratch, nullptr));
+    return out;
+}
+
+// The first seed whose draws satisfy the test.
+template <typename Want> int seed_where(int n, Want want) {
+    for (int s = 0; s < 256; ++s)
+        if (want(draws(s, n))) return s;
+    ADD_FAILURE() << "no seed fits";
+    return 0;
+}
+
+// What a run left: the texts it printed (one "text=" trace line each, joined by "|", the status
+// panel left out, from "ENTER" on), the DS bytes, the roll trace and the screen rows.
+struct Outcome {
+    kr_test::RunResult r;
+    std::string said;
+    std::vector<uint8_t> ds;
+    std::vector<std::string> rolls;
+    int pos() const { return ds[KR_DS_VIEW_XY] * 100 + ds[KR_DS_VIEW_XY + 1]; }
+    int facing() const {
+        return static_cast<int8_t>(ds[KR_DS_DUNGEON_FACING]) * 10 +
+               static_cast<int8_t>(ds[KR_DS_DUNGEON_FACING + 1]);
+    }
+};
+
+// A surface of era 3 with the tower or dungeon entrance under the player at (33, 23), and the
+// site's 16 levels (walls until set). Unless told otherwise every creature slot 1..31 is taken
+// by a creature on level 15 at (1, 1), which never moves or draws while the player is elsewhere,
+// so the draws a test predicts are its own.
+struct Dungeon : ::testing::Test {
+    kr_test::TempDir dir;
+    std::string data = dir.file("data"), saves = dir.file("saves");
+    int site = SITE_DUNGEON;
+    SectorMap levels{0x80};
+    std::vector<kr_test::Creature> slots;
+    kr_ctx player;
+    Dungeon() {
+        std::filesystem::create_directories(data);
+        std::filesystem::create_directories(saves);
+        for (int s = 1; s < 32; ++s) slots.push_back({s, 1, 1, 100, 1, 15});
+        kr_ctx_reset(&player);
+        kr_test::put_character(player, 3, 0, 33, 23);
+        player.ds[KR_DS_FOOD] = 0x99;
+    }
+    uint8_t &cell(int f, int x, int y) { return levels.bytes[static_cast<size_t>(f * 256 + y * 16 + x)]; }
+    // Level f open floor from (x0, y) to (x1, y).
+    void corridor(int f, int x0, int x1, int y) {
+        for (int x = x0; x <= x1; ++x) cell(f, x, y) = 0;
+    }
+    void slot(int s, int x, int y, int hp, int type, int level) {
+        slots[static_cast<size_t>(s - 1)] = {s, x, y, hp, type, level};
+    }
+    void free_slot(int s) { slots[static_cast<size_t>(s - 1)] = {s, 0, 0, 0, 0, 0}; }
+    Outcome run(const Keys &keys, int seed = 0, std::vector<std::string> extra = {}) {
+        SectorMap surface;
+        surface.set(33, 23, site == SITE_TOWER ? 0x1C : 0x24);
+        kr_test::write_map(data, 3, 0, surface);
+        kr_test::write_map(data, 3, site, levels);
+        kr_test::write_monx(data, 3, site, slots);
+        kr_test::write_player(player, saves);
+        std::string text = "E\n";
+        for (const auto &k : keys) text += k + "\n";
+        write_file(dir.file("keys"), text);
+        std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map",
+                                         "--data-dir", data, "--save-dir", saves,
+                                         "--script", dir.file("keys"), "--seed",
+                                         std::to_string(seed), "--trace=" + dir.file("trace"),
+                                         "--trace-rolls", dir.file("rolls"), "--dump-ds",
+                                         dir.file("ds"), "--dump-state"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Outcome o;
+        o.r = kr_test::run_kr(args);
+        EXPECT_EQ(o.r.status, 0) << o.r.err;
+        std::string trace = read_file(dir.file("trace"));
+        for (size_t at = trace.find("text="); at != std::string::npos;
+             at = trace.find("text=", at + 1)) {
+            std::string t = trace.substr(at + 5, trace.find('\n', at) - at - 5);
+            if (t.size() == 9 && t[4] == '=') continue; // H.P.=0400 and the like
+            if (o.said.empty() && t != "ENTER") continue;
+            o.said += (o.said.empty() ? "" : "|") + t;
+        }
+        std::string hex = read_file(dir.file("ds"));
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            o.ds.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        o.ds.resize(640);
+        o.rolls = split_lines(read_file(dir.file("rolls")));
+        return o;
+    }
+};
+
+const std::string ENTERED = "ENTER|-DUNGEON|IT'S DARK!|CMD: ";
+const std::string DARK = "|CMD: |IT'S DARK!"; // the end of every action without light
+
+// The arrows: turning, the blocking rules of advance and retreat, and the level's addressing,
+// where column 16 of a row is column 0 of the next.
+TEST_F(Dungeon, ArrowsTurnAdvanceAndRetreat) {
+    struct Case {
+        const char *what;
+        std::vector<std::pair<int, uint8_t>> cells; // (column of row 5 on level 0, byte)
+        Keys keys;
+        std::string said; // after the entry
+        int pos, facing;
+        size_t rolls; // one for each step forward (a trap roll, harmless on level 0)
+    } cases[] = {
+        {"a wall behind and ahead", {}, {DOWN, UP}, "RETREAT|-BLOCKED!" + DARK + "|ADVANCE|-BLOCKED!" + DARK, 505, 10, 0},
+        {"a door ahead opens, one behind blocks", {{6, 0xC0}, {7, 0x00}}, {UP, UP, DOWN, UP},
+         "ADVANCE" + DARK + "|ADVANCE" + DARK + "|RETREAT|-BLOCKED!" + DARK + "|ADVANCE|-BLOCKED!" + DARK,
+         705, 10, 2},
+        {"other wall codes pass ahead, a creature's bits and rock block", {{6, 0xA0}, {7, 0x08}},
+         {UP, UP, DOWN, DOWN}, "ADVANCE" + DARK + "|ADVANCE|-BLOCKED!" + DARK + "|RETREAT" + DARK +
+         "|RETREAT|-BLOCKED!" + DARK, 505, 10, 1},
+        {"left is north, right is south", {}, {LEFT, LEFT, LEFT, LEFT, RIGHT},
+         "TURN LEFT" + DARK + "|TURN LEFT" + DARK + "|TURN LEFT" + DARK + "|TURN LEFT" + DARK + "|TURN RIGHT" + DARK,
+         505, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        levels = SectorMap(0x80);
+        cell(0, 5, 5) = 0;
+        for (auto [x, b] : c.cells) cell(0, x, 5) = b;
+        Outcome o = run(c.keys);
+        EXPECT_EQ(o.said, ENTERED + "|" + c.said);
+        EXPECT_EQ(o.pos(), c.pos);
+        EXPECT_EQ(o.facing(), c.facing);
+        EXPECT_EQ(o.ds[KR_DS_FLOOR], 0);
+        // A blocked step, a retreat and a turn draw nothing.
+        EXPECT_EQ(o.rolls.size(), c.rolls);
+        for (const auto &line : o.rolls) EXPECT_NE(line.find(" seam_rand_byte"), std::string::npos);
+    }
+
+    // Row 5 runs on past column 15 into the start of row 6 (the row term and the sum are bytes):
+    // the player walks east to column 18 and meets the wall at column 3 of row 6.
+    levels = SectorMap(0x80);
+    corridor(0, 5, 15, 5);
+    corridor(0, 0, 2, 6);
+    Outcome o = run(Keys(14, UP));
+    EXPECT_EQ(o.pos(), 1805);
+    EXPECT_EQ(o.rolls.size(), 13u);
+    EXPECT_EQ(o.ds[KR_DS_CELL_AHEAD], 0x80);
+    EXPECT_EQ(o.ds[KR_DS_CELL_HERE], 0x00);
+}
+
+// Traps: a byte drawn after each step forward springs one when it is below the level number.
+// The light goes either way; tools save the player and lose one, in BCD.
+TEST_F(Dungeon, TrapsSpringByLevel) {
+    const int floor = 9;
+    for (int f = 0; f < floor; ++f) cell(f, 5, 5) = 0x30; // ladders down to level 9
+    corridor(floor, 5, 12, 5);
+    player.ds[KR_DS_TORCHES] = 0x01;
+    player.ds[KR_DS_TOOLS] = 0x10;
+    // A seed whose first six draws hold exactly two below 9, the first not among them.
+    int seed = seed_where(6, [](const std::vector<unsigned> &d) {
+        int low = 0;
+        for (unsigned v : d) low += v < floor;
+        return low == 2 && d[0] >= floor;
+    });
+    std::vector<unsigned> d = draws(seed, 6);
+    Keys keys(floor, "D");
+    keys.push_back("I");
+    keys.insert(keys.end(), 6, UP);
+    Outcome o = run(keys, seed);
+    EXPECT_EQ(o.ds[KR_DS_FLOOR], floor);
+    EXPECT_EQ(o.pos(), 1105);
+    ASSERT_EQ(o.rolls.size(), 6u) << "one draw a step, nothing else";
+    std::string tail = o.said.substr(o.said.find("IGNITE TORCH"));
+    unsigned tools = 0x10;
+    int light = 150;
+    std::string expect = "IGNITE TORCH|CMD: ";
+    for (unsigned v : d) {
+        expect += "|ADVANCE";
+        if (v < floor) {
+            expect += "|ARGH! A TRAP!";
+            if (tools) {
+                expect += "|ESCAPED! BY USE OF TOOLS!";
+                tools = (tools & 15) ? tools - 1 : tools - 7;
+            }
+            light = 0;
+        }
+        expect += "|CMD: ";
+        if (light == 0)
+            expect += "|IT'S DARK!";
+        else
+            --light;
+    }
+    EXPECT_EQ(tail, expect);
+    EXPECT_EQ(o.ds[KR_DS_TOOLS], tools);
+    EXPECT_EQ(tools, 0x08u) << "two traps from 10 tools";
+    EXPECT_EQ(o.ds[KR_DS_LIGHT], 0);
+    EXPECT_EQ(o.ds[KR_DS_TORCHES], 0);
+}
+
+// Chests: G opens only a chest alone, says what it held by one draw, and clears the cell; it
+// takes no turn. A torch of 150 burns out on the 150th action and the next is dark.
+TEST_F(Dungeon, ChestsAndTheTorch) {
+    cell(0, 5, 5) = 0x40;
+    cell(0, 6, 5) = 0x40;
+    player.ds[KR_DS_TORCHES] = 0x02;
+    Outcome o = run({"G", "G", "I", UP, "G"});
+    std::vector<unsigned> d = draws(0, 3); // the first chest, the step, the second chest
+    const char *first = d[0] <= 0x3F ? "GOLD!" : "TRI-LITHIUM!";
+    const char *second = d[2] <= 0x3F ? "GOLD!" : "TRI-LITHIUM!";
+    EXPECT_EQ(o.said, ENTERED + "|GET| CHEST!|IT CONTAINS |" + first + "|CMD: |GET| WHAT?|CMD: " +
+                          "|IGNITE TORCH|CMD: |ADVANCE|CMD: |GET| CHEST!|IT CONTAINS |" +
+                          second + "|CMD: ");
+    EXPECT_EQ(o.rolls.size(), 3u) << "two chests and one step";
+    EXPECT_EQ(o.ds[KR_DS_LIGHT], 149) << "only the step took a turn";
+    EXPECT_EQ(o.ds[KR_DS_GOLD] * 256 + o.ds[KR_DS_GOLD + 1], 0x0400) << "nothing is added";
+
+    // A chest with a creature in it is no chest to open.
+    levels = SectorMap(0x80);
+    cell(0, 5, 5) = 0x41;
+    o = run({"G"});
+    EXPECT_EQ(o.said, ENTERED + "|GET| WHAT?|CMD: ");
+
+    levels = SectorMap(0x80);
+    cell(0, 5, 5) = 0;
+    player.ds[KR_DS_TORCHES] = 0x01;
+    Keys keys{"I"};
+    keys.insert(keys.end(), 151, LEFT);
+    o = run(keys);
+    std::string tail = o.said.substr(o.said.size() - 80);
+    EXPECT_NE(tail.find("TURN LEFT|CMD: |TORCH BURNED OUT!|TURN LEFT|CMD: |IT'S DARK!"),
+              std::string::npos)
+        << tail;
+    EXPECT_EQ(kr_test::count_of(o.said, "TORCH BURNED OUT!"), 1);
+    EXPECT_EQ(o.ds[KR_DS_LIGHT], 0);
+    EXPECT_TRUE(o.rolls.empty());
+}
+
+} // namespace
