@@ -48,6 +48,7 @@ struct Outcome {
     std::vector<uint8_t> ds;
     std::vector<std::string> rolls;
     int pos() const { return ds[KR_DS_VIEW_XY] * 100 + ds[KR_DS_VIEW_XY + 1]; }
+    int slot_xy(int s) const { return ds[KR_DS_MON_X + s] * 100 + ds[KR_DS_MON_Y + s]; }
     int facing() const {
         return static_cast<int8_t>(ds[KR_DS_DUNGEON_FACING]) * 10 +
                static_cast<int8_t>(ds[KR_DS_DUNGEON_FACING + 1]);
@@ -82,12 +83,15 @@ struct Dungeon : ::testing::Test {
         slots[static_cast<size_t>(s - 1)] = {s, x, y, hp, type, level};
     }
     void free_slot(int s) { slots[static_cast<size_t>(s - 1)] = {s, 0, 0, 0, 0, 0}; }
+    bool write_site = true; // false: play on the files the last run left
     Outcome run(const Keys &keys, int seed = 0, std::vector<std::string> extra = {}) {
         SectorMap surface;
         surface.set(33, 23, site == SITE_TOWER ? 0x1C : 0x24);
         kr_test::write_map(data, 3, 0, surface);
-        kr_test::write_map(data, 3, site, levels);
-        kr_test::write_monx(data, 3, site, slots);
+        if (write_site) {
+            kr_test::write_map(data, 3, site, levels);
+            kr_test::write_monx(data, 3, site, slots);
+        }
         kr_test::write_player(player, saves);
         std::string text = "E\n";
         for (const auto &k : keys) text += k + "\n";
@@ -256,6 +260,164 @@ TEST_F(Dungeon, ChestsAndTheTorch) {
     EXPECT_EQ(kr_test::count_of(o.said, "TORCH BURNED OUT!"), 1);
     EXPECT_EQ(o.ds[KR_DS_LIGHT], 0);
     EXPECT_TRUE(o.rolls.empty());
+}
+
+// The spawn: each free slot i draws a column and a row (odd cells of level i / 2); a cell not
+// empty ends it there, else a third draw gives the kind, which must be below 7 and at most half
+// the level. The prediction is made from those rules and the generator alone.
+TEST_F(Dungeon, TheSpawnFillsFreeSlotsByLevel) {
+    struct Made {
+        int x = 0, y = 0, type = 0, hp = 0;
+    };
+    // Slots 31 and 1 free; levels 0 and 15 open floor but for the stamps at (1, 1) of level 15.
+    auto predict = [](int seed, Made made[2], size_t *rolls) {
+        std::vector<unsigned> d = draws(seed, 6);
+        size_t at = 0;
+        const int slot_of[2] = {31, 1};
+        for (int n = 0; n < 2; ++n) {
+            int f = slot_of[n] / 2;
+            int x = (d[at] & 7) * 2 + 1, y = (d[at + 1] & 7) * 2 + 1;
+            at += 2;
+            if (f == 15 && x == 1 && y == 1) continue;
+            int k = d[at++] & 7;
+            if (k == 7 || f < 2 * k) continue;
+            made[n] = {x, y, k + 1, ((f + 2 * k + 2) * 8) | 0x10};
+        }
+        *rolls = at;
+    };
+    for (int f : {0, 15})
+        for (int y = 1; y < 15; ++y) corridor(f, 1, 14, y);
+    free_slot(31);
+    free_slot(1);
+    int strong = -1, weak = -1, refused = -1;
+    for (int s = 0; s < 256 && (strong < 0 || weak < 0 || refused < 0); ++s) {
+        Made m[2];
+        size_t rolls = 0;
+        predict(s, m, &rolls);
+        if (strong < 0 && m[0].type >= 4) strong = s;
+        if (weak < 0 && m[1].type == 1) weak = s;
+        if (refused < 0 && !m[0].type && !m[1].type && rolls == 6) refused = s;
+    }
+    for (int seed : {strong, weak, refused}) {
+        SCOPED_TRACE(seed);
+        ASSERT_GE(seed, 0);
+        Made m[2];
+        size_t rolls = 0;
+        predict(seed, m, &rolls);
+        Outcome o = run({}, seed);
+        EXPECT_EQ(o.rolls.size(), rolls);
+        const int slot_of[2] = {31, 1};
+        for (int n = 0; n < 2; ++n) {
+            int s = slot_of[n];
+            EXPECT_EQ(o.ds[KR_DS_MON_TYPE + s], m[n].type) << s;
+            EXPECT_EQ(o.ds[KR_DS_MON_HP + s], m[n].hp) << s;
+            if (m[n].type) {
+                EXPECT_EQ(o.slot_xy(s), m[n].x * 100 + m[n].y) << s;
+                EXPECT_EQ(o.ds[KR_DS_MON_KIND + s], s / 2);
+            }
+        }
+    }
+    // A level of walls: two draws per free slot, a third only where the cell is the open one.
+    levels = SectorMap(0x80);
+    cell(0, 5, 5) = 0;
+    std::vector<unsigned> d = draws(refused, 4);
+    bool open = (d[2] & 7) * 2 + 1 == 5 && (d[3] & 7) * 2 + 1 == 5;
+    Outcome o = run({}, refused);
+    EXPECT_EQ(o.rolls.size(), open ? 5u : 4u);
+}
+
+// The creatures' turn after an action (here a turn on the spot, which draws nothing itself):
+// a step towards the player, column first, or away when weak; a reach for the player's cell
+// draws a byte, and at 0x3F or below three kinds do something if they share the player's level.
+TEST_F(Dungeon, CreatureTurnsAndTheirThreeAttacks) {
+    int hits = seed_where(2, [](const std::vector<unsigned> &d) { return d[0] <= 0x3F; });
+    int misses = seed_where(2, [](const std::vector<unsigned> &d) { return d[0] > 0x3F; });
+    unsigned sleep = draws(hits, 2)[1] & 7;
+    struct Case {
+        const char *what;
+        int x, y, hp, type, level, seed;
+        Keys keys;
+        std::string message; // empty: none
+        size_t rolls;
+        int at; // the creature's cell afterwards
+    } cases[] = {
+        {"a gremlin steals food", 6, 5, 100, 5, 0, hits, {LEFT}, "A GREMLIN STOLE SOME FOOD!", 1, 605},
+        {"a gremlin misses", 6, 5, 100, 5, 0, misses, {LEFT}, "", 1, 605},
+        {"a gremlin on another level", 6, 5, 100, 5, 1, hits, {LEFT}, "", 1, 605},
+        {"the strong magic", 5, 6, 100, 7, 0, hits, {LEFT}, "YOU FEEL A STRONG MAGIC!", 2, 506},
+        {"a bat blows out the torch", 4, 5, 100, 2, 0, hits, {"I", LEFT}, "YOUR TORCH IS BLOWN OUT!", 1, 405},
+        {"a bat in the dark", 4, 5, 100, 2, 0, hits, {LEFT}, "", 1, 405},
+        {"a beetle does nothing", 6, 5, 100, 1, 0, hits, {LEFT}, "", 1, 605},
+        {"a chaser steps along the row", 9, 5, 100, 1, 0, 0, {LEFT}, "", 0, 805},
+        {"a chaser on another level stays", 9, 5, 100, 1, 3, 0, {LEFT}, "", 0, 905},
+        {"a weak one flees along the column", 5, 8, 14, 1, 0, 0, {LEFT}, "", 0, 509},
+        {"a weak one flees diagonally by the column first", 7, 7, 10, 1, 0, 0, {LEFT}, "", 0, 807},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        levels = SectorMap(0x80);
+        for (int y = 1; y < 15; ++y) corridor(0, 1, 14, y);
+        slots.assign(0, {});
+        for (int s = 1; s < 32; ++s) slots.push_back({s, 1, 1, 100, 1, 15});
+        slot(30, c.x, c.y, c.hp, c.type, c.level);
+        player.ds[KR_DS_TORCHES] = 0x01;
+        Outcome o = run(c.keys, c.seed);
+        EXPECT_EQ(o.rolls.size(), c.rolls);
+        EXPECT_EQ(o.slot_xy(30), c.at);
+        if (c.message.empty())
+            EXPECT_EQ(o.said.find("YOU"), std::string::npos) << o.said;
+        else
+            EXPECT_NE(o.said.find(c.message), std::string::npos) << o.said;
+        unsigned food = o.ds[KR_DS_FOOD + 1] * 256u + o.ds[KR_DS_FOOD + 2];
+        bool stole = c.message.find("GREMLIN") != std::string::npos;
+        EXPECT_EQ(o.ds[KR_DS_FOOD], 0x98);
+        EXPECT_EQ(food, stole ? 0x9989u : 0x9990u) << "0.10 a turn, and 0.01 to a gremlin";
+        EXPECT_EQ(o.ds[KR_DS_SLEEP_TURNS], c.type == 7 ? sleep : 0u);
+        EXPECT_EQ(o.ds[KR_DS_LIGHT], 0) << "blown out, or never lit";
+    }
+    // A creature never takes a cell of rock or a plain wall, nor one another creature holds.
+    levels = SectorMap(0x80);
+    corridor(0, 5, 9, 5);
+    cell(0, 7, 5) = 0x80;
+    slot(30, 8, 5, 100, 1, 0);
+    slot(29, 6, 7, 100, 1, 0);
+    cell(0, 6, 7) = 0;
+    cell(0, 6, 6) = 0x03; // a creature's bits in the way
+    Outcome o = run({LEFT}, 0);
+    EXPECT_EQ(o.slot_xy(30), 805);
+    EXPECT_EQ(o.slot_xy(29), 607);
+}
+
+// Climbing: in a tower K goes away from the entrance and D towards it; D below level 0 leaves
+// for the surface at the entrance. With the site's state kept, the chest taken stays taken and
+// the creatures keep their levels when the tower is entered again.
+TEST_F(Dungeon, ClimbingOutAndTheSitesStateKept) {
+    site = SITE_TOWER;
+    cell(0, 5, 5) = 0x30;
+    cell(0, 6, 5) = 0x40;
+    cell(1, 5, 5) = 0x20;
+    free_slot(1);
+    Outcome o = run({"K", "D", UP, "G", DOWN, "D"}, 0, {"--enhanced", "--keep-site-state"});
+    EXPECT_NE(o.said.find("KLIMB|TO LEVEL 01|CMD: "), std::string::npos) << o.said;
+    EXPECT_NE(o.said.find("DESCEND|TO LEVEL 00|CMD: "), std::string::npos) << o.said;
+    EXPECT_NE(o.said.find("GET| CHEST!|IT CONTAINS "), std::string::npos) << o.said;
+    EXPECT_EQ(o.said.substr(o.said.size() - 13), "DESCEND|CMD: ");
+    EXPECT_EQ(o.ds[KR_DS_SITE], 0);
+    EXPECT_EQ(o.pos(), 3323) << "back at the entrance";
+    SectorMap kept = kr_test::read_map(data, 3, SITE_TOWER);
+    EXPECT_EQ(kept.bytes[0 * 256 + 5 * 16 + 6], 0x00) << "the chest is gone from the file";
+    auto monx = kr_test::read_bytes(data + "/monx34");
+    EXPECT_EQ(monx[3 * 32 + 2], 1) << "the creatures' table is stored";
+
+    write_site = false;
+    o = run({UP, "G"}, 0, {"--enhanced", "--keep-site-state"});
+    EXPECT_NE(o.said.find("ADVANCE|CMD: |IT'S DARK!|GET| WHAT?|CMD: "), std::string::npos)
+        << o.said;
+    kept = kr_test::read_map(data, 3, SITE_TOWER);
+    EXPECT_EQ(kept.bytes[0 * 256 + 4 * 16 + 1], 0x80)
+        << "the slot at (1, 1) names surface cell 65, which is a wall of level 0: it stays one";
+    EXPECT_EQ(kept.bytes[0 * 256 + 1 * 16 + 1], 0x80) << "a creature of level 15 stays there";
+    EXPECT_EQ(kept.bytes[15 * 256 + 1 * 16 + 1], 0x81);
 }
 
 } // namespace
