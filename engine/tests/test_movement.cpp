@@ -311,7 +311,7 @@ TEST_F(Moves, DungeonsAreEnteredOnLevelZero) {
     w.play({"E"});
     EXPECT_EQ(ow.cur_site, 5);
     EXPECT_EQ(ow.x * 100 + ow.y, 505);
-    EXPECT_NE(w.text().find("ENTER-DUNGEON\nCMD:\nIT'S DARK!CMD:"), std::string::npos)
+    EXPECT_NE(w.text().find("ENTER-DUNGEON\n\nIT'S DARK!CMD:"), std::string::npos)
         << w.text();
     w.play({NORTH});
     EXPECT_EQ(ow.cur_site, 5);
