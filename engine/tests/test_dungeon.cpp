@@ -4,8 +4,12 @@
 // Every run keeps its roll trace; the draws are predicted from the generator's own rule.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
+#include <random>
 
+#include "game/dungeon.h"
+#include "game/overworld.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/rng.h"
@@ -418,6 +422,156 @@ TEST_F(Dungeon, ClimbingOutAndTheSitesStateKept) {
         << "the slot at (1, 1) names surface cell 65, which is a wall of level 0: it stays one";
     EXPECT_EQ(kept.bytes[0 * 256 + 1 * 16 + 1], 0x80) << "a creature of level 15 stays there";
     EXPECT_EQ(kept.bytes[15 * 256 + 1 * 16 + 1], 0x81);
+}
+
+// The demonstration world's tower and dungeon, played in-process as a player would: walk to
+// the chests of each level and open them, take the ladder on to the next, down (or up) to level
+// 15 and all the way back out, stepping round the creatures that come in the way.
+struct Explorer {
+    kr_test::World w;
+    int site;
+    bool tower() const { return site == SITE_TOWER; }
+    uint8_t away() const { return tower() ? 0x10 : 0x20; }
+    uint8_t toward() const { return tower() ? 0x20 : 0x10; }
+    int floor() { return w.ds(KR_DS_FLOOR); }
+    uint8_t at(int x, int y) { return kr_dungeon_cell(w.ow->map, floor(), x, y); }
+    static bool open(uint8_t c) { return (c & 0x0F) == 0 && c != 0x80; }
+    int keys = 0, chests = 0, deepest = 0;
+    std::minstd_rand random{7};
+
+    void press(const std::string &k) {
+        w.play({k});
+        ++keys;
+    }
+    // The first step towards the nearest cell that pred accepts, over open cells; creatures in
+    // the way count as walls unless through is set. {0, 0} when there is none (or already there).
+    std::pair<int, int> first_step(bool (*pred)(uint8_t, uint8_t), uint8_t bit, bool through) {
+        int sx = w.ow->x, sy = w.ow->y;
+        std::vector<int> from(256, -1);
+        std::deque<int> todo{sy * 16 + sx};
+        from[static_cast<size_t>(sy * 16 + sx)] = sy * 16 + sx;
+        while (!todo.empty()) {
+            int n = todo.front();
+            todo.pop_front();
+            if (n != sy * 16 + sx && pred(at(n % 16, n / 16), bit)) {
+                while (from[static_cast<size_t>(n)] != sy * 16 + sx) n = from[static_cast<size_t>(n)];
+                return {n % 16 - sx, n / 16 - sy};
+            }
+            static const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+            for (int d = 0; d < 4; ++d) {
+                int x = n % 16 + dx[d], y = n / 16 + dy[d];
+                if (x < 0 || x > 15 || y < 0 || y > 15 || from[static_cast<size_t>(y * 16 + x)] >= 0) continue;
+                uint8_t c = at(x, y);
+                if (!open(c) && !(through && (c & 0x80) == 0 && c != 0xFF)) continue;
+                from[static_cast<size_t>(y * 16 + x)] = n;
+                todo.push_back(y * 16 + x);
+            }
+        }
+        return {0, 0};
+    }
+    void face(int dx, int dy) {
+        for (int turns = 0; turns < 3; ++turns) {
+            int fx = 0, fy = 0;
+            kr_dungeon_facing(&w.ctx, &fx, &fy);
+            if (fx == dx && fy == dy) return;
+            press(dx == -fy && dy == fx ? RIGHT : LEFT); // right turns east to south
+        }
+    }
+    // One move towards the nearest cell that pred accepts; false when nothing is left to reach.
+    bool towards(bool (*pred)(uint8_t, uint8_t), uint8_t bit) {
+        auto [dx, dy] = first_step(pred, bit, false);
+        if (dx || dy) {
+            face(dx, dy);
+            press(UP);
+            return true;
+        }
+        auto [bx, by] = first_step(pred, bit, true);
+        if (!bx && !by) return false;
+        // A creature stands in the only way: strike at it, or step aside now and then.
+        if (random() % 3 == 0) {
+            static const int dx4[4] = {1, -1, 0, 0}, dy4[4] = {0, 0, 1, -1};
+            int d = static_cast<int>(random() % 4);
+            if (open(at(w.ow->x + dx4[d], w.ow->y + dy4[d]))) {
+                face(dx4[d], dy4[d]);
+                press(UP);
+                return true;
+            }
+        }
+        face(bx, by);
+        press("A");
+        return true;
+    }
+    static bool is_chest(uint8_t c, uint8_t) { return c == 0x40; }
+    static bool is_ladder(uint8_t c, uint8_t bit) { return !(c & 0x80) && (c & bit); }
+
+    // Down to level 15 opening every chest met on the way, then back to level 0 and out.
+    void play(int limit) {
+        press("E");
+        ASSERT_EQ(w.ow->cur_site, site) << w.text();
+        bool back = false;
+        while (keys < limit && w.ow->cur_site == site) {
+            deepest = std::max(deepest, floor());
+            if (!back && floor() == 15) back = true;
+            uint8_t here = at(w.ow->x, w.ow->y);
+            if (!back && here == 0x40) {
+                press("G");
+                ++chests;
+                continue;
+            }
+            uint8_t ladder = back ? toward() : away();
+            if (is_ladder(here, ladder)) {
+                press((ladder == 0x10) ? "K" : "D");
+                continue;
+            }
+            if (!back && towards(is_chest, 0)) continue;
+            if (!towards(is_ladder, ladder)) press(LEFT); // nothing reachable: wait a turn
+        }
+    }
+};
+
+TEST(DemoWorld, TowerAndDungeonPlayableTopToBottomAndBack) {
+    struct Case {
+        int site, col, row;
+    } cases[] = {{SITE_TOWER, 56, 36}, {SITE_DUNGEON, 15, 46}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.site);
+        Explorer e;
+        e.site = c.site;
+        std::filesystem::copy(KR_WORLD_DIR, e.w.data(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        // The walk itself with the creatures held off: every slot taken by a creature at cell
+        // (0, 0), which is no place on any level, so none is made and none comes in the way.
+        // (A creature in a corridor is passed only by killing it.) Then the site's own
+        // creatures are met on entering it afresh.
+        std::vector<kr_test::Creature> none;
+        for (int s = 1; s < 32; ++s) none.push_back({s, 0, 0, 100, 1, 0});
+        kr_test::write_monx(e.w.data(), 3, c.site, none);
+        kr_test::put_character(e.w.ctx, 3, 0, c.col, c.row);
+        e.w.ds(KR_DS_FOOD) = 0x99;
+        ASSERT_EQ(e.w.open(), 0) << e.w.ow->message;
+        e.play(20000);
+        EXPECT_EQ(e.deepest, 15) << "level " << e.floor() << " at " << e.w.ow->x << "," << e.w.ow->y
+                                 << "\n" << e.w.text();
+        EXPECT_EQ(e.w.ow->cur_site, 0) << "out again, after " << e.keys << " keys";
+        EXPECT_EQ(e.w.ow->x * 100 + e.w.ow->y, c.col * 100 + c.row) << "at the entrance";
+        EXPECT_GE(e.chests, 8) << "chests on the way down";
+        EXPECT_GT(e.w.ds(KR_DS_FOOD), 0) << "the character lived";
+
+        std::filesystem::copy_file(std::string(KR_WORLD_DIR) + "/monx3" + std::to_string(c.site),
+                                   e.w.data() + "/monx3" + std::to_string(c.site),
+                                   std::filesystem::copy_options::overwrite_existing);
+        e.w.play({"E", LEFT, LEFT});
+        int made = 0;
+        for (int s = 1; s < 32; ++s) {
+            int type = e.w.ds(KR_DS_MON_TYPE + s);
+            if (!type) continue;
+            ++made;
+            EXPECT_EQ(e.w.ds(KR_DS_MON_KIND + s), s / 2);
+            EXPECT_LE(2 * (type - 1), s / 2) << "stronger kinds only deeper down";
+        }
+        EXPECT_GE(made, 10) << "creatures on many levels after the first turns";
+    }
 }
 
 } // namespace
