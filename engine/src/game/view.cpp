@@ -2,6 +2,8 @@
 // first-person picture), and the text rows under it; the per-turn log follows a new turn.
 #include "game/view.h"
 
+#include <cstring>
+
 #include "files/turnlog.h"
 #include "game/creatures.h"
 #include "game/dungeon.h"
@@ -24,7 +26,11 @@ void kr_overworld_draw(kr_ctx *ctx, kr_overworld *ow) {
     bool new_turn = ow->turns != ow->turns_logged;
     ow->turns_logged = ow->turns;
     if (kr_site_is_dungeon(ctx)) {
-        kr_frame_clear(&ow->pixels, 0);
+        // The frame is cleared above the text rows, which redraw every pixel of rows 160..199;
+        // a row at a time, which stays in vector stores where one 64,000-byte clear becomes a
+        // string store of a byte a step.
+        for (int row = 0; row < 20 * 8; ++row)
+            std::memset(ow->pixels.pixels + row * KR_FRAME_W, 0, KR_FRAME_W);
         kr_dungeon_render(ctx, ow, ds[KR_DS_LIGHT] != 0);
         kr_font_draw_vram_rows(&ow->pixels, &ctx->vram, 20, 24);
         if (new_turn) kr_turnlog(ctx, &ow->pixels, static_cast<unsigned>(ow->turns));
