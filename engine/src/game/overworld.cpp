@@ -138,6 +138,11 @@ int kr_overworld_init(kr_ctx *ctx, kr_overworld *ow) {
     ow->x = 33;
     ow->y = 23;
     ow->edge = 255;
+    // MEND: the DS era and site name the sector opened, as after every other transition. The
+    // fresh start left them as the record had them (a new character's era 2), so the time gates,
+    // which read the DS era, stood at the cells of another age on the present age's map.
+    ctx->ds[KR_DS_ERA] = 3;
+    ctx->ds[KR_DS_SITE] = 0;
     return open_and_resume(ctx, ow);
 }
 

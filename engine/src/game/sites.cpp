@@ -189,3 +189,32 @@ void kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
     }
     reload_or_stay(ctx, ow, back);
 }
+
+int kr_overworld_load_map(kr_ctx *ctx, kr_overworld *ow, uint16_t sector) {
+    return load_sector(ctx, ow, 1, sector);
+}
+
+void kr_overworld_keep_map(const kr_overworld *ow, kr_map_keep *keep) {
+    std::memcpy(keep->map, ow->map, KR_SECTOR_MAP_SIZE);
+    std::memcpy(keep->map_base, ow->map_base, KR_SECTOR_MAP_SIZE);
+    keep->sector = ow->map_sector;
+    keep->loaded = ow->map_loaded;
+    keep->dirty = ow->map_dirty;
+    keep->label = ow->map_label;
+}
+
+void kr_overworld_restore_map(kr_overworld *ow, const kr_map_keep *keep) {
+    std::memcpy(ow->map, keep->map, KR_SECTOR_MAP_SIZE);
+    std::memcpy(ow->map_base, keep->map_base, KR_SECTOR_MAP_SIZE);
+    ow->map_sector = keep->sector;
+    ow->map_loaded = keep->loaded;
+    ow->map_dirty = keep->dirty;
+    ow->map_label = keep->label;
+}
+
+void kr_overworld_engine_line(kr_ctx *ctx, const char *text) {
+    if (ctx->ds[KR_DS_TEXT_COL] != ctx->ds[KR_DS_LEFT_MARGIN]) seam_char_print(ctx, 0x0D);
+    char line[96];
+    std::snprintf(line, sizeof line, "[engine] %s", text);
+    seam_str_out(ctx, line);
+}
