@@ -162,6 +162,7 @@ void BM_DemoDungeonWalk(benchmark::State &state) {
 }
 BENCHMARK(BM_DemoDungeonWalk)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoDungeonWalk)->Arg(1000)->Iterations(1);
+BENCHMARK(BM_DemoDungeonWalk)->Arg(20000)->Iterations(1);
 
 void BM_OverworldDraw(benchmark::State &state) {
     static Game game;
