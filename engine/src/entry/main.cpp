@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "entry/check_data.h"
+#include "entry/default_world.h"
 #include "entry/options.h"
 #include "files/save.h"
 #include "game/loop.h"
@@ -110,7 +112,7 @@ void play_map(kr_ctx *ctx) {
         return;
     }
     int opened = kr_overworld_init_state(ctx, ow);
-    std::fprintf(stderr, "overworld: %s\n", ow->message);
+    kr_overworld_report(ctx, ow);
     if (opened == 0)
         kr_overworld_loop(ctx, ow);
     else
@@ -145,7 +147,11 @@ int run(kr_ctx *ctx, int argc, char **argv) {
     kr_entry_opts o{};
     int rc = kr_parse_command_line(ctx, &o, argc, argv);
     if (rc != KR_PARSE_CONTINUE) return rc;
-    if ((rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
+    if (!o.check_data && (rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
+    kr_default_world world; // the options may point here until the run ends
+    bool reads_world = o.check_data || (o.rng_sequence <= 0 && !ctx->opt.selftest);
+    if (reads_world && kr_use_default_world(ctx, !o.check_data, &world) != 0) return 1;
+    if (o.check_data) return kr_run_check_data(ctx, stdout);
 
     std::fprintf(stderr, "kr: art source: %s\n",
                  ctx->opt.cleanroom ? "cleanroom (engine's own substitute tiles)"

@@ -17,6 +17,7 @@ struct kr_entry_opts {
     uint8_t rng_bytes[6];
     const char *dump_map_path;
     const char *dump_ds_path;
+    int check_data;          // --check-data: report on the game folder instead of playing
 };
 
 inline constexpr int KR_PARSE_CONTINUE = -1;

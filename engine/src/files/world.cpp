@@ -70,17 +70,26 @@ int read_exact(const char *path, uint8_t *dest, size_t n) {
     return got == n ? KR_WORLD_OK : KR_WORLD_SHORT;
 }
 
+const file_kind &kind_of(kr_world_kind kind) {
+    return kind == KR_WORLD_KIND_MAP ? MAP_FILES : kind == KR_WORLD_KIND_MONX ? MONX_FILES : TLKX_FILES;
+}
+
+// The candidates in the order a load tries them: away from Earth the planet ones first.
+int spellings(const file_kind &kind, uint8_t planet, candidate list[8]) {
+    int count = 0;
+    if (planet != PLANET_EARTH && planet != PLANET_DEEP_SPACE)
+        for (const candidate &c : kind.planet) list[count++] = c;
+    for (const char *p : kind.plain) list[count++] = {p, p};
+    return count;
+}
+
 // Opens the candidates in order; the first that opens is read, and only a failure to open moves
 // on. On success dest holds the kind's bytes and label the candidate's label; on a short read
 // dest is untouched.
 int load_kind(const kr_ctx *ctx, const file_kind &kind, uint16_t sector, uint8_t *dest,
               const char **label) {
     candidate list[8];
-    int count = 0;
-    uint8_t planet = ctx->ds[KR_DS_PLANET];
-    if (planet != PLANET_EARTH && planet != PLANET_DEEP_SPACE)
-        for (const candidate &c : kind.planet) list[count++] = c;
-    for (const char *p : kind.plain) list[count++] = {p, p};
+    int count = spellings(kind, ctx->ds[KR_DS_PLANET], list);
     uint8_t buf[KR_SECTOR_MAP_SIZE];
     for (int i = 0; i < count; ++i) {
         char path[PATH_SIZE];
@@ -98,6 +107,15 @@ int load_kind(const kr_ctx *ctx, const file_kind &kind, uint16_t sector, uint8_t
 }
 
 } // namespace
+
+int kr_world_spellings(kr_world_kind kind, uint8_t planet, const char *parts[8]) {
+    candidate list[8];
+    int count = spellings(kind_of(kind), planet, list);
+    for (int i = 0; i < count; ++i) parts[i] = list[i].path_part;
+    return count;
+}
+
+size_t kr_world_kind_size(kr_world_kind kind) { return kind_of(kind).size; }
 
 const char *kr_world_dir(const kr_ctx *ctx) {
     return ctx->opt.data_dir && ctx->opt.data_dir[0] ? ctx->opt.data_dir : ".";
