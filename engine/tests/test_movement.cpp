@@ -304,20 +304,20 @@ TEST_F(Moves, ASiteWithoutCreaturesLeavesTheSurfacesCreaturesAlone) {
     EXPECT_EQ(w.ds(KR_DS_MON_TYPE + 4), 0x40);
 }
 
-// Towers and dungeons are entered with their files, but play inside is not built: the player
-// is told so and the next arrow brings them back to the entrance.
-TEST_F(Moves, DungeonsAreEnteredButNotBuilt) {
+// A dungeon is entered at (5, 5) of level 0, dark and facing east; the arrows are its own, and
+// the level ends at no map edge: the player stays inside.
+TEST_F(Moves, DungeonsAreEnteredOnLevelZero) {
     kr_test::write_map(w.data(), 3, 5, SectorMap(0x80));
     start(SectorMap().set(33, 23, DUNGEON));
     w.play({"E"});
     EXPECT_EQ(ow.cur_site, 5);
     EXPECT_EQ(ow.x * 100 + ow.y, 505);
-    EXPECT_NE(w.text().find("ENTER-DUNGEON\n[engine] not built yet\nCMD:"), std::string::npos)
+    EXPECT_NE(w.text().find("ENTER-DUNGEON\n\nIT'S DARK!CMD:"), std::string::npos)
         << w.text();
     w.play({NORTH});
-    EXPECT_EQ(ow.cur_site, 0);
-    EXPECT_EQ(ow.x * 100 + ow.y, 3323);
-    EXPECT_EQ(ow.turns, 0);
+    EXPECT_EQ(ow.cur_site, 5);
+    EXPECT_EQ(ow.x * 100 + ow.y, 505);
+    EXPECT_EQ(ow.turns, 1);
 }
 
 } // namespace

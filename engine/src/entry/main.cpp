@@ -258,5 +258,6 @@ int main(int argc, char **argv) {
     kr_entry_opts o{}; // with the trace and roll trace files, put in place as the process ends
     int status = run(&ctx, o, argc, argv);
     if (ctx.trace_on) status = end_run(&ctx, o, status); // the test vector leaves them open
+    if (ctx.dg_lines) std::fclose(ctx.dg_lines);
     return close_roll_trace(&ctx, o, status);
 }

@@ -72,7 +72,13 @@ int kr_overworld_load_creatures(kr_ctx *ctx, kr_overworld *ow, uint16_t sector,
         *suffix = " (no monx file)";
     } else {
         count = kr_monsters_spawn(ctx, ow);
-        kr_monsters_clear_spawn_cells(ctx, ow);
+        // MEND: in a tower or dungeon the surface rule wrote 0x70 (a chest with both ladders)
+        // into the cells of other levels that a creature's column and row name with surface
+        // addressing. There the creature bits come out of the creatures' own cells instead.
+        if (kr_site_is_dungeon(ctx))
+            kr_dungeon_settle_loaded(ctx, ow);
+        else
+            kr_monsters_clear_spawn_cells(ctx, ow);
     }
     ow->tlkx_loaded = 0;
     kr_world_load_tlkx(ctx, ow, sector);

@@ -70,6 +70,8 @@ struct kr_ctx {
     int32_t trace_on;
     FILE *trace_file;
     FILE *roll_trace;
+    FILE *dg_lines;           // the dungeon line trace named by KR_DG_LINES, once opened
+    int32_t dg_lines_checked; // 1 once the first dungeon picture looked for it
     uint32_t rolls;
     kr_replay *replay;
     int32_t dump_screen_done;
