@@ -41,6 +41,8 @@ walk-quiet|-|--enhanced --dump-frame frame.ppm --script walk.keys
 longwalk|-|--enhanced --script longwalk.keys
 longwalk-logged|-|--debug-path debug --debug-limit 0 --enhanced --script longwalk.keys
 dump-each|-|--enhanced --dump-each --script walk.keys
+sheet|-|--enhanced --dump-frame frame.ppm --script sheet.keys
+sheet-logged|-|--debug-path debug --enhanced --dump-frame frame.ppm --script sheet.keys
 starve|starve.PLAYER|--play-map --dump-frame frame.ppm --script starve.keys
 starve-logged|starve.PLAYER|--debug-path debug --play-map --dump-frame frame.ppm --script starve.keys
 dungeon|dungeon.PLAYER|KR_DG_LINES=dglines.txt --debug-path debug --play-map --script dungeon.keys
