@@ -21,6 +21,23 @@ void fill(kr_vram *g, uint8_t attr) {
     }
 }
 
+// The cells that differ from what the renderer was last sent (every cell the first time), then
+// the cursor and the end of the flush. The renderer keeps its own copy and redraws what it gets.
+void send_changes(kr_vram *g, kr_ctx *ctx, const kr_renderer_ops *r) {
+    for (int row = 0; row < KR_VRAM_ROWS; ++row) {
+        const uint8_t *now = cell_at(g, row, 0), *was = g->sent + row * 80;
+        if (g->sent_valid && std::memcmp(now, was, 80) == 0) continue;
+        for (int col = 0; col < KR_VRAM_COLS; ++col) {
+            const uint8_t *c = now + col * 2, *s = was + col * 2;
+            if (!g->sent_valid || c[0] != s[0] || c[1] != s[1]) r->cell(ctx, row, col, c[0], c[1]);
+        }
+    }
+    std::memcpy(g->sent, g->cells, sizeof g->sent);
+    g->sent_valid = 1;
+    if (r->cursor) r->cursor(ctx, g->cursor_row, g->cursor_col, g->cursor_visible);
+    if (r->flush) r->flush(ctx);
+}
+
 } // namespace
 
 void kr_vram_init(kr_vram *g) {
@@ -66,25 +83,25 @@ void kr_vram_scroll_window(kr_vram *g, int top, int bottom, int left, int right,
     if (top < 0 || top >= bottom || bottom > KR_VRAM_ROWS - 1) return;
     if (right > KR_VRAM_COLS - 1) right = KR_VRAM_COLS - 1;
     if (left < 0) left = 0;
-    for (int r = top; r < bottom; ++r)
+    int width = right - left + 1;
+    if (width > 0) {
+        // Every cell copied counts as a store, and so does every blank of the bottom row.
+        for (int r = top; r < bottom; ++r)
+            std::memcpy(cell_at(g, r, left), cell_at(g, r + 1, left), static_cast<size_t>(width) * 2);
         for (int c = left; c <= right; ++c) {
-            std::memcpy(cell_at(g, r, c), cell_at(g, r + 1, c), 2);
-            g->cells_written++;
+            uint8_t *cell = cell_at(g, bottom, c);
+            cell[0] = 0x20;
+            cell[1] = fill_attr;
         }
-    for (int c = left; c <= right; ++c) kr_vram_poke(g, bottom, c, 0x20, fill_attr);
+        g->cells_written += static_cast<uint64_t>(width) * static_cast<uint64_t>(bottom - top + 1);
+    }
     g->dirty = 1;
 }
 
 void kr_vram_flush(kr_vram *g, kr_ctx *ctx) {
     const kr_renderer_ops *r = ctx->renderer;
     if (!g->dirty || !r || !r->cell) return;
-    for (int row = 0; row < KR_VRAM_ROWS; ++row)
-        for (int col = 0; col < KR_VRAM_COLS; ++col) {
-            const uint8_t *c = cell_at(g, row, col);
-            r->cell(ctx, row, col, c[0], c[1]);
-        }
-    if (r->cursor) r->cursor(ctx, g->cursor_row, g->cursor_col, g->cursor_visible);
-    if (r->flush) r->flush(ctx);
+    if (!r->no_text) send_changes(g, ctx, r);
     g->dirty = 0;
 }
 

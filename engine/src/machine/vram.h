@@ -15,6 +15,9 @@ struct kr_vram {
     int32_t cursor_visible;
     int32_t dirty;
     uint64_t cells_written;
+    // The cells as the renderer was last sent them: a flush sends only the cells that differ.
+    uint8_t sent[KR_VRAM_ROWS * KR_VRAM_COLS * 2];
+    int32_t sent_valid; // 0 until the first flush, which sends every cell
 };
 
 void kr_vram_init(kr_vram *grid);
@@ -24,6 +27,10 @@ void kr_vram_poke(kr_vram *grid, int row, int col, uint8_t ch, uint8_t attr);
 void kr_vram_put(kr_vram *grid, uint8_t ch, uint8_t attr);
 void kr_vram_scroll_window(kr_vram *grid, int top, int bottom, int left, int right,
                            uint8_t fill_attr);
+// When the grid is dirty: the cells that changed since the last flush to the renderer's cell
+// operation (all 1000 the first time), then its cursor and flush; the grid is then clean. A
+// renderer that shows no text (no_text) is sent nothing. Without a renderer or a cell operation
+// the grid stays dirty.
 void kr_vram_flush(kr_vram *grid, kr_ctx *ctx);
 int kr_vram_row_text(const kr_vram *grid, int row, char *dst, int size);
 
