@@ -389,6 +389,7 @@ int cmd_Z(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     if (ctx->frame) {
         kr_frame_clear(ctx->frame, 0);
         kr_font_draw_vram_rows(ctx->frame, &ctx->vram, 0, KR_VRAM_ROWS - 1);
+        kr_overworld_picture_lost(ow);
         seam_present_frame(ctx);
     }
     uint8_t key[2] = {0, 0};

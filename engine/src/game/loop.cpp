@@ -10,6 +10,7 @@
 #include "game/combat.h"
 #include "game/commands.h"
 #include "game/commerce.h"
+#include "game/creatures.h"
 #include "game/dungeon.h"
 #include "game/gates.h"
 #include "game/movement.h"
@@ -45,6 +46,7 @@ void next_ega_theme(kr_ctx *ctx, kr_overworld *ow) {
     auto *next = static_cast<kr_ega_tiles *>(std::calloc(1, sizeof(kr_ega_tiles)));
     if (next && kr_tiles_ega_open_in(ctx, next, ow->ega_tiles.dir, name) == KR_EGA_OK) {
         ow->ega_tiles = *next;
+        kr_overworld_picture_lost(ow);
         std::snprintf(ow->ega_theme_name, sizeof ow->ega_theme_name, "%s", name);
         char line[48];
         std::snprintf(line, sizeof line, KR_S_EGA_THEME, name);
@@ -98,6 +100,9 @@ int direction_key(kr_ctx *ctx, kr_overworld *ow, const kr_direction &d) {
 
 // One key of the loop; 1 when the loop is to end.
 int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
+    kr_direction d;
+    bool plain_move = !ow->pending && !kr_site_is_dungeon(ctx) && kr_direction_for_key(key, &d);
+    if (!plain_move) kr_monsters_ghosts_settle(ctx, ow);
     if (ctx->opt.dev && key == KEY_CTRL_Q) return 1;
     if (ctx->opt.ega == 1 && ow->ega_on && key == KEY_CTRL_T) {
         next_ega_theme(ctx, ow);
@@ -115,7 +120,6 @@ int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
         kr_overworld_pass(ctx, ow);
         return 0;
     }
-    kr_direction d;
     if (kr_direction_for_key(key, &d)) return direction_key(ctx, ow, d);
     kr_cmd_dispatch(ctx, ow, key);
     return 0;
@@ -135,7 +139,7 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
     ctx->present_hook = present_now;
     int idle = 0;
     for (;;) {
-        kr_overworld_draw(ctx, ow);
+        kr_overworld_draw_pass(ctx, ow);
         seam_present(ctx);
         if (seam_present_frame(ctx) != 0) break;
         uint8_t key[2] = {0, 0};
@@ -143,6 +147,7 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
             if (ctx->quit || ctx->input_ended) break;
             int limit = ctx->opt.headless ? 0 : idle_limit(ctx);
             if (limit && ++idle >= limit) {
+                kr_monsters_ghosts_settle(ctx, ow);
                 ow->pending = 0;
                 kr_overworld_pass(ctx, ow);
                 idle = 0;
@@ -155,7 +160,8 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         if (loop_key(ctx, ow, key[0])) break;
     }
     // MEND: a frame dump that could not be written fails the run, like the other dumps.
-    if (ctx->opt.dump_frame && kr_overworld_write_frame(ow, ctx->opt.dump_frame) != 0) {
+    kr_monsters_ghosts_settle(ctx, ow);
+    if (ctx->opt.dump_frame && kr_overworld_write_frame(ctx, ow, ctx->opt.dump_frame) != 0) {
         std::fprintf(stderr, "kr: cannot write --dump-frame file '%s'\n", ctx->opt.dump_frame);
         ctx->quit = 1;
     }
