@@ -12,8 +12,6 @@ bool inside(int row, int col) {
     return row >= 0 && row < KR_VRAM_ROWS && col >= 0 && col < KR_VRAM_COLS;
 }
 
-int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 void fill(kr_vram *g, uint8_t attr) {
     for (int i = 0; i < KR_VRAM_ROWS * KR_VRAM_COLS; ++i) {
         g->cells[i * 2] = 0x20;
@@ -51,20 +49,6 @@ void kr_vram_clear(kr_vram *g, uint8_t attr) {
     g->cursor_row = 0;
     g->cursor_col = 0;
     g->dirty = 1;
-}
-
-void kr_vram_goto(kr_vram *g, int row, int col) {
-    g->cursor_row = clamp(row, 0, KR_VRAM_ROWS - 1);
-    g->cursor_col = clamp(col, 0, KR_VRAM_COLS - 1);
-}
-
-void kr_vram_poke(kr_vram *g, int row, int col, uint8_t ch, uint8_t attr) {
-    if (!inside(row, col)) return;
-    uint8_t *c = cell_at(g, row, col);
-    if (c[0] != ch || c[1] != attr) g->dirty = 1;
-    c[0] = ch;
-    c[1] = attr;
-    g->cells_written++;
 }
 
 // BIOS teletype: control codes (neither bit 5 nor bit 6 set) are ignored entirely.

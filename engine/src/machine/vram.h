@@ -22,8 +22,21 @@ struct kr_vram {
 
 void kr_vram_init(kr_vram *grid);
 void kr_vram_clear(kr_vram *grid, uint8_t attr);
-void kr_vram_goto(kr_vram *grid, int row, int col);
-void kr_vram_poke(kr_vram *grid, int row, int col, uint8_t ch, uint8_t attr);
+// The cursor, clamped into the grid; a move alone does not make the grid dirty.
+inline void kr_vram_goto(kr_vram *grid, int row, int col) {
+    grid->cursor_row = row < 0 ? 0 : row > KR_VRAM_ROWS - 1 ? KR_VRAM_ROWS - 1 : row;
+    grid->cursor_col = col < 0 ? 0 : col > KR_VRAM_COLS - 1 ? KR_VRAM_COLS - 1 : col;
+}
+// One cell stored (and counted) when it lies inside the grid; dirty when it changed. Both are
+// here in the header because the text seams call them for every character.
+inline void kr_vram_poke(kr_vram *grid, int row, int col, uint8_t ch, uint8_t attr) {
+    if (row < 0 || row >= KR_VRAM_ROWS || col < 0 || col >= KR_VRAM_COLS) return;
+    uint8_t *c = grid->cells + row * KR_VRAM_COLS * 2 + col * 2;
+    if (c[0] != ch || c[1] != attr) grid->dirty = 1;
+    c[0] = ch;
+    c[1] = attr;
+    grid->cells_written++;
+}
 void kr_vram_put(kr_vram *grid, uint8_t ch, uint8_t attr);
 void kr_vram_scroll_window(kr_vram *grid, int top, int bottom, int left, int right,
                            uint8_t fill_attr);
