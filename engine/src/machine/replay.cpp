@@ -77,8 +77,8 @@ void kr_replay_record(kr_ctx *ctx) {
     int digest_len = kr_state_digest_json(ctx, digest, sizeof digest);
     if (digest_len > static_cast<int>(sizeof digest) - 1) digest_len = sizeof digest - 1;
     int i = r->step_count;
-    sha256_hex(screen, static_cast<size_t>(screen_len), r->screen_digest[i]);
-    sha256_hex(digest, static_cast<size_t>(digest_len), r->state_digest[i]);
+    sha256_run_hex(&r->screen_run, screen, static_cast<size_t>(screen_len), r->screen_digest[i]);
+    sha256_run_hex(&r->state_run, digest, static_cast<size_t>(digest_len), r->state_digest[i]);
     r->at_key[i] = ctx->script_pos;
     r->step_rolls[i] = ctx->rolls;
     r->step_count++;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/sha256.h"
+
 struct kr_ctx;
 
 inline constexpr int KR_REPLAY_MAX_STEPS = 4096;
@@ -18,6 +20,9 @@ struct kr_replay {
     int32_t key_count;
     char key_tokens[KR_REPLAY_MAX_KEYS][16];
     int32_t truncated;
+    // The digests of consecutive steps hash on from what their texts share with the last ones.
+    kr_sha256_run screen_run;
+    kr_sha256_run state_run;
 };
 
 void kr_replay_begin(kr_ctx *ctx);
