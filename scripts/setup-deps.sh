@@ -4,8 +4,9 @@
 set -euo pipefail
 
 want=(g++ cmake ninja-build libsdl2-dev)
-# The tests also drive a real window under Xvfb, with the X11 and XTest client libraries.
-[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb libx11-dev libxtst-dev)
+# The tests also drive a real window under Xvfb, with the X11 and XTest client libraries, and
+# count the instructions of the scripted walks with valgrind.
+[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb libx11-dev libxtst-dev valgrind)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
 
 missing=()
