@@ -13,6 +13,7 @@
 #include "machine/replay.h"
 #include "machine/rng.h"
 #include "machine/seams.h"
+#include "machine/steplog.h"
 #include "machine/state.h"
 #include "machine/trace.h"
 #include "machine/vram.h"
@@ -118,8 +119,13 @@ void play_map(kr_ctx *ctx) {
     std::free(ow);
 }
 
-// The last two steps of every run that got past start-up step 2: the recorder and the trace go.
-int end_run(kr_ctx *ctx, int status) {
+// The last steps of every run that got past start-up step 2: the step log is ended, the recorder
+// and the trace go.
+int end_run(kr_ctx *ctx, const kr_entry_opts &o, int status) {
+    if (kr_steplog_end(ctx) != 0) {
+        std::fprintf(stderr, "kr: cannot write --step-log file '%s'\n", o.step_log_path);
+        if (status == 0) status = 1;
+    }
     kr_replay_end(ctx);
     kr_trace_close(ctx);
     return status;
@@ -138,7 +144,7 @@ int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
         std::fprintf(stderr, "kr: cannot write replay report '%s'\n", o.replay_path);
         ctx->quit = 1;
     }
-    return end_run(ctx, ctx->quit);
+    return end_run(ctx, o, ctx->quit);
 }
 
 int run(kr_ctx *ctx, int argc, char **argv) {
@@ -158,6 +164,10 @@ int run(kr_ctx *ctx, int argc, char **argv) {
         std::fprintf(stderr, "kr: cannot open --trace-rolls file '%s'\n", o.roll_trace_path);
         return 2;
     }
+    if (o.step_log_path && kr_steplog_begin(ctx, o.step_log_path) != 0) {
+        std::fprintf(stderr, "kr: cannot open --step-log file '%s'\n", o.step_log_path);
+        return 2;
+    }
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
     auto seed = static_cast<uint8_t>(o.seed_value & 0xFF);
@@ -168,19 +178,23 @@ int run(kr_ctx *ctx, int argc, char **argv) {
         kr_replay_begin(ctx);
         kr_replay_set_keys(ctx, ctx->opt.script_path);
     }
-    if (o.rng_sequence > 0) return print_test_vector(ctx, o.rng_sequence);
+    if (o.rng_sequence > 0) {
+        int status = print_test_vector(ctx, o.rng_sequence);
+        if (kr_steplog_end(ctx) != 0) return 1; // the trace stays open until the process ends
+        return status;
+    }
     if (ctx->opt.play_map || o.dump_map_path) kr_save_load(ctx); // an empty record starts afresh
     if (o.dump_map_path) {
-        return end_run(ctx, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
+        return end_run(ctx, o, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
     }
     if (init_backends(ctx, choose_backends(ctx)) != 0) {
         std::fprintf(stderr, "kr: backend initialisation failed\n");
-        return end_run(ctx, 1);
+        return end_run(ctx, o, 1);
     }
     if (kr_game_init(ctx) != 0) {
         std::fprintf(stderr, "kr: game init failed\n");
         release_backends(ctx);
-        return end_run(ctx, 1);
+        return end_run(ctx, o, 1);
     }
     char debug_dir[600]; // debug_path points here until the run ends
     if (ctx->opt.debug_cli) name_debug_run(ctx, debug_dir, sizeof debug_dir);

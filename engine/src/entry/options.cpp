@@ -34,6 +34,8 @@ const char USAGE_BODY[] =
     "  --dump-ds F           at the end, write DS:0000-027F into F as hex digits\n"
     "  --selftest            show the engine's self-test screen instead of the game\n"
     "  --replay-report F     at the end, write a JSON report of per-step digests into F\n"
+    "  --replay-digest N     2: the report also digests the whole DS mirror at each step\n"
+    "  --step-log F          stream one JSON line per screen change into F (for kr-verify)\n"
     "  --seed N              seed byte of the random generator (default 0; low 8 bits)\n"
     "  --rng-state HEX       load the six generator register bytes (12 hex digits)\n"
     "  --load-ds FILE        resume the DS mirror from a --dump-ds checkpoint\n"
@@ -162,6 +164,14 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
         else if (takes("--data-dir")) ctx->opt.data_dir = value;
         else if (takes("--seed")) o->seed_value = read_seed(value);
         else if (takes("--replay-report")) o->replay_path = value;
+        else if (takes("--replay-digest")) {
+            if (!is(value, "1") && !is(value, "2")) {
+                std::fprintf(stderr, "kr: --replay-digest takes 1 or 2 (got '%s')\n", value);
+                return 2;
+            }
+            ctx->opt.replay_digest = value[0] - '0';
+        }
+        else if (takes("--step-log")) o->step_log_path = value;
         else if (takes("--rng-sequence")) o->rng_sequence = read_signed(value);
         else if (takes("--rng-state")) {
             if (parse_rng_state(value, o->rng_bytes) != 0) return 2;

@@ -10,6 +10,7 @@ struct kr_ctx;
 struct kr_entry_opts {
     const char *trace_dest;  // null = no trace; "-" = standard error
     const char *replay_path;
+    const char *step_log_path; // --step-log: the stream kr-verify reads
     const char *roll_trace_path;
     int rng_sequence;        // test vector count; 0 or less does nothing
     uint32_t seed_value;     // as parsed; only the low byte seeds
