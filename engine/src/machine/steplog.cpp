@@ -97,7 +97,6 @@ void buf_json_cstring(bytes_buf *b, const char *s) { buf_json_string(b, s, std::
 
 struct kr_steplog {
     FILE *out;
-    const char *path;
     uint32_t steps;
     bool head_written;
     uint8_t ds[KR_DS_SIZE];                    // the mirror as the last line left it
@@ -250,7 +249,6 @@ int kr_steplog_begin(kr_ctx *ctx, const char *path) {
         std::free(log);
         return -1;
     }
-    log->path = path;
     buf_str(&log->content, "none");
     ctx->steplog = log;
     return 0;
@@ -284,8 +282,7 @@ int kr_steplog_end(kr_ctx *ctx) {
     write_line(ctx, log, "end", log->steps);
     bool failed = log->draws.failed || log->content.failed || log->line.failed ||
                   std::ferror(log->out) != 0;
-    if (std::fclose(log->out) != 0) failed = true;
-    if (failed) std::remove(log->path);
+    if (std::fclose(log->out) != 0) failed = true; // a partial log stays: it ends without its end line
     std::free(log->draws.data);
     std::free(log->content.data);
     std::free(log->line.data);

@@ -19,5 +19,6 @@ void kr_steplog_record(kr_ctx *ctx);
 void kr_steplog_draw(kr_ctx *ctx, const char *site, unsigned value);
 
 // Writes the end line (what changed after the last step), closes the file and detaches the log:
-// 0, or -1 when any write failed (the file is then removed). Nothing without a log.
+// 0, or -1 when any write failed (what was written stays, without its end line). Nothing without
+// a log.
 int kr_steplog_end(kr_ctx *ctx);

@@ -126,6 +126,7 @@ void vfy_bundle_write_head(FILE *out, const vfy_bundle_head &head) {
 }
 
 bool vfy_bundle_exit_line(const std::string &line, int *status) {
+    if (line.compare(0, 8, "{\"exit\":") != 0) return false; // every step line is read here
     vfy_json j;
     std::string why;
     if (!vfy_json_parse(line.data(), line.size(), &j, &why)) return false;

@@ -45,6 +45,62 @@ bool same_step(const std::string &bundle, const std::string &run, size_t index) 
     return n && n == run.size() && run.back() == '}' && std::memcmp(bundle.data(), run.data(), n - 1) == 0;
 }
 
+// The comparison as kr's step log arrives: each line against the bundle's next, until the first
+// that differs; everything is also kept in a file for the account of a divergence.
+struct live_compare {
+    vfy_lines *bundle = nullptr;
+    std::string first;     // the bundle's first step-log line, read with its head
+    FILE *copy = nullptr;  // the step log as it came
+    std::string partial; // a line not complete yet
+    size_t index = 0;    // lines compared
+    uint32_t steps = 0;
+    bool diverged = false, bundle_done = false, bundle_bad = false;
+    int bundle_status = 0;
+
+    // The bundle's next line, or false at its exit line (or when it cannot be read).
+    bool next_bundle_line(std::string *b) {
+        if (bundle_done) return false;
+        if (index == 0) *b = first;
+        else if (bundle->next(b) <= 0) {
+            bundle_bad = bundle_done = true;
+            return false;
+        }
+        if (vfy_bundle_exit_line(*b, &bundle_status)) bundle_done = true;
+        return !bundle_done;
+    }
+    void line(const std::string &r) {
+        if (diverged) return;
+        std::string b;
+        if (!next_bundle_line(&b) || !same_step(b, r, index)) {
+            diverged = true;
+            return;
+        }
+        if (r.compare(0, 8, "{\"step\":") == 0) ++steps;
+        ++index;
+    }
+    static void consume(void *arg, const char *data, size_t n) {
+        auto *c = static_cast<live_compare *>(arg);
+        std::fwrite(data, 1, n, c->copy);
+        for (size_t i = 0; i < n;) {
+            const auto *nl = static_cast<const char *>(std::memchr(data + i, '\n', n - i));
+            size_t len = (nl ? static_cast<size_t>(nl - data) : n) - i;
+            if (c->partial.size() + len > VFY_MAX_LINE) c->partial.clear();
+            c->partial.append(data + i, len);
+            i += len;
+            if (!nl) break;
+            ++i;
+            c->line(c->partial);
+            c->partial.clear();
+        }
+    }
+    // After the run: the last line without a newline, then the bundle must be at its end.
+    void finish() {
+        if (!partial.empty()) line(partial);
+        std::string b;
+        if (!diverged && next_bundle_line(&b)) diverged = true;
+    }
+};
+
 } // namespace
 
 int vfy_check(const vfy_args &args) {
@@ -65,34 +121,24 @@ int vfy_check(const vfy_args &args) {
     if (!same_inputs(head, here)) return 1;
 
     std::string kr = vfy_find_kr(args.argv0, args.kr);
-    vfy_process p = vfy_session_run(s, kr, head.options, head.has_load_ds, false);
+    live_compare c;
+    c.bundle = &bundle;
+    c.first = first;
+    c.copy = std::fopen(s.steps.c_str(), "wb");
+    if (!c.copy) return cannot("cannot write '" + s.steps + "'");
+    vfy_process p = vfy_session_run_piped(s, kr, head.options, head.has_load_ds, live_compare::consume, &c);
+    bool copied = std::fclose(c.copy) == 0;
     if (!p.started) return cannot("cannot run '" + kr + "' (give --kr PATH)");
-
-    // Line by line while the two agree; the first line that does not is explained in words.
-    vfy_lines run;
-    bool have_log = run.open(s.steps);
-    std::string b = first, r;
-    int status = 0;
-    uint32_t steps = 0;
-    for (size_t index = 0;; ++index) {
-        if (index > 0) {
-            int got = bundle.next(&b);
-            if (got <= 0) return cannot(args.bundle + ": the bundle ends without its exit line");
-        }
-        bool bundle_done = vfy_bundle_exit_line(b, &status);
-        int got = have_log ? run.next(&r) : 0;
-        if (got < 0) return cannot("kr's step log cannot be read");
-        if (bundle_done && got == 0) break;
-        if (bundle_done || got == 0 || !same_step(b, r, index))
-            return vfy_explain(args.bundle, head, s, p, index);
-        if (r.compare(0, 8, "{\"step\":") == 0) ++steps;
-    }
-    if (status != p.status) {
+    if (!copied) return cannot("cannot write '" + s.steps + "'");
+    c.finish();
+    if (c.bundle_bad) return cannot(args.bundle + ": the bundle ends without its exit line");
+    if (c.diverged) return vfy_explain(args.bundle, head, s, p, c.index);
+    if (c.bundle_status != p.status) {
         std::printf("kr-verify: DIVERGED at the end: every step agrees, but kr ended with status %d "
                     "and the recorded run with %d\n",
-                    p.status, status);
+                    p.status, c.bundle_status);
         return 1;
     }
-    std::printf("kr-verify: PASS %u steps\n", steps);
+    std::printf("kr-verify: PASS %u steps\n", c.steps);
     return 0;
 }

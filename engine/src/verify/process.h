@@ -2,6 +2,7 @@
 // running kr with its output in files while noting which files below the scratch copies it opens.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct vfy_process {
 // device and standard output and error into the two files.
 vfy_process vfy_run_program(const std::vector<std::string> &argv, const std::string &out_path,
                             const std::string &err_path, const std::vector<vfy_watch_root> &roots);
+
+// The same with a pipe on descriptor 3 of the program (name it "/dev/fd/3" among the arguments):
+// everything it writes there is handed to consume as it comes, while it runs.
+vfy_process vfy_run_piped(const std::vector<std::string> &argv, const std::string &out_path,
+                          const std::string &err_path, void (*consume)(void *arg, const char *data, size_t n),
+                          void *arg);
 
 // A new private directory under TMPDIR (or /tmp); empty when none can be made.
 std::string vfy_make_temp_dir();

@@ -130,6 +130,44 @@ vfy_process vfy_run_program(const std::vector<std::string> &argv, const std::str
     return result;
 }
 
+vfy_process vfy_run_piped(const std::vector<std::string> &argv, const std::string &out_path,
+                          const std::string &err_path, void (*consume)(void *arg, const char *data, size_t n),
+                          void *arg) {
+    vfy_process result;
+    int fds[2];
+    if (pipe(fds) != 0) return result;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]); // the pipe ends when the program does
+    if (rc == 0) {
+        result.started = true;
+        char buf[65536];
+        for (;;) {
+            ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            consume(arg, buf, static_cast<size_t>(n));
+        }
+        int raw = 0;
+        while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+        }
+        result.status = decode_status(raw);
+    }
+    close(fds[0]);
+    return result;
+}
+
 std::string vfy_make_temp_dir() {
     const char *base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/kr-verify.XXXXXX";

@@ -35,20 +35,36 @@ bool vfy_session_copy(vfy_session *s, const std::string &data_from, const std::s
     return true;
 }
 
-vfy_process vfy_session_run(const vfy_session &s, const std::string &kr,
-                            const std::vector<std::string> &options, bool load_ds, bool watch) {
+namespace {
+
+std::vector<std::string> kr_words(const vfy_session &s, const std::string &kr,
+                                  const std::vector<std::string> &options, bool load_ds,
+                                  const std::string &step_log) {
     std::vector<std::string> argv = {kr, "--headless"};
     argv.insert(argv.end(), options.begin(), options.end());
-    for (const char *w : {"--data-dir", s.data.c_str(), "--save-dir", s.save.c_str(), "--script",
-                          s.script.c_str(), "--step-log", s.steps.c_str()})
-        argv.emplace_back(w);
+    for (const std::string &w : {std::string("--data-dir"), s.data, std::string("--save-dir"), s.save,
+                                 std::string("--script"), s.script, std::string("--step-log"), step_log})
+        argv.push_back(w);
     if (load_ds) {
         argv.emplace_back("--load-ds");
         argv.push_back(s.load_ds);
     }
+    return argv;
+}
+
+} // namespace
+
+vfy_process vfy_session_run(const vfy_session &s, const std::string &kr,
+                            const std::vector<std::string> &options, bool load_ds, bool watch) {
     std::vector<vfy_watch_root> roots;
     if (watch) roots = {{s.data, "data"}, {s.save, "save"}};
-    return vfy_run_program(argv, s.out, s.err, roots);
+    return vfy_run_program(kr_words(s, kr, options, load_ds, s.steps), s.out, s.err, roots);
+}
+
+vfy_process vfy_session_run_piped(const vfy_session &s, const std::string &kr,
+                                  const std::vector<std::string> &options, bool load_ds,
+                                  void (*consume)(void *arg, const char *data, size_t n), void *arg) {
+    return vfy_run_piped(kr_words(s, kr, options, load_ds, "/dev/fd/3"), s.out, s.err, consume, arg);
 }
 
 std::string vfy_kr_build_line(const vfy_session &s, const std::string &kr) {
