@@ -241,14 +241,10 @@ void write_line(kr_ctx *ctx, kr_steplog *log, const char *kind, uint32_t number)
 
 } // namespace
 
-int kr_steplog_begin(kr_ctx *ctx, const char *path) {
+int kr_steplog_begin(kr_ctx *ctx, FILE *out) {
     auto *log = static_cast<kr_steplog *>(std::calloc(1, sizeof(kr_steplog)));
     if (!log) return -1;
-    log->out = std::fopen(path, "w");
-    if (!log->out) {
-        std::free(log);
-        return -1;
-    }
+    log->out = out;
     buf_str(&log->content, "none");
     ctx->steplog = log;
     return 0;
@@ -280,9 +276,8 @@ int kr_steplog_end(kr_ctx *ctx) {
     if (!log) return 0;
     ctx->steplog = nullptr;
     write_line(ctx, log, "end", log->steps);
-    bool failed = log->draws.failed || log->content.failed || log->line.failed ||
-                  std::ferror(log->out) != 0;
-    if (std::fclose(log->out) != 0) failed = true; // a partial log stays: it ends without its end line
+    bool failed = std::fflush(log->out) != 0 || log->draws.failed || log->content.failed ||
+                  log->line.failed || std::ferror(log->out) != 0;
     std::free(log->draws.data);
     std::free(log->content.data);
     std::free(log->line.data);

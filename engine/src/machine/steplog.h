@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct kr_ctx;
 
-// Creates the file and attaches the log to ctx->steplog: 0, or -1 when it cannot be created.
-int kr_steplog_begin(kr_ctx *ctx, const char *path);
+// Attaches a log writing into out (the caller's, open until the log ends) to ctx->steplog: 0, or
+// -1 when there is no memory for it.
+int kr_steplog_begin(kr_ctx *ctx, FILE *out);
 
 // One step line; called by seam_present when the grid was dirty before the flush.
 void kr_steplog_record(kr_ctx *ctx);
@@ -18,7 +20,6 @@ void kr_steplog_record(kr_ctx *ctx);
 // Notes one draw of the generator (called by kr_rand_byte_at).
 void kr_steplog_draw(kr_ctx *ctx, const char *site, unsigned value);
 
-// Writes the end line (what changed after the last step), closes the file and detaches the log:
-// 0, or -1 when any write failed (what was written stays, without its end line). Nothing without
-// a log.
+// Writes the end line (what changed after the last step), flushes and detaches the log: 0, or -1
+// when any write failed. The caller closes the stream. Nothing without a log.
 int kr_steplog_end(kr_ctx *ctx);
