@@ -35,7 +35,7 @@ bool buf_reserve(bytes_buf *b, size_t more) {
 }
 
 void buf_put(bytes_buf *b, const char *s, size_t n) {
-    if (!buf_reserve(b, n)) return;
+    if (n == 0 || !buf_reserve(b, n)) return;
     std::memcpy(b->data + b->len, s, n);
     b->len += n;
 }
