@@ -245,15 +245,26 @@ TEST_F(Commands, ClimbingInADungeon) {
 TEST_F(Commands, LettersNotBuiltYetSaySo) {
     start();
     const std::string not_built = "[engine] not built yet|CMD: ";
-    EXPECT_EQ(run({"A", EAST}), "ATTACK--|" + not_built + "|EAST|CMD: ");
     EXPECT_EQ(run({"S"}), "STEAL DIRECT-|" + not_built);
     EXPECT_EQ(run({"T"}), "TRANSACT-|" + not_built);
-    w.ds(KR_DS_TRANSPORT) = 0x24;
-    EXPECT_EQ(run({"F"}), "FIRE|" + not_built);
     w.ds(KR_DS_TRANSPORT) = 0x28;
     EXPECT_EQ(run({"L"}), "LAUNCH--ROCKET|" + not_built);
     EXPECT_EQ(ow.pending, 0);
-    EXPECT_EQ(ow.turns, 1) << "only the walk east took a turn";
+    EXPECT_EQ(ow.turns, 0);
+}
+
+// A waits for a direction; F does on the frigate only; the direction takes the turn.
+TEST_F(Commands, AttackAndFireWaitForADirection) {
+    start();
+    EXPECT_EQ(run({"A"}), "ATTACK--");
+    EXPECT_EQ(ow.pending, 'A');
+    EXPECT_EQ(run({EAST}), "EAST|--MISS|CMD: ");
+    EXPECT_EQ(ow.turns, 1);
+    EXPECT_EQ(run({"F"}), "FIRE| WHAT?|CMD: ");
+    EXPECT_EQ(ow.pending, 0);
+    w.ds(KR_DS_TRANSPORT) = 0x24;
+    EXPECT_EQ(run({"F", NORTH}), "FIRE| DIRECT-|NORTH|--MISS|CMD: ");
+    EXPECT_EQ(ow.turns, 2);
 }
 
 TEST_F(Commands, AttackInADirection) {

@@ -69,7 +69,6 @@ int cmd_A(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
         return 0;
     }
     seam_str_out(ctx, KR_S_ATTACK);
-    if (kr_combat_not_built(ctx)) return 0; // PLACEHOLDER until combat is built
     ow->pending = 'A';
     return 1;
 }
@@ -141,7 +140,6 @@ int cmd_E(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
 int cmd_F(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_FIRE);
     if (ds_at(ctx, KR_DS_TRANSPORT) != KR_RIDE_FRIGATE) return reply(ctx, KR_S_WHAT);
-    if (kr_combat_not_built(ctx)) return 0; // PLACEHOLDER until combat is built
     seam_str_out(ctx, KR_S_FIRE_DIRECT);
     ow->pending = 'F';
     return 1;
