@@ -98,7 +98,7 @@ std::string World::text() const {
 std::string Played::text() const {
     std::string out;
     for (int r = 20; r <= 23; ++r) {
-        std::string line = screen.size() > static_cast<size_t>(r) ? screen[r].substr(0, 29) : "";
+        std::string line = screen.size() > static_cast<size_t>(r) ? screen[r].substr(0, 30) : "";
         line.erase(line.find_last_not_of(' ') + 1);
         out += line + "\n";
     }

@@ -450,6 +450,9 @@ void kr_overworld_attack_dir(kr_ctx *ctx, kr_overworld *ow, const char *word, in
     kr_ai_alarm(ctx);
     if (r == 2) {
         kr_monsters_restamp(ctx, ow);
+        // MEND: the working map now differs from the sector file (the dead creature's tile is
+        // gone); marked changed, a save writes it, or the tile would come back as terrain.
+        ow->map_dirty = 1;
         kr_monsters_store(ctx, ow);
         char line[40];
         std::snprintf(line, sizeof line, "%s%u%s%02u", KR_S_KILLED_GOLD,
