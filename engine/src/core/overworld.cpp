@@ -363,9 +363,9 @@ void creature_turn(kr_ctx *ctx, kr_overworld *ow) {
     auto hit = static_cast<uint8_t>((r.damage & roll & 0x77) + 1);
     if (!kr_overworld_hurt(ctx, 0x00, hit)) return kr_death(ctx);
     kr_status_draw(ctx);
-    // The flash is presented from the frame: draw it first, so that it shows the new hit points
-    // and the creatures where they now stand, not the picture from before the key.
-    kr_overworld_draw(ctx, ow);
+    // The flash presents the frame, drawn before the key: bring its text rows up to date first,
+    // so the panel shows the hit points the blow left while the cell flashes.
+    if (ctx->frame) kr_font_draw_vram_rows(ctx->frame, &ctx->vram, 20, 24);
     kr_flash_cell(ctx, 9, 5);
 }
 
