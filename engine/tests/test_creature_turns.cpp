@@ -2,7 +2,11 @@
 // does from slot 31 down to 0, and the draws it makes, named in the roll trace.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ds_map.h"
+#include "frame.h"
+#include "rng.h"
 #include "world_support.h"
 
 namespace {
@@ -68,6 +72,50 @@ TEST(CreatureTurns, ACreatureClosesInAndStrikes) {
     EXPECT_EQ(p.number("hp"), "396");
     EXPECT_EQ(p.panel(20), "H.P.=0396");
     EXPECT_EQ(p.number("flashes"), "1");
+}
+
+// The frames a renderer was handed, in order.
+std::vector<kr_frame> presented;
+int keep_frame(kr_ctx *, const kr_frame *f) {
+    presented.push_back(*f);
+    return 0;
+}
+const kr_renderer_ops keeping_renderer = {
+    .name = "keeping",
+    .init = nullptr,
+    .cell = nullptr,
+    .cursor = nullptr,
+    .flush = nullptr,
+    .shutdown = nullptr,
+    .present_frame = keep_frame,
+};
+
+// While the struck player's cell flashes, the frame's text rows already show the hit points the
+// blow left, not those of the picture drawn before the key.
+TEST(CreatureTurns, TheFlashShowsTheNewHitPoints) {
+    kr_test::World w;
+    SectorMap map;
+    std::vector<Creature> creatures = {{1, 34, 23, 40, RAT}};
+    kr_test::fill_free_slots(map, creatures);
+    kr_test::write_map(w.data(), 3, 0, map);
+    kr_test::write_monx(w.data(), 3, 0, creatures);
+    kr_test::put_character(w.ctx, 3, 0, 33, 23);
+    ASSERT_EQ(w.open(), 0) << w.ow->message;
+    std::string hex = register_for({any_draw, draw_below<128>, draw_is<0xFF>});
+    uint8_t reg[6];
+    for (int i = 0; i < 6; ++i) reg[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    kr_rng_load(&w.ctx, reg);
+    w.ctx.renderer = &keeping_renderer;
+    presented.clear();
+    w.play({"SP"});
+    ASSERT_EQ(presented.size(), 4u) << "before the key, the flash ringed and restored, after";
+    EXPECT_EQ(w.g.row(20).substr(30), "H.P.=0396");
+    kr_frame text{};
+    kr_font_draw_vram_rows(&text, &w.ctx.vram, 20, 24);
+    auto rows = [](const kr_frame &f) { return std::string(f.pixels + 160 * 320, f.pixels + 200 * 320); };
+    EXPECT_NE(rows(presented[0]), rows(text)) << "drawn before the key: H.P.=0400";
+    EXPECT_EQ(rows(presented[1]), rows(text));
+    EXPECT_NE(std::memcmp(presented[1].pixels, presented[2].pixels, 160 * 320), 0) << "the ring";
 }
 
 // At 14 hit points a creature beside the player runs instead of striking, and it regains one

@@ -144,7 +144,7 @@ SmallWorld::SmallWorld(int era_, int site_, int col, int row) : era(era_), site(
     std::filesystem::create_directories(dir.file("saves"));
 }
 
-void SmallWorld::fill_free_slots() {
+void fill_free_slots(SectorMap &map, std::vector<Creature> &creatures) {
     for (int r = 56; r < 64; ++r)
         for (int c = 0; c < 64; ++c) map.set(c, r, 0x10);
     std::vector<bool> used(32, false);

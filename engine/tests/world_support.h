@@ -58,6 +58,10 @@ struct World {
     std::string text() const; // rows 20..23, left of the status panel, one a line
 };
 
+// Fills every free slot 1..31 with a rat walled into mountains in rows 56..63, so that no
+// creature arrives (an arrival needs a free slot) and the fillers never draw.
+void fill_free_slots(SectorMap &map, std::vector<Creature> &creatures);
+
 // What a run of the real kr left: its result, the roll trace (one site name a draw), the state
 // JSON and the screen rows of --dump-state.
 struct Played {
@@ -85,9 +89,7 @@ struct SmallWorld {
     int era = 3, site = 0;
     SmallWorld(int era_, int site_, int col, int row);
     uint8_t &ds(int offset) { return record.ds[offset]; }
-    // Fills every free slot 1..31 with a rat walled into mountains in rows 56..63, so that no
-    // creature arrives (an arrival needs a free slot) and the fillers never draw.
-    void fill_free_slots();
+    void fill_free_slots() { kr_test::fill_free_slots(map, creatures); }
     // Writes the files and runs kr headless on the keys, with the roll trace and the state.
     Played play(const std::vector<std::string> &keys, const std::vector<std::string> &extra = {});
     std::string data() const { return dir.file("data"); }

@@ -446,7 +446,7 @@ void kr_overworld_attack_dir(kr_ctx *ctx, kr_overworld *ow, const char *word, in
         return;
     }
     seam_str_out(ctx, KR_S_HIT);
-    kr_flash_cell(ctx, 9 + dx, 5 + dy);
+    kr_overworld_flash(ctx, 9 + dx, 5 + dy);
     kr_ai_alarm(ctx);
     if (r == 2) {
         kr_monsters_restamp(ctx, ow);

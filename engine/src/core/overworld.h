@@ -91,5 +91,7 @@ void kr_overworld_save(kr_ctx *ctx, kr_overworld *ow, const kr_save_policy *poli
 // Steps the overworld's files share.
 // The turn tail after every turn-taking action: countdowns, the creatures' turn, arrivals, damage.
 void creature_turn(kr_ctx *ctx, kr_overworld *ow);
+// The cell flash (a ring and its tone) after the frame's text rows are brought up to date.
+void kr_overworld_flash(kr_ctx *ctx, int view_col, int view_row);
 // The commit step itself (the save command, the autosave and site entry run it).
 int save_body(kr_ctx *ctx, kr_overworld *ow);
