@@ -2,7 +2,7 @@
 // tests' own: when a blow lands, what it deals, how a kill pays, and what a save keeps.
 #include <gtest/gtest.h>
 
-#include "ds_map.h"
+#include "machine/ds_map.h"
 #include "world_support.h"
 
 namespace {

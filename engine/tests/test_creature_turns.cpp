@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "ds_map.h"
-#include "frame.h"
-#include "rng.h"
+#include "machine/ds_map.h"
+#include "machine/frame.h"
+#include "machine/rng.h"
 #include "world_support.h"
 
 namespace {

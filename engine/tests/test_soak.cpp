@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "ds_map.h"
-#include "state.h"
+#include "machine/ds_map.h"
+#include "machine/state.h"
 #include "world_support.h"
 
 namespace {

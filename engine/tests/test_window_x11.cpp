@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame.h"
+#include "machine/frame.h"
 #include "support.h"
 
 extern char **environ;

@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <random>
 
-#include "bcd.h"
-#include "ds_map.h"
-#include "rng.h"
-#include "save.h"
-#include "state.h"
+#include "files/save.h"
+#include "game/loop.h"
+#include "machine/bcd.h"
+#include "machine/ds_map.h"
+#include "machine/rng.h"
+#include "machine/state.h"
 
 namespace kr_test {
 
@@ -61,7 +62,7 @@ void write_player(kr_ctx &ctx, const std::string &saves) {
 }
 
 World::World() {
-    ctx.cleanroom = 1;
+    ctx.opt.cleanroom = 1;
     g.data();
     g.saves();
 }

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ctx.h"
-#include "frame.h"
-#include "sdl_api.h"
-#include "sdl_info.h"
-#include "window_image.h"
+#include "machine/ctx.h"
+#include "machine/frame.h"
+#include "platform/sdl_api.h"
+#include "platform/sdl_info.h"
+#include "platform/window_image.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ int sdl_init(kr_ctx *ctx) {
         return -1;
     }
     s->rgba = static_cast<uint32_t *>(std::malloc(KR_FRAME_PIXELS * sizeof(uint32_t)));
-    if (!s->rgba || !map_palette(s, ctx->ega)) {
+    if (!s->rgba || !map_palette(s, ctx->opt.ega)) {
         release(s);
         return -1;
     }
@@ -178,16 +178,16 @@ int show(kr_sdl_renderer_state *s) {
 
 // --dump-screen: only the first presented image is ever written.
 void dump_screen(kr_ctx *ctx, kr_sdl_renderer_state *s, const kr_frame *image) {
-    if (!ctx->dump_screen || s->screen_dumped) return;
+    if (!ctx->opt.dump_screen || s->screen_dumped) return;
     s->screen_dumped = 1;
     uint8_t rgb[48];
     int rc;
-    if (ctx->ega == 1) {
+    if (ctx->opt.ega == 1) {
         kr_frame_palette_ega(rgb);
-        rc = kr_frame_write_ppm16(image, ctx->dump_screen, rgb);
+        rc = kr_frame_write_ppm16(image, ctx->opt.dump_screen, rgb);
     } else {
         kr_frame_palette(rgb);
-        rc = kr_frame_write_ppm(image, ctx->dump_screen, rgb);
+        rc = kr_frame_write_ppm(image, ctx->opt.dump_screen, rgb);
     }
     if (rc == 0) {
         ctx->dump_screen_done = 1;
@@ -195,7 +195,7 @@ void dump_screen(kr_ctx *ctx, kr_sdl_renderer_state *s, const kr_frame *image) {
     }
     // MEND: a screenshot that could not be written is reported and ends the run with status 1,
     // instead of being dropped in silence while the run goes on waiting for keys.
-    std::fprintf(stderr, "kr: cannot write --dump-screen file '%s'\n", ctx->dump_screen);
+    std::fprintf(stderr, "kr: cannot write --dump-screen file '%s'\n", ctx->opt.dump_screen);
     ctx->quit = 1;
 }
 
