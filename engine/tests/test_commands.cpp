@@ -1,6 +1,6 @@
 // The command letters through the overworld loop: replies, equipment, boarding and getting
-// off, the coin, the torch, the helm, climbing, the plane's flight, and the letters whose
-// effect is not built yet.
+// off, the coin, the torch, the helm, climbing, the plane's flight, and the letters that wait
+// for a direction.
 #include <gtest/gtest.h>
 
 #include "game/commands.h"
@@ -239,16 +239,6 @@ TEST_F(Commands, ClimbingInADungeon) {
     EXPECT_EQ(run({"K"}), "KLIMB|CMD: ");
     EXPECT_EQ(ow.cur_site, 0);
     EXPECT_EQ(ow.x * 100 + ow.y, 3323);
-}
-
-// The letters whose effect is not built yet say so and wait for nothing.
-TEST_F(Commands, LettersNotBuiltYetSaySo) {
-    start();
-    const std::string not_built = "[engine] not built yet|CMD: ";
-    EXPECT_EQ(run({"S"}), "STEAL DIRECT-|" + not_built);
-    EXPECT_EQ(run({"T"}), "TRANSACT-|" + not_built);
-    EXPECT_EQ(ow.pending, 0);
-    EXPECT_EQ(ow.turns, 0);
 }
 
 // A waits for a direction; F does on the frigate only; the direction takes the turn.
