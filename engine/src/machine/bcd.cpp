@@ -17,3 +17,23 @@ int bcd_sbb(uint8_t a, uint8_t b, int borrow, uint8_t *out) {
     *out = static_cast<uint8_t>(e);
     return d < 0 ? 1 : 0;
 }
+
+namespace {
+
+// One byte of the add-and-adjust: the adjusted sum, the carry out in *carry.
+uint8_t adc_adjust(uint8_t a, uint8_t b, int *carry) {
+    int s = a + b;
+    int adjusted = s & 0xFF;
+    if ((a & 0x0F) + (b & 0x0F) > 9) adjusted += 6;
+    if (adjusted > 0x9F || s > 0xFF) adjusted += 0x60;
+    *carry = adjusted > 0xFF ? 1 : 0;
+    return static_cast<uint8_t>(adjusted);
+}
+
+} // namespace
+
+void bcd_adc2(uint8_t *high, uint8_t *low, uint8_t value) {
+    int carry = 0, unused = 0;
+    *low = adc_adjust(*low, value, &carry);
+    *high = adc_adjust(*high, static_cast<uint8_t>(carry), &unused);
+}
