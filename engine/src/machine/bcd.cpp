@@ -18,22 +18,20 @@ int bcd_sbb(uint8_t a, uint8_t b, int borrow, uint8_t *out) {
     return d < 0 ? 1 : 0;
 }
 
-namespace {
-
-// One byte of the add-and-adjust: the adjusted sum, the carry out in *carry.
-uint8_t adc_adjust(uint8_t a, uint8_t b, int *carry) {
-    int s = a + b;
+uint8_t bcd_add_byte(uint8_t a, uint8_t b, int *carry) {
+    int s = a + b + *carry;
     int adjusted = s & 0xFF;
-    if ((a & 0x0F) + (b & 0x0F) > 9) adjusted += 6;
+    if ((a & 0x0F) + (b & 0x0F) + *carry > 9) adjusted += 6;
     if (adjusted > 0x9F || s > 0xFF) adjusted += 0x60;
-    *carry = adjusted > 0xFF ? 1 : 0;
+    // MEND: the add's own carry counts as well as the adjustment's, as the 8086's decimal adjust
+    // keeps it; without it 0x99 + 0x99 lost a hundred.
+    *carry = s > 0xFF || adjusted > 0xFF ? 1 : 0;
     return static_cast<uint8_t>(adjusted);
 }
 
-} // namespace
-
 void bcd_adc2(uint8_t *high, uint8_t *low, uint8_t value) {
-    int carry = 0, unused = 0;
-    *low = adc_adjust(*low, value, &carry);
-    *high = adc_adjust(*high, static_cast<uint8_t>(carry), &unused);
+    int carry = 0;
+    *low = bcd_add_byte(*low, value, &carry);
+    int high_carry = 0;
+    *high = bcd_add_byte(*high, static_cast<uint8_t>(carry), &high_carry);
 }
