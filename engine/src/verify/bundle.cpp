@@ -47,6 +47,13 @@ bool vfy_bundle_read_head(vfy_lines *in, vfy_bundle_head *head, std::string *fir
         int got = in->next(&line);
         if (got < 0) return fail(error, in->number() + 1, "unreadable or longer than 64 MB");
         if (got == 0) return fail(error, in->number() + 1, "the bundle ends before its steps");
+        if (state > 0 && vfy_json_only_string(line, "script", &why)) { // the common line, quickly
+            if (head->script.size() + why.size() > VFY_MAX_SCRIPT)
+                return fail(error, in->number(), "the key script is larger than 256 MB");
+            head->script += why;
+            continue;
+        }
+        why.clear();
         if (!vfy_json_parse(line.data(), line.size(), &j, &why) || j.kind != vfy_json::OBJECT)
             return fail(error, in->number(), "not a JSON object: " + why);
         if (state == 0) {

@@ -170,6 +170,16 @@ bool vfy_json_parse(const char *data, size_t length, vfy_json *out, std::string 
     return true;
 }
 
+bool vfy_json_only_string(const std::string &line, const char *key, std::string *out) {
+    std::string head = std::string("{\"") + key + "\":\"";
+    if (line.size() < head.size() + 2 || line.compare(0, head.size(), head) != 0 || line.back() != '}')
+        return false;
+    std::string error;
+    parser ps{line.data() + head.size() - 1, line.data() + line.size() - 1, &error};
+    out->clear();
+    return ps.string(out) && ps.p == ps.end;
+}
+
 void vfy_json_append_string(std::string *out, const std::string &bytes) {
     static const char digits[] = "0123456789ABCDEF";
     out->push_back('"');

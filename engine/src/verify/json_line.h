@@ -23,5 +23,9 @@ struct vfy_json {
 // reason in error.
 bool vfy_json_parse(const char *data, size_t length, vfy_json *out, std::string *error);
 
+// A line that is exactly {"key":"..."} (no blanks): true with the string. The bundle's key
+// script is read this way, a line at a time, without building a tree for each.
+bool vfy_json_only_string(const std::string &line, const char *key, std::string *out);
+
 // Writes a JSON string with the engine's escaping (machine/json.h) into out.
 void vfy_json_append_string(std::string *out, const std::string &bytes);
