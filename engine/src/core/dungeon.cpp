@@ -43,7 +43,17 @@ int kr_dungeon_probe(kr_ctx *ctx, const kr_overworld *ow) {
     return ds[KR_DS_CELL_BEHIND];
 }
 
-void kr_dungeon_enter(kr_ctx *ctx, kr_overworld *) { kr_not_built(ctx, false); }
+// Entering resets the level, the light and the facing (east) and looks at the cells around, as
+// the dungeon's own entry does; the rest of that entry (creatures, the torch step) is not built.
+void kr_dungeon_enter(kr_ctx *ctx, kr_overworld *ow) {
+    uint8_t *ds = ctx->ds;
+    ds[KR_DS_FLOOR] = 0;
+    ds[KR_DS_LIGHT] = 0;
+    ds[KR_DS_DUNGEON_FACING] = 1;
+    ds[KR_DS_DUNGEON_FACING + 1] = 0;
+    kr_dungeon_probe(ctx, ow);
+    kr_not_built(ctx, false);
+}
 
 int kr_dungeon_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
     if (key < KR_KEY_UP || key > KR_KEY_RIGHT) return 0;

@@ -70,3 +70,14 @@ int kr_frame_write_bmp(const kr_frame *f, const char *path, const uint8_t *palet
 int kr_frame_write_bmp16(const kr_frame *f, const char *path, const uint8_t *palette) {
     return write_bmp(f, path, palette, 0x0F);
 }
+
+int kr_frame_write_ppm_own(const kr_frame *f, const char *path) {
+    if (!f) return -1;
+    uint8_t palette[48];
+    if (f->ega == 1) {
+        kr_frame_palette_ega(palette);
+        return kr_frame_write_ppm16(f, path, palette);
+    }
+    kr_frame_palette(palette);
+    return kr_frame_write_ppm(f, path, palette);
+}

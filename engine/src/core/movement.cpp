@@ -122,7 +122,10 @@ int kr_overworld_load_creatures(kr_ctx *ctx, kr_overworld *ow, uint16_t sector,
         ow->monx_dirty = 0;
         *suffix = " (no monx file)";
     } else {
-        count = kr_monsters_spawn(ctx, ow);
+        kr_monsters_spawn(ctx, ow);
+        // MEND: the sector message counts the creatures (occupied slots), not the placed slots,
+        // which include the free ones a failed arrival leaves behind.
+        count = kr_monsters_count(ctx);
         kr_monsters_clear_spawn_cells(ctx, ow);
     }
     ow->tlkx_loaded = 0;
@@ -406,6 +409,9 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow) {
     seam_char_print(ctx, 0x0D);
     site_position back = position_of(ctx, ow);
     save_body(ctx, ow); // the cell to come back to goes into player_xy with the record
+    ow->has_return = 1;
+    ow->return_x = ow->x;
+    ow->return_y = ow->y;
     kr_monsters_store(ctx, ow);
     if (ctx->keep_site_state) {
         if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
@@ -419,11 +425,17 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow) {
 void kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     site_position back = position_of(ctx, ow);
-    change_site(ctx, ow, {ds[KR_DS_PLAYER_XY], ds[KR_DS_PLAYER_XY + 1], 0, 255});
+    // MEND: the cell the site was entered from, kept by the record (and by an enhanced save made
+    // inside the site); player_xy holds it too unless such a save overwrote it with the
+    // position inside the site, which put the player on the surface there.
+    int to_x = ow->has_return ? ow->return_x : ds[KR_DS_PLAYER_XY];
+    int to_y = ow->has_return ? ow->return_y : ds[KR_DS_PLAYER_XY + 1];
+    change_site(ctx, ow, {to_x, to_y, 0, 255});
     kr_monsters_store(ctx, ow);
     if (ctx->keep_site_state) {
         if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
         if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
     }
     reload_or_stay(ctx, ow, back);
+    if (ow->cur_site == 0) ow->has_return = 0;
 }

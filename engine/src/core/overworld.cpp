@@ -55,6 +55,7 @@ int open_tiles(kr_ctx *ctx, kr_overworld *ow) {
         int r = kr_tiles_builtin(&ow->tiles);
         if (r != KR_TILES_OK) {
             std::snprintf(ow->message, sizeof ow->message, "tiles: %s", kr_tiles_result_text(r));
+            std::snprintf(ow->reason, sizeof ow->reason, "tiles: %s", kr_tiles_result_text(r));
             return -1;
         }
         std::fprintf(stderr, "kr: cleanroom assets: tiles from %s\n", ow->tiles.source);
@@ -66,6 +67,7 @@ int open_tiles(kr_ctx *ctx, kr_overworld *ow) {
         char why[320];
         kr_tiles_explain(ctx, r, why, sizeof why);
         std::snprintf(ow->message, sizeof ow->message, "tiles: %s", why);
+        std::snprintf(ow->reason, sizeof ow->reason, "tiles: %s", kr_tiles_result_text(r));
         return -1;
     }
     return 0;
@@ -94,12 +96,16 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
     if (int r = kr_world_open(ctx)) {
         std::snprintf(ow->message, sizeof ow->message, "content directory: %s (%s)",
                       kr_world_result_text(r), content_dir(ctx));
+        std::snprintf(ow->reason, sizeof ow->reason, "content directory: %s",
+                      kr_world_result_text(r));
         return -1;
     }
     auto sector = static_cast<uint16_t>((ow->cur_era & 0xFF) | (ow->cur_site & 0xFF) << 8);
     if (int r = kr_world_load(ctx, ow, 1, sector)) {
         std::snprintf(ow->message, sizeof ow->message, "sector %d%d: %s (content directory %s)",
                       ow->cur_era, ow->cur_site, kr_world_result_text(r), content_dir(ctx));
+        std::snprintf(ow->reason, sizeof ow->reason, "sector %d%d: %s", ow->cur_era & 15,
+                      ow->cur_site & 15, kr_world_result_text(r));
         return -1;
     }
     ds[KR_DS_EDGE_TILE] = ow->edge;
@@ -107,6 +113,9 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
     const char *suffix = "";
     int count = kr_overworld_load_creatures(ctx, ow, sector, &suffix);
     ctx->unstamped_at_load = kr_monsters_unstamped_cells(ctx, ow);
+    // MEND: the overworld starts from a clean text screen; the rows under the map held what the
+    // title or the character form had left on them.
+    seam_clear_screen(ctx);
     kr_status_draw(ctx);
     seam_goto(ctx, 0, 23);
     seam_str_out(ctx, KR_S_PROMPT);
@@ -128,6 +137,7 @@ int overworld_resume(kr_ctx *ctx, kr_overworld *ow) {
     if (kr_state_load_ds(ds, ctx->load_ds) != 0) {
         std::snprintf(ow->message, sizeof ow->message, "checkpoint '%s' could not be read",
                       ctx->load_ds);
+        std::snprintf(ow->reason, sizeof ow->reason, "the DS checkpoint could not be read");
         return -1;
     }
     if (ds[KR_DS_ERA] != ow->cur_era || ds[KR_DS_SITE] != ow->cur_site) {
@@ -138,6 +148,7 @@ int overworld_resume(kr_ctx *ctx, kr_overworld *ow) {
                      static_cast<unsigned>(ow->cur_site));
         std::snprintf(ow->message, sizeof ow->message, "checkpoint '%s' names another sector",
                       ctx->load_ds);
+        std::snprintf(ow->reason, sizeof ow->reason, "the DS checkpoint names another sector");
         return -1;
     }
     ow->x = ds[KR_DS_VIEW_XY];
@@ -146,19 +157,26 @@ int overworld_resume(kr_ctx *ctx, kr_overworld *ow) {
     return 0;
 }
 
+// MEND: an enhanced save made riding or inside a site brings back the conveyance and the cell
+// the site was entered from (the PLAYER file's extra block); a DS checkpoint carries its own.
+void resume_extra(kr_ctx *ctx, kr_overworld *ow) {
+    kr_save_extra extra;
+    if (ctx->load_ds || kr_save_read_extra(ctx, &extra) != 0) return;
+    if (extra.transport) ctx->ds[KR_DS_TRANSPORT] = extra.transport;
+    if (extra.has_return && ow->cur_site != 0) {
+        ow->has_return = 1;
+        ow->return_x = extra.return_x;
+        ow->return_y = extra.return_y;
+    }
+}
+
 int open_and_resume(kr_ctx *ctx, kr_overworld *ow) {
     if (overworld_open(ctx, ow) != 0) return -1;
     return overworld_resume(ctx, ow);
 }
 
 int write_frame(const kr_overworld *ow, const char *path) {
-    uint8_t palette[48];
-    if (ow->ega_on) {
-        kr_frame_palette_ega(palette);
-        return kr_frame_write_ppm16(&ow->pixels, path, palette);
-    }
-    kr_frame_palette(palette);
-    return kr_frame_write_ppm(&ow->pixels, path, palette);
+    return kr_frame_write_ppm_own(&ow->pixels, path);
 }
 
 // Ctrl-T: the next EGA theme of the themes directory in use; no turn passes.
@@ -170,9 +188,16 @@ void next_ega_theme(kr_ctx *ctx, kr_overworld *ow) {
     if (next && kr_tiles_ega_open_in(ctx, next, ow->ega_tiles.dir, name) == KR_EGA_OK) {
         ow->ega_tiles = *next;
         std::snprintf(ow->ega_theme_name, sizeof ow->ega_theme_name, "%s", name);
-        char line[48];
-        std::snprintf(line, sizeof line, KR_S_EGA_THEME, name);
+        // MEND: the line is cleared up to the panel, so a shorter name leaves nothing of the
+        // longer one before it ("altk"), and is cut to fit there (the full name goes to
+        // standard error); the cursor goes back to where the game was writing.
+        char shown[48], line[48];
+        std::snprintf(shown, sizeof shown, KR_S_EGA_THEME, name);
+        int width = ctx->ds[KR_DS_RIGHT_MARGIN] < 40 ? ctx->ds[KR_DS_RIGHT_MARGIN] + 1 : 40;
+        std::snprintf(line, sizeof line, "%-*.*s", width, width, shown);
+        uint8_t col = ctx->ds[KR_DS_TEXT_COL], row = ctx->ds[KR_DS_TEXT_ROW];
         seam_str_out_at(ctx, 0, 20, line);
+        seam_goto(ctx, col, row);
         std::fprintf(stderr, "kr: ega theme -> %s\n", name);
     }
     std::free(next);
@@ -245,6 +270,11 @@ int kr_overworld_init(kr_ctx *ctx, kr_overworld *ow) {
     ow->x = 33;
     ow->y = 23;
     ow->edge = 255;
+    // MEND: the DS era and site name the sector the fresh start loads, as every other
+    // transition keeps them; the record's sector stayed there, so dumps and checkpoints named a
+    // sector that was not loaded.
+    ctx->ds[KR_DS_ERA] = 3;
+    ctx->ds[KR_DS_SITE] = 0;
     return open_and_resume(ctx, ow);
 }
 
@@ -257,6 +287,7 @@ int kr_overworld_init_state(kr_ctx *ctx, kr_overworld *ow) {
     ow->cur_site = ds[KR_DS_SITE];
     ow->edge = ow->cur_site == 0 ? 255 : 4;
     if (open_and_resume(ctx, ow) != 0) return -1;
+    resume_extra(ctx, ow);
     if (ds[KR_DS_ROCKET_PARKED] && ds[KR_DS_PLANET])
         kr_overworld_set_cell(ow, ds[KR_DS_ROCKET_XY], ds[KR_DS_ROCKET_XY + 1], ROCKET);
     if (kr_site_is_dungeon(ctx)) kr_dungeon_enter(ctx, ow);
@@ -275,9 +306,13 @@ void kr_overworld_draw(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     ds[KR_DS_VIEW_XY] = static_cast<uint8_t>(ow->x);
     ds[KR_DS_VIEW_XY + 1] = static_cast<uint8_t>(ow->y);
+    // MEND: the panel is redrawn whenever one of its numbers changed (a move's food, a pass,
+    // a swamp or a force field), before the text rows go into the picture.
+    kr_status_refresh(ctx);
     bool new_turn = ow->turns != ow->turns_logged;
     ow->turns_logged = ow->turns;
     if (kr_site_is_dungeon(ctx)) {
+        ow->pixels.ega = 0; // the first-person picture is drawn in the 4-colour palette
         kr_frame_clear(&ow->pixels, 0);
         kr_dungeon_render(ctx, ow, ds[KR_DS_LIGHT] != 0);
         kr_font_draw_vram_rows(&ow->pixels, &ctx->vram, 20, 24);
@@ -291,6 +326,7 @@ void kr_overworld_draw(kr_ctx *ctx, kr_overworld *ow) {
         if (col >= 0 && col < KR_VIEW_COLS && row >= 0 && row < KR_VIEW_ROWS)
             ow->view.cells[row * KR_VIEW_COLS + col] = 0x60;
     }
+    ow->pixels.ega = ow->ega_on ? 1 : 0;
     // The frame is not cleared first: the view draws every pixel of rows 0..159 (no view value
     // reaches 0x80) and the text rows every pixel of rows 160..199, so a clear changes nothing.
     if (ow->ega_on)

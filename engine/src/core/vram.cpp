@@ -86,7 +86,11 @@ void kr_vram_flush(kr_vram *g, kr_ctx *ctx) {
             r->cell(ctx, row, col, c[0], c[1]);
         }
     if (r->cursor) r->cursor(ctx, g->cursor_row, g->cursor_col, g->cursor_visible);
-    if (r->flush) r->flush(ctx);
+    // MEND: while a pixel frame is what the screen shows (the overworld's picture holds the text
+    // rows itself), the renderer takes the grid without presenting it on its own: each turn
+    // showed the bare grid, a black map, before the picture.
+    bool frame_shown = ctx->frame && r->present_frame;
+    if (r->flush && !frame_shown) r->flush(ctx);
     g->dirty = 0;
 }
 
@@ -142,6 +146,10 @@ void kr_flash_cell(kr_ctx *ctx, int view_col, int view_row) {
         seam_present_frame(ctx);
     }
     seam_tone(ctx, 2048, 150);
+    // MEND: the ringed cell stays on screen for the tone's 150 ms, through the clock backend
+    // (the tone itself does not wait); a renderer that shows no frame does not wait, and the
+    // script clock of a headless run only counts the time.
+    if (ctx->frame && ctx->renderer && ctx->renderer->present_frame) kr_wait_ms(ctx, 150);
     if (ctx->frame) {
         xor_ring(ctx->frame, view_col, view_row);
         seam_present_frame(ctx);
