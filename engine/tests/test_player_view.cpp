@@ -277,6 +277,11 @@ TEST_F(PlayerView, CtrlTStepsThroughTheThemesAsListed) {
     EXPECT_NE(r.err.find("kr: ega theme -> DEFAULT\n"), std::string::npos) << r.err;
     EXPECT_EQ(screen(r)[20], "EGA THEME: alt                H.P.=0400 ");
     EXPECT_EQ(screen(r)[23].substr(0, 5), "CMD: ") << "the prompt stays where it was";
+
+    // Without the DEFAULT subdirectory: default, dusk, alt; "alt" is written over "dusk".
+    std::filesystem::remove_all(themes + "/EGATHEME.DEFAULT");
+    r = step("default", 2);
+    EXPECT_EQ(screen(r)[20], "EGA THEME: alt                H.P.=0400 ");
 }
 
 // The engine's own lines fit their rows, with any path on standard error, and no word of the

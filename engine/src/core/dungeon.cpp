@@ -43,8 +43,9 @@ int kr_dungeon_probe(kr_ctx *ctx, const kr_overworld *ow) {
     return ds[KR_DS_CELL_BEHIND];
 }
 
-// Entering resets the level, the light and the facing (east) and looks at the cells around, as
-// the dungeon's own entry does; the rest of that entry (creatures, the torch step) is not built.
+// MEND: entering resets the level, the light and the facing (east) and looks at the cells
+// around, as the dungeon's own entry does; the placeholder kept those of the last visit, so K and
+// D acted on the wrong level. The rest of that entry (creatures, the torch step) is not built.
 void kr_dungeon_enter(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     ds[KR_DS_FLOOR] = 0;

@@ -165,6 +165,8 @@ void reload_or_stay(kr_ctx *ctx, kr_overworld *ow, const site_position &back) {
                   ow->cur_site & 15);
     change_site(ctx, ow, back);
     std::fprintf(stderr, "site: %s\n", ow->message);
+    // MEND: the line starts at the left margin, so that it fits the text window beside the panel.
+    if (ctx->ds[KR_DS_TEXT_COL] != ctx->ds[KR_DS_LEFT_MARGIN]) seam_char_print(ctx, 0x0D);
     seam_str_out(ctx, line);
     seam_char_print(ctx, 0x0D);
 }
