@@ -4,17 +4,17 @@
 
 #include <cstring>
 
-#include "ctx.h"
-#include "dump.h"
-#include "frame.h"
-#include "replay.h"
-#include "rng.h"
-#include "seams.h"
-#include "sha256.h"
-#include "state.h"
-#include "tiles.h"
-#include "vram.h"
-#include "window_image.h"
+#include "machine/ctx.h"
+#include "machine/dump.h"
+#include "machine/frame.h"
+#include "machine/replay.h"
+#include "machine/rng.h"
+#include "machine/seams.h"
+#include "machine/sha256.h"
+#include "machine/state.h"
+#include "machine/tiles.h"
+#include "machine/vram.h"
+#include "platform/window_image.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void make_ctx(kr_ctx *ctx) {
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
     kr_rng_seed(ctx, 0);
-    ctx->headless = 1;
+    ctx->opt.headless = 1;
     ctx->renderer = &kr_renderer_null;
     ctx->audio = &kr_audio_null;
     ctx->input = &kr_input_script;

@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "overworld.h"
-#include "state.h"
-#include "vram.h"
+#include "game/loop.h"
+#include "game/overworld.h"
+#include "game/view.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 #include "world_gen.h"
 
 namespace {
@@ -90,10 +92,10 @@ struct Game {
         kr_ctx_reset(&ctx);
         kr_vram_init(&ctx.vram);
         kr_state_init(ctx.ds);
-        ctx.headless = 1;
-        ctx.cleanroom = 1;
-        ctx.data_dir = world.dir.c_str();
-        ctx.save_dir = world.dir.c_str();
+        ctx.opt.headless = 1;
+        ctx.opt.cleanroom = 1;
+        ctx.opt.data_dir = world.dir.c_str();
+        ctx.opt.save_dir = world.dir.c_str();
         ctx.renderer = &kr_renderer_null;
         ctx.audio = &kr_audio_null;
         ctx.clock = &kr_clock_script;

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "frame.h"
-#include "overworld.h"
-#include "pictures.h"
-#include "save.h"
-#include "state.h"
-#include "status.h"
-#include "vram.h"
-#include "world.h"
+#include "files/pictures.h"
+#include "files/save.h"
+#include "files/world.h"
+#include "game/overworld.h"
+#include "game/status.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/frame.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ void make_ctx(kr_ctx *ctx, const Scratch &s) {
     kr_ctx_reset(ctx);
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
-    ctx->save_dir = s.dir.c_str();
-    ctx->data_dir = s.dir.c_str();
+    ctx->opt.save_dir = s.dir.c_str();
+    ctx->opt.data_dir = s.dir.c_str();
     ctx->renderer = &kr_renderer_null;
 }
 

@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
 #include "fake_exe.h"
-#include "sha256.h"
-#include "tiles.h"
+#include "files/tiles_cache.h"
+#include "machine/ctx.h"
+#include "machine/sha256.h"
+#include "machine/tiles.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ void BM_TilesOpenFromCache(benchmark::State &state) {
     }
     auto ctx = std::make_unique<kr_ctx>();
     kr_ctx_reset(ctx.get());
-    ctx->data_dir = dir;
-    ctx->save_dir = dir;
+    ctx->opt.data_dir = dir;
+    ctx->opt.save_dir = dir;
     auto set = std::make_unique<kr_tileset>();
     kr_tiles_open(ctx.get(), set.get(), nullptr, 0, nullptr, 0); // extracts and writes the cache
     for (auto _ : state) {

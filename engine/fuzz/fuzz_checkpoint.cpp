@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ctx.h"
-#include "state.h"
+#include "machine/ctx.h"
+#include "machine/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;

@@ -11,12 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "overworld.h"
-#include "rng.h"
-#include "state.h"
-#include "vram.h"
+#include "game/loop.h"
+#include "game/overworld.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/rng.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 
 namespace {
 
@@ -86,12 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kr_vram_init(&ctx.vram);
     kr_state_init(ctx.ds);
     kr_rng_seed(&ctx, settings[0]);
-    ctx.headless = 1;
-    ctx.cleanroom = 1;
-    ctx.enhanced = settings[1] & 1;
-    ctx.keep_site_state = ctx.enhanced && (settings[1] & 2);
-    ctx.data_dir = scratch().c_str();
-    ctx.save_dir = scratch().c_str();
+    ctx.opt.headless = 1;
+    ctx.opt.cleanroom = 1;
+    ctx.opt.enhanced = settings[1] & 1;
+    ctx.opt.keep_site_state = ctx.opt.enhanced && (settings[1] & 2);
+    ctx.opt.data_dir = scratch().c_str();
+    ctx.opt.save_dir = scratch().c_str();
     ctx.renderer = &kr_renderer_null;
     ctx.audio = &kr_audio_null;
     ctx.clock = &kr_clock_script;

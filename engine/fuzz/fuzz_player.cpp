@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "ctx.h"
-#include "save.h"
-#include "state.h"
-#include "status.h"
-#include "vram.h"
+#include "files/save.h"
+#include "game/status.h"
+#include "machine/ctx.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kr_ctx_reset(&ctx);
     kr_vram_init(&ctx.vram);
     kr_state_init(ctx.ds);
-    ctx.save_dir = save_dir().c_str();
+    ctx.opt.save_dir = save_dir().c_str();
     if (kr_save_load(&ctx) != 2) {
         kr_save_extra extra{};
         bool kept = kr_save_read_extra(&ctx, &extra) == 0;

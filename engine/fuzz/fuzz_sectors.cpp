@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
-#include "overworld.h"
-#include "state.h"
-#include "world.h"
+#include "files/world.h"
+#include "game/overworld.h"
+#include "machine/ctx.h"
+#include "machine/state.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static kr_ctx ctx;
     kr_ctx_reset(&ctx);
     kr_state_init(ctx.ds);
-    ctx.data_dir = data_dir().c_str();
+    ctx.opt.data_dir = data_dir().c_str();
     auto ow = std::make_unique<kr_overworld>();
     kr_world_load(&ctx, ow.get(), 1, 0x0003);
     kr_world_load(&ctx, ow.get(), 0, 0x0003);

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "fake_exe.h"
-#include "tiles.h"
+#include "files/tiles_cache.h"
+#include "machine/tiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static auto set = std::make_unique<kr_tileset>();

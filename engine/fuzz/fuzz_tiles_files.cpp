@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "tiles.h"
+#include "files/tiles_cache.h"
+#include "files/tiles_ega.h"
+#include "machine/tiles.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tiles.h"
+#include "files/tiles_cache.h"
+#include "machine/tiles.h"
 
 namespace kr_test {
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "state.h"
-#include "vram.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 
 namespace kr_test {
 
@@ -15,7 +15,7 @@ GameCtx::GameCtx() {
     kr_ctx_reset(&ctx);
     kr_vram_init(&ctx.vram);
     kr_state_init(ctx.ds);
-    ctx.headless = 1;
+    ctx.opt.headless = 1;
     ctx.renderer = &kr_renderer_null;
     ctx.audio = &kr_audio_null;
     ctx.clock = &kr_clock_script;
@@ -40,7 +40,7 @@ void GameCtx::keys(const std::vector<std::string> &tokens) {
     write_file(path, text);
     if (ctx.input_state) ctx.input->shutdown(&ctx);
     script_ = path;
-    ctx.script_path = script_.c_str();
+    ctx.opt.script_path = script_.c_str();
     ctx.input_ended = 0;
     ctx.input = &kr_input_script;
     kr_input_script.init(&ctx);
@@ -74,7 +74,7 @@ std::string GameCtx::saves() {
     if (saves_.empty()) {
         saves_ = dir.file("saves");
         std::filesystem::create_directories(saves_);
-        ctx.save_dir = saves_.c_str();
+        ctx.opt.save_dir = saves_.c_str();
     }
     return saves_;
 }
@@ -83,7 +83,7 @@ std::string GameCtx::data() {
     if (data_.empty()) {
         data_ = dir.file("data");
         std::filesystem::create_directories(data_);
-        ctx.data_dir = data_.c_str();
+        ctx.opt.data_dir = data_.c_str();
     }
     return data_;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ctx.h"
+#include "machine/ctx.h"
 #include "support.h"
 
 namespace kr_test {

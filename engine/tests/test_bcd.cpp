@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bcd.h"
+#include "machine/bcd.h"
 
 TEST(Bcd, DecrementBorrowsAcrossTheTensDigit) {
     struct {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "buildinfo.h"
+#include "platform/buildinfo.h"
 #include "support.h"
 
 namespace {

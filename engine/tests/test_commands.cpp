@@ -3,8 +3,8 @@
 // effect is not built yet.
 #include <gtest/gtest.h>
 
-#include "commands.h"
-#include "ds_map.h"
+#include "game/commands.h"
+#include "machine/ds_map.h"
 #include "world_support.h"
 
 namespace {
@@ -159,7 +159,7 @@ TEST_F(Commands, WearArmour) {
     EXPECT_EQ(run({"W", "7"}), "WEAR ARMOUR:||1-CLOTH, 2-LEATHER, 3-CHAIN,|4-PLATE, 5-REFLECT, "
                                "6-POWER,|WHICH? |SKIN| READY.|CMD: ");
     EXPECT_EQ(w.ds(KR_DS_WORN_ARMOUR), 0);
-    ctx.enhanced = 1;
+    ctx.opt.enhanced = 1;
     EXPECT_EQ(run({"W", "2"}), "WEAR ARMOUR:| NOT OWNED!|CMD: ") << "nothing owned: no question";
     w.ds(KR_DS_ARMOUR_COUNTS + 2) = 1;
     w.ds(KR_DS_ARMOUR_COUNTS + 5) = 2;
@@ -250,8 +250,6 @@ TEST_F(Commands, LettersNotBuiltYetSaySo) {
     EXPECT_EQ(run({"T"}), "TRANSACT-|" + not_built);
     w.ds(KR_DS_TRANSPORT) = 0x24;
     EXPECT_EQ(run({"F"}), "FIRE|" + not_built);
-    w.ds(KR_DS_TRANSPORT) = 0x28;
-    EXPECT_EQ(run({"L"}), "LAUNCH--ROCKET|" + not_built);
     EXPECT_EQ(ow.pending, 0);
     EXPECT_EQ(ow.turns, 1) << "only the walk east took a turn";
 }

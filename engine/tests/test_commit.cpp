@@ -4,12 +4,13 @@
 
 #include <memory>
 
-#include "ds_map.h"
+#include "files/save.h"
+#include "files/world.h"
+#include "game/commit.h"
+#include "game/overworld.h"
 #include "game_support.h"
-#include "overworld.h"
-#include "save.h"
-#include "seams.h"
-#include "world.h"
+#include "machine/ds_map.h"
+#include "machine/seams.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(Commit, OriginalModeRefusesARider) {
 }
 
 TEST_F(Commit, EnhancedModeSavesAnywhere) {
-    ctx.enhanced = 1;
+    ctx.opt.enhanced = 1;
     ctx.ds[KR_DS_TRANSPORT] = 0x0A;
     ctx.ds[KR_DS_PLANET] = 2;
     ow->map[5] = 0x99;
@@ -72,7 +73,7 @@ TEST_F(Commit, OnlyDirtyFilesAreWrittenAndPlayerFailureIsReported) {
     ow->map[0] = 0x44;
     ow->map_dirty = 1;
     std::string gone = g.dir.file("gone");
-    ctx.save_dir = gone.c_str();
+    ctx.opt.save_dir = gone.c_str();
     EXPECT_EQ(kr_overworld_autosave(&ctx, ow.get()), 1) << "PLAYER could not be stored";
     EXPECT_EQ(read_bytes(g.data() + "/monx30")[0], 0x22);
     EXPECT_EQ(read_bytes(g.data() + "/mapx30")[0], 0x44) << "sector stores do not depend on it";

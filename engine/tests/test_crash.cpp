@@ -13,11 +13,11 @@
 #include <random>
 #include <thread>
 
-#include "ds_map.h"
+#include "files/save.h"
+#include "files/world.h"
+#include "game/overworld.h"
 #include "game_support.h"
-#include "overworld.h"
-#include "save.h"
-#include "world.h"
+#include "machine/ds_map.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <set>
 
-#include "creation.h"
-#include "ds_map.h"
+#include "files/save.h"
 #include "game_support.h"
-#include "save.h"
+#include "machine/ds_map.h"
+#include "screens/creation.h"
 
 namespace {
 
@@ -229,7 +229,7 @@ TEST_F(Creation, ClosedWindowEndsTheForm) {
 TEST_F(Creation, UnusableSaveLocation) {
     std::string file = g.dir.file("file");
     kr_test::write_file(file, "x");
-    ctx.save_dir = file.c_str();
+    ctx.opt.save_dir = file.c_str();
     g.keys({"ESC"});
     auto before = record();
     EXPECT_EQ(kr_creation_flow(&ctx), -1);

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "creatures.h"
-#include "ctx.h"
-#include "ds_map.h"
-#include "overworld.h"
-#include "rng.h"
-#include "state.h"
+#include "game/creatures.h"
+#include "game/overworld.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/rng.h"
+#include "machine/state.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <sstream>
 #include <string>
 
-#include "creatures.h"
-#include "ctx.h"
-#include "ds_map.h"
-#include "movement.h"
-#include "overworld.h"
-#include "state.h"
+#include "files/world.h"
+#include "game/creatures.h"
+#include "game/movement.h"
+#include "game/overworld.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/state.h"
 #include "support.h"
-#include "world.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(DemoWorld, EverySectorLoadsWithCleanCreatureStamps) {
     auto ow = std::make_unique<kr_overworld>();
     kr_ctx ctx;
     kr_ctx_reset(&ctx);
-    ctx.data_dir = KR_WORLD_DIR;
+    ctx.opt.data_dir = KR_WORLD_DIR;
     ASSERT_EQ(kr_world_open(&ctx), 0);
     int towns_with_talk = 0;
     for (const Sector &s : list) {
@@ -80,7 +80,7 @@ TEST(DemoWorld, TheFixedCellsAreOpenGround) {
     kr_ctx ctx;
     kr_ctx_reset(&ctx);
     kr_state_init(ctx.ds);
-    ctx.data_dir = KR_WORLD_DIR;
+    ctx.opt.data_dir = KR_WORLD_DIR;
     ASSERT_EQ(kr_world_load(&ctx, ow.get(), 1, 3), KR_WORLD_OK); // era 3 surface
     EXPECT_TRUE(kr_tile_walkable_byte(ow->map[23 * 64 + 33])) << "fresh start byte " << int(ow->map[23 * 64 + 33]);
     for (int site : {1, 2, 3}) {

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "dump.h"
-#include "rng.h"
-#include "state.h"
-#include "vram.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/dump.h"
+#include "machine/rng.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Dump : ::testing::Test {
         kr_vram_init(&ctx.vram);
         kr_state_init(ctx.ds);
         kr_rng_seed(&ctx, 0);
-        ctx.headless = 1;
+        ctx.opt.headless = 1;
         ctx.renderer = &kr_renderer_null;
         ctx.input = &kr_input_script;
         ctx.audio = &kr_audio_null;

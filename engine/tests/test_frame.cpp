@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "frame.h"
+#include "machine/frame.h"
+#include "machine/tiles.h"
+#include "machine/vram.h"
 #include "support.h"
-#include "tiles.h"
-#include "vram.h"
 
 namespace {
 

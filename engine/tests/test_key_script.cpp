@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ctx.h"
-#include "key_script.h"
+#include "machine/ctx.h"
+#include "platform/key_script.h"
 #include "support.h"
 
 namespace {
@@ -98,7 +98,7 @@ struct ScriptInput : ::testing::Test {
     std::string path = dir.file("keys.txt");
     int init(const std::string &text) {
         kr_test::write_file(path, text);
-        ctx.script_path = path.c_str();
+        ctx.opt.script_path = path.c_str();
         return kr_input_script.init(&ctx);
     }
 };
@@ -132,12 +132,12 @@ TEST_F(ScriptInput, PollSeesWaitsAndWaitSkipsThem) {
 }
 
 TEST_F(ScriptInput, MissingFileFailsWithItsName) {
-    ctx.script_path = "/nonexistent/keys.txt";
+    ctx.opt.script_path = "/nonexistent/keys.txt";
     ::testing::internal::CaptureStderr();
     EXPECT_NE(kr_input_script.init(&ctx), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "kr: cannot open script '/nonexistent/keys.txt'\n");
-    ctx.script_path = nullptr;
+    ctx.opt.script_path = nullptr;
     ::testing::internal::CaptureStderr();
     EXPECT_NE(kr_input_script.init(&ctx), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kr: cannot open script '(null)'\n");

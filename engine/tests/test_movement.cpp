@@ -6,8 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ds_map.h"
-#include "movement.h"
+#include "game/movement.h"
+#include "game/sites.h"
+#include "machine/ds_map.h"
 #include "world_support.h"
 
 namespace {
@@ -141,7 +142,7 @@ TEST_F(Moves, SwampsAndForceFields) {
         w.ds(KR_DS_HP + 1) = c.hp_lo;
         w.ds(KR_DS_ITEMS) = c.ring;
         w.ds(KR_DS_FOOD) = 0x04; // a death zeroes the food too
-        ctx.enhanced = c.enhanced;
+        ctx.opt.enhanced = c.enhanced;
         int flashes = ctx.flashes;
         size_t seen = w.g.trace().size();
         w.play({EAST});
@@ -228,8 +229,8 @@ TEST_F(Moves, KeepSiteStateKeepsAnOpenedDoor) {
         kr_test::write_map(fresh.data(), 3, 0, SectorMap().set(33, 23, TOWN));
         kr_test::put_character(fresh.ctx, 3, 0, 33, 23);
         fresh.ds(KR_DS_KEYS) = 0x01;
-        fresh.ctx.enhanced = keep;
-        fresh.ctx.keep_site_state = keep;
+        fresh.ctx.opt.enhanced = keep;
+        fresh.ctx.opt.keep_site_state = keep;
         ASSERT_EQ(fresh.open(), 0);
         fresh.play({"E", "U", EAST, SOUTH, SOUTH, "E"});
         EXPECT_EQ(fresh.ow->cur_site, 2);
@@ -241,7 +242,7 @@ TEST_F(Moves, KeepSiteStateKeepsAnOpenedDoor) {
 // A save inside a town (enhanced) records the position there; leaving still puts the player on
 // the surface at the cell the town was entered from.
 TEST_F(Moves, EnhancedSaveInsideATown) {
-    ctx.enhanced = 1;
+    ctx.opt.enhanced = 1;
     kr_test::write_map(w.data(), 3, 2, SectorMap(0x0C));
     kr_test::write_map(w.data(), 3, 0, SectorMap().set(10, 10, TOWN));
     kr_test::put_character(ctx, 3, 0, 10, 10);
@@ -271,7 +272,7 @@ TEST_F(Moves, ASiteThatCannotBeLoadedIsNotEntered) {
 // A sector file that cannot be written when the player changes site stays in memory and comes
 // back with the sector; the next save that can write it does.
 TEST_F(Moves, AnUnwrittenSurfaceIsNotLostBySiteChanges) {
-    ctx.enhanced = 1;
+    ctx.opt.enhanced = 1;
     kr_test::write_map(w.data(), 3, 2, SectorMap(0x0C));
     start(SectorMap().set(33, 23, TOWN).set(34, 23, 0x44));
     std::filesystem::create_directory(w.data() + "/mapx30.krtmp"); // the store cannot write
@@ -292,8 +293,8 @@ TEST_F(Moves, AnUnwrittenSurfaceIsNotLostBySiteChanges) {
 // A site without a creature file keeps no creature image of the surface that a later store
 // would overwrite with the site's empty table.
 TEST_F(Moves, ASiteWithoutCreaturesLeavesTheSurfacesCreaturesAlone) {
-    ctx.enhanced = 1;
-    ctx.keep_site_state = 1;
+    ctx.opt.enhanced = 1;
+    ctx.opt.keep_site_state = 1;
     kr_test::write_monx(w.data(), 3, 0, {{4, 40, 30, 20, 0x40}});
     town();
     w.play({"E", SOUTH, SOUTH});

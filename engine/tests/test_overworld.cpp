@@ -6,15 +6,16 @@
 #include <cstring>
 #include <filesystem>
 
-#include "commands.h"
-#include "creatures.h"
-#include "ds_map.h"
-#include "dump.h"
-#include "frame.h"
+#include "files/save.h"
+#include "game/commands.h"
+#include "game/creatures.h"
 #include "gen_content.h"
-#include "rng.h"
-#include "save.h"
-#include "tiles.h"
+#include "game/view.h"
+#include "machine/ds_map.h"
+#include "machine/dump.h"
+#include "machine/frame.h"
+#include "machine/rng.h"
+#include "machine/tiles.h"
 #include "world_support.h"
 
 namespace {
@@ -71,12 +72,12 @@ TEST_F(Overworld, OpeningFailuresNameTheSectorAndTheDirectory) {
               "sector 20: no such sector file (content directory " + w.data() + ")");
 
     std::string gone = w.g.dir.file("gone");
-    ctx.data_dir = gone.c_str();
+    ctx.opt.data_dir = gone.c_str();
     EXPECT_EQ(w.open(), -1);
     EXPECT_EQ(std::string(ow.message), "content directory: content directory is missing or not "
                                        "writable (" + gone + ")");
 
-    ctx.cleanroom = 0; // no executable and no cache: the tiles say where they looked
+    ctx.opt.cleanroom = 0; // no executable and no cache: the tiles say where they looked
     EXPECT_EQ(w.open(), -1);
     EXPECT_EQ(std::string(ow.message).rfind("tiles: no game executable in '" + gone + "'", 0), 0u)
         << ow.message;
@@ -97,17 +98,17 @@ TEST_F(Overworld, HeadlessLoopEndsWithTheScriptAndNeverPassesByItself) {
 TEST_F(Overworld, IdlePollsPassATurn) {
     surface();
     ASSERT_EQ(w.open(), 0);
-    ctx.headless = 0;
+    ctx.opt.headless = 0;
     struct Case {
         int polls_setting, waits, passes;
     } cases[] = {{0, 255, 0}, {0, 256, 1}, {3, 3, 1}, {3, 8, 2}, {-1, 300, 0}};
     for (const Case &c : cases) {
-        ctx.auto_pass_polls = c.polls_setting;
+        ctx.opt.auto_pass_polls = c.polls_setting;
         int before = ow.turns;
         w.play(Keys(static_cast<size_t>(c.waits), "WAIT"));
         EXPECT_EQ(ow.turns - before, c.passes) << c.polls_setting << " " << c.waits;
     }
-    ctx.auto_pass_polls = 3;
+    ctx.opt.auto_pass_polls = 3;
     int before = ow.turns;
     w.play({"WAIT", "WAIT", "J", "WAIT", "WAIT"});
     EXPECT_EQ(ow.turns, before) << "the key restarted the count";
@@ -254,15 +255,15 @@ TEST_F(Overworld, EgaThemesAndDeveloperKeys) {
     std::filesystem::create_directories(themes + "/EGATHEME.ALT");
     kr_test::write_bytes(themes + "/EGATILES", std::vector<uint8_t>(8192, 0x11));
     kr_test::write_bytes(themes + "/EGATHEME.ALT/EGATILES", std::vector<uint8_t>(8192, 0x22));
-    ctx.ega = 1;
-    ctx.ega_theme_dir = themes.c_str();
+    ctx.opt.ega = 1;
+    ctx.opt.ega_theme_dir = themes.c_str();
     surface();
     ASSERT_EQ(w.open(), 0);
     EXPECT_EQ(ow.ega_on, 1);
     EXPECT_STREQ(ow.ega_theme_name, "default");
     kr_overworld_draw(&ctx, w.ow.get());
     EXPECT_EQ(ow.pixels.pixels[0], 1) << "EGA colour 1 from the default theme";
-    ctx.dev = 1;
+    ctx.opt.dev = 1;
     w.play({"0x14", "0x11", "J"});
     EXPECT_STREQ(ow.ega_theme_name, "alt");
     EXPECT_EQ(ow.pixels.pixels[0], 2);
@@ -271,7 +272,7 @@ TEST_F(Overworld, EgaThemesAndDeveloperKeys) {
     EXPECT_EQ(ow.turns, 0);
 
     std::string none = w.g.dir.file("none");
-    ctx.ega_theme_dir = none.c_str(); // no tiles: CGA, and the run goes on
+    ctx.opt.ega_theme_dir = none.c_str(); // no tiles: CGA, and the run goes on
     EXPECT_EQ(w.open(), 0);
     EXPECT_EQ(ow.ega_on, 0);
 }

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "frame.h"
+#include "files/pictures.h"
 #include "game_support.h"
-#include "pictures.h"
+#include "machine/frame.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST_F(Pictures, HeadlessShowsOnlyEga) {
 
 TEST_F(Pictures, EgaCandidateOrder) {
     std::string theme = g.dir.file("theme");
-    ctx.ega_theme_dir = theme.c_str();
+    ctx.opt.ega_theme_dir = theme.c_str();
     // Each candidate has its own colour; removing the one found reveals the next.
     const char *order[] = {"/theme/pic-E", "/theme/PIC-E", "/theme/pic.EGA", "/theme/PIC.EGA",
                            "/data/pic-E",  "/data/PIC-E",  "/data/pic.EGA",  "/data/PIC.EGA"};
@@ -117,16 +117,16 @@ TEST_F(Pictures, ShortEgaCandidateIsPassedOver) {
 TEST_F(Pictures, ReferenceDirectoryIsSearchedLast) {
     std::string here = std::filesystem::current_path();
     std::filesystem::current_path(g.dir.path());
-    ctx.data_dir = nullptr;
+    ctx.opt.data_dir = nullptr;
     put(g.dir.path() + "/references/krupgrade/pic-E", 64000, 0x05);
     EXPECT_EQ(kr_pic_blit_ega(&ctx, "pic", f.get()), 0);
     EXPECT_EQ(px(0, 0), 5);
     std::string data = g.data();
-    ctx.data_dir = data.c_str();
+    ctx.opt.data_dir = data.c_str();
     put(data + "/PIC.EGA", 64000, 0x09); // the content directory's last spelling still comes first
     EXPECT_EQ(kr_pic_blit_ega(&ctx, "pic", f.get()), 0);
     EXPECT_EQ(px(0, 0), 9);
-    ctx.data_dir = nullptr;
+    ctx.opt.data_dir = nullptr;
     std::filesystem::create_directories(g.dir.path() + "/work");
     std::filesystem::current_path(g.dir.path() + "/work"); // now ../references comes first
     put(g.dir.path() + "/work/references/krupgrade/pic-E", 64000, 0x08);

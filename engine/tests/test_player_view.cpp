@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ds_map.h"
-#include "save.h"
+#include "files/save.h"
+#include "machine/ds_map.h"
 #include "world_support.h"
 
 namespace {

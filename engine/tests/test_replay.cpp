@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "ctx.h"
-#include "dump.h"
-#include "replay.h"
-#include "rng.h"
-#include "seams.h"
-#include "sha256.h"
-#include "state.h"
+#include "machine/ctx.h"
+#include "machine/dump.h"
+#include "machine/replay.h"
+#include "machine/rng.h"
+#include "machine/seams.h"
+#include "machine/sha256.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 #include "support.h"
-#include "vram.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST_F(Replay, StepLimitSetsTruncated) {
 }
 
 TEST_F(Replay, ReportLinesAndStringEscapes) {
-    ctx.seed = 7;
+    ctx.opt.seed = 7;
     ctx.content_source = "a\"b\\c\x01";
     keys("Q\n");
     seam_present(&ctx);

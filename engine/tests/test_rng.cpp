@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "rng.h"
-#include "state.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/rng.h"
+#include "machine/state.h"
 
 namespace {
 

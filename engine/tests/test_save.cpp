@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <random>
 
-#include "ds_map.h"
+#include "files/save.h"
 #include "game_support.h"
-#include "save.h"
+#include "machine/ds_map.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST_F(Save, BlankTemplate) {
 TEST_F(Save, EnsureCreatesTheDirectoryAndABlankFile) {
     std::string dir = g.dir.file("new/saves");
     std::filesystem::create_directories(g.dir.file("new"));
-    ctx.save_dir = dir.c_str();
+    ctx.opt.save_dir = dir.c_str();
     EXPECT_EQ(kr_save_ensure(&ctx), 1);
     EXPECT_EQ(ctx.save_created, 1);
     EXPECT_EQ(read_bytes(dir + "/PLAYER"), blank());
@@ -67,7 +67,7 @@ TEST_F(Save, EnsureCreatesTheDirectoryAndABlankFile) {
 TEST_F(Save, EmptySaveDirMeansSaves) {
     std::string here = std::filesystem::current_path();
     std::filesystem::current_path(g.dir.path());
-    ctx.save_dir = "";
+    ctx.opt.save_dir = "";
     char path[64];
     EXPECT_EQ(kr_save_path(&ctx, path, sizeof path), 12);
     EXPECT_STREQ(path, "saves/PLAYER");
@@ -79,7 +79,7 @@ TEST_F(Save, EmptySaveDirMeansSaves) {
 TEST_F(Save, EnsureRefusesWhatCannotHoldARecord) {
     std::string file = g.dir.file("not-a-dir");
     kr_test::write_file(file, "x");
-    ctx.save_dir = file.c_str();
+    ctx.opt.save_dir = file.c_str();
     EXPECT_EQ(kr_save_ensure(&ctx), 2);
 
     g.saves();
@@ -163,7 +163,7 @@ TEST_F(Save, StoreWithoutAFileWritesTheRecordAndTheBlankTail) {
 
 TEST_F(Save, MissingFileOrDirectory) {
     std::string gone = g.dir.file("gone");
-    ctx.save_dir = gone.c_str();
+    ctx.opt.save_dir = gone.c_str();
     EXPECT_EQ(kr_save_load(&ctx), 2);
     EXPECT_EQ(kr_save_store(&ctx), 2);
     EXPECT_FALSE(file_exists(gone)) << "store never creates the directory";
@@ -231,7 +231,7 @@ TEST_F(Save, PoliciesRefuseInOrder) {
         EXPECT_EQ(kr_save_refusal(&ctx, &KR_SAVE_POLICY_ENHANCED), nullptr);
     }
     EXPECT_EQ(kr_save_policy_for(&ctx), &KR_SAVE_POLICY_ORIGINAL);
-    ctx.enhanced = 1;
+    ctx.opt.enhanced = 1;
     EXPECT_EQ(kr_save_policy_for(&ctx), &KR_SAVE_POLICY_ENHANCED);
 }
 

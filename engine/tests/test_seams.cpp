@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "seams.h"
-#include "state.h"
-#include "trace.h"
-#include "vram.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/seams.h"
+#include "machine/state.h"
+#include "machine/trace.h"
+#include "machine/vram.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ TEST_F(Seams, KeyWaitUpperCasesAndShownWaitPresentsFirst) {
 TEST_F(Seams, FeedbackShowsOnlyInEnhancedMode) {
     kr_feedback(&ctx, "[swamp -5 HP]");
     EXPECT_EQ(row(ctx, 0), "");
-    ctx.enhanced = 1;
+    ctx.opt.enhanced = 1;
     kr_feedback(&ctx, "[swamp -5 HP]");
     EXPECT_EQ(row(ctx, 0), "[swamp -5 HP]");
     EXPECT_EQ(ds(KR_DS_TEXT_ROW), 1);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sha256.h"
+#include "machine/sha256.h"
 #include "support.h"
 
 namespace {

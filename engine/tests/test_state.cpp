@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "state.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/state.h"
 #include "support.h"
 
 namespace {

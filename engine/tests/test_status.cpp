@@ -7,12 +7,12 @@
 #include <utility>
 #include <random>
 
-#include "ds_map.h"
+#include "files/save.h"
+#include "game/status.h"
 #include "game_support.h"
 #include "gen_content.h"
-#include "save.h"
-#include "seams.h"
-#include "status.h"
+#include "machine/ds_map.h"
+#include "machine/seams.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "ctx.h"
-#include "native_clock.h"
+#include "machine/ctx.h"
+#include "machine/vram.h"
+#include "platform/native_clock.h"
 #include "support.h"
-#include "vram.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(Bell, RingsOnceForEveryAudibleToneUnlessHeadless) {
     for (const Case &c : cases) {
         kr_ctx ctx;
         kr_ctx_reset(&ctx);
-        ctx.headless = c.headless;
+        ctx.opt.headless = c.headless;
         ASSERT_EQ(kr_audio_beep.init(&ctx), 0);
         EXPECT_EQ(capture(stderr, [&] { kr_audio_beep.tone(&ctx, c.divisor, c.ms); }), c.rings)
             << c.headless << " " << c.divisor;

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
+#include "machine/tiles.h"
 #include "support.h"
-#include "tiles.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
 #include "fake_exe.h"
-#include "sha256.h"
+#include "machine/ctx.h"
+#include "machine/sha256.h"
+#include "machine/tiles.h"
 #include "support.h"
-#include "tiles.h"
 
 namespace {
 
@@ -97,8 +97,8 @@ struct Tiles : ::testing::Test {
     void SetUp() override {
         std::filesystem::create_directory(data);
         kr_ctx_reset(ctx.get());
-        ctx->data_dir = data.c_str();
-        ctx->save_dir = saves.c_str();
+        ctx->opt.data_dir = data.c_str();
+        ctx->opt.save_dir = saves.c_str();
     }
     int open() { return kr_tiles_open(ctx.get(), set.get(), nullptr, 0, nullptr, 0); }
 };
@@ -226,7 +226,7 @@ TEST_F(Tiles, AStoreThatCannotBeWrittenLeavesNothingBehind) {
     std::string blocker = root.file("blocker");
     write_file(blocker, "x");
     std::string unmakeable = blocker + "/saves";
-    ctx->save_dir = unmakeable.c_str();
+    ctx->opt.save_dir = unmakeable.c_str();
     ASSERT_EQ(open(), 0);
     EXPECT_EQ(set->from_cache, 0);
     EXPECT_TRUE(holds_salted_tiles(*set, 0));
@@ -282,7 +282,7 @@ TEST_F(Tiles, CallersPathsOverrideTheSearchAndReceiveThePathsUsed) {
 
     // Without a save directory (or with an empty one) the cache lives in the current one.
     for (const char *dir : {static_cast<const char *>(nullptr), ""}) {
-        ctx->save_dir = dir;
+        ctx->opt.save_dir = dir;
         cache_buf[0] = 0;
         kr_tiles_open(ctx.get(), set.get(), nullptr, 0, cache_buf, sizeof cache_buf);
         EXPECT_STREQ(cache_buf, "./tiles.krtl");

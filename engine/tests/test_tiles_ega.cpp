@@ -5,9 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
+#include "files/tiles_ega.h"
+#include "machine/ctx.h"
+#include "machine/tiles.h"
 #include "support.h"
-#include "tiles.h"
 
 namespace {
 
@@ -157,13 +158,13 @@ TEST_F(Ega, OpenSearchesTheThemesDirectoriesInOrder) {
     std::string data = root.file("data");
     fs::create_directories(data + "/EGATHEME.ALT");
     write_file(data + "/EGATHEME.ALT/EGATILES", tiles_file(8192, 9));
-    ctx->data_dir = data.c_str();
+    ctx->opt.data_dir = data.c_str();
     ASSERT_EQ(kr_tiles_ega_open(ctx.get(), set.get(), "alt"), 0);
     EXPECT_EQ(std::string(set->dir), data);
     EXPECT_EQ(set->pixels[0], 9);
 
     // The named themes directory is the only one looked at.
-    ctx->ega_theme_dir = themes.c_str();
+    ctx->opt.ega_theme_dir = themes.c_str();
     EXPECT_EQ(kr_tiles_ega_open(ctx.get(), set.get(), "alt"), 1);
     EXPECT_EQ(set->loaded, 0);
     EXPECT_STREQ(set->path, "");
@@ -173,7 +174,7 @@ TEST_F(Ega, OpenSearchesTheThemesDirectoriesInOrder) {
 }
 
 TEST_F(Ega, ValidationSaysWhatIsWrongAndWhere) {
-    ctx->ega_theme_dir = themes.c_str();
+    ctx->opt.ega_theme_dir = themes.c_str();
     EXPECT_EQ(validate(1), "theme 'default' not found (looked in: " + themes + ")");
     std::string path = add("", 8191);
     EXPECT_EQ(validate(2), "EGATILES present but wrong size (8191 B): " + path);
@@ -181,23 +182,23 @@ TEST_F(Ega, ValidationSaysWhatIsWrongAndWhere) {
     EXPECT_EQ(validate(0), "");
     add("", 8193);
     EXPECT_EQ(validate(0), "");
-    ctx->ega_theme = "dusk";
+    ctx->opt.ega_theme = "dusk";
     EXPECT_EQ(validate(1), "theme 'dusk' not found (looked in: " + themes + ")");
     add("egatheme.dusk");
     EXPECT_EQ(validate(0), "");
 
     std::string missing = root.file("missing");
-    ctx->ega_theme_dir = missing.c_str();
+    ctx->opt.ega_theme_dir = missing.c_str();
     EXPECT_EQ(validate(1), "themes dir does not exist: " + missing);
-    ctx->ega_theme_dir = "";
-    ctx->data_dir = missing.c_str();
+    ctx->opt.ega_theme_dir = "";
+    ctx->opt.data_dir = missing.c_str();
     std::string prefix = "(looked in: " + missing + ", ../references/krupgrade, ";
     EXPECT_NE(validate(1).find(prefix), std::string::npos);
     EXPECT_EQ(kr_tiles_ega_validate(ctx.get(), nullptr, 0), 1);
 
     // The list of directories looked in stops at 255 characters.
     std::string deep = root.path() + "/" + std::string(240, 'q');
-    ctx->data_dir = deep.c_str();
+    ctx->opt.data_dir = deep.c_str();
     std::string msg = validate(1);
     std::string list = msg.substr(msg.find("(looked in: ") + 12);
     EXPECT_EQ(list, (deep + ", ../references/krupgrade").substr(0, 255) + ")");

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "fake_exe.h"
+#include "files/tiles_cache.h"
+#include "machine/tiles.h"
 #include "support.h"
-#include "tiles.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ctx.h"
-#include "ds_map.h"
-#include "game.h"
+#include "files/save.h"
 #include "game_support.h"
-#include "save.h"
-#include "title.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "screens/game.h"
+#include "screens/title.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST_F(Title, DemonstrationWithPicturesShowsEveryStanza) {
 }
 
 TEST_F(Title, InteractiveHoldsWaitAndAKeyCutsThemShort) {
-    ctx.headless = 0;
+    ctx.opt.headless = 0;
     run(times(30, "WAIT")); // the first card runs its full 1500 ms
     std::string t = g.trace();
     EXPECT_EQ(count_of(t, "seam=timed_wait asm=52CA ms=50"), 31);
@@ -168,7 +168,7 @@ TEST_F(Title, PlayWithoutAWorldSaysWhy) {
 // ends; the run then ends in the world.
 TEST_F(Title, PlayWithAPixelDisplayEntersTheWorld) {
     ctx.renderer = &frames_renderer;
-    ctx.cleanroom = 1;
+    ctx.opt.cleanroom = 1;
     kr_test::write_bytes(g.data() + "/mapx00", std::vector<uint8_t>(4096, 0x08));
     ctx.ds[KR_DS_PLAYER_XY] = 10;
     ctx.ds[KR_DS_PLAYER_XY + 1] = 20;
@@ -184,7 +184,7 @@ TEST_F(Title, PlayWithAPixelDisplayEntersTheWorld) {
 TEST_F(Title, CreationThatCannotSave) {
     std::string file = g.dir.file("file");
     write_file(file, "x");
-    ctx.save_dir = file.c_str();
+    ctx.opt.save_dir = file.c_str();
     run(PAST_INTRO + Keys{"C"});
     std::string t = g.trace();
     size_t msg = t.find("text=[engine] create: save path unusable\n");
@@ -194,13 +194,13 @@ TEST_F(Title, CreationThatCannotSave) {
 }
 
 TEST_F(Title, NewCharacterByFidelity) {
-    ctx.enhanced = 1;
+    ctx.opt.enhanced = 1;
     run(PAST_INTRO + NEW_CHARACTER);
     EXPECT_EQ(ctx.enter_world, 1);
     EXPECT_EQ(ctx.restart_title, 0);
     EXPECT_EQ(traced("INSERT PROGRAM MASTER"), std::string::npos);
 
-    ctx.enhanced = 0;
+    ctx.opt.enhanced = 0;
     ctx.enter_world = 0;
     run(PAST_INTRO + NEW_CHARACTER + Keys{"X"});
     EXPECT_EQ(ctx.enter_world, 0);

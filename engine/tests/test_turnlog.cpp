@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "ctx.h"
-#include "dump.h"
-#include "frame.h"
-#include "state.h"
+#include "files/turnlog.h"
+#include "machine/ctx.h"
+#include "machine/dump.h"
+#include "machine/frame.h"
+#include "machine/state.h"
+#include "machine/vram.h"
 #include "support.h"
-#include "turnlog.h"
-#include "vram.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ struct TurnLog : ::testing::Test {
         kr_vram_init(&ctx.vram);
         kr_state_init(ctx.ds);
         kr_frame_clear(frame.get(), 1);
-        ctx.debug_cli = 1;
-        ctx.debug_path = run_dir.c_str();
+        ctx.opt.debug_cli = 1;
+        ctx.opt.debug_path = run_dir.c_str();
     }
     std::string log(unsigned turn) {
         ::testing::internal::CaptureStderr();
@@ -39,7 +39,7 @@ struct TurnLog : ::testing::Test {
 };
 
 TEST_F(TurnLog, WritesPictureAndStateUpToTheLimitThenSaysSoOnce) {
-    ctx.debug_limit = 2;
+    ctx.opt.debug_limit = 2;
     EXPECT_EQ(log(1), "");
     EXPECT_EQ(log(2), "");
     EXPECT_EQ(read_file(run_dir + "/turn-00001.ppm").size(), 192015u);
@@ -52,7 +52,7 @@ TEST_F(TurnLog, WritesPictureAndStateUpToTheLimitThenSaysSoOnce) {
 }
 
 TEST_F(TurnLog, NoLimitAndWideTurnNumbers) {
-    ctx.debug_limit = 0;
+    ctx.opt.debug_limit = 0;
     EXPECT_EQ(log(100000), "");
     EXPECT_TRUE(file_exists(run_dir + "/turn-100000.ppm"));
     EXPECT_TRUE(file_exists(run_dir + "/turn-100000.json"));
@@ -60,7 +60,7 @@ TEST_F(TurnLog, NoLimitAndWideTurnNumbers) {
 
 TEST_F(TurnLog, PathWithoutSlashCreatesOnlyItself) {
     std::string cwd_dir = "kr-turnlog-here";
-    ctx.debug_path = cwd_dir.c_str();
+    ctx.opt.debug_path = cwd_dir.c_str();
     std::string old = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     EXPECT_EQ(log(1), "");
@@ -77,9 +77,9 @@ TEST_F(TurnLog, UnwritableDirectoryIsReportedOnce) {
 }
 
 TEST_F(TurnLog, OffOrWithoutFrameDoesNothing) {
-    ctx.debug_cli = 0;
+    ctx.opt.debug_cli = 0;
     log(1);
-    ctx.debug_cli = 1;
+    ctx.opt.debug_cli = 1;
     kr_turnlog(&ctx, nullptr, 1);
     EXPECT_FALSE(file_exists(dir.file("runs")));
 }

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "ctx.h"
-#include "frame.h"
-#include "vram.h"
+#include "machine/ctx.h"
+#include "machine/flash.h"
+#include "machine/frame.h"
+#include "machine/vram.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
+#include "machine/frame.h"
+#include "platform/tone.h"
+#include "platform/window_image.h"
 #include "support.h"
-#include "tone.h"
-#include "window_image.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "frame.h"
+#include "machine/flash.h"
+#include "machine/frame.h"
 #include "support.h"
-#include "vram.h"
 
 extern char **environ;
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <random>
 
-#include "ds_map.h"
+#include "files/world.h"
+#include "game/overworld.h"
 #include "game_support.h"
-#include "overworld.h"
-#include "world.h"
+#include "machine/ds_map.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST_F(World, PathsEndInTheEraAndSiteDigits) {
     EXPECT_EQ(std::string(buf), g.data() + "/mapx32");
     kr_world_path(buf, sizeof buf, &ctx, "MONG", 0x0401);
     EXPECT_EQ(std::string(buf), g.data() + "/MONG14");
-    ctx.data_dir = "";
+    ctx.opt.data_dir = "";
     EXPECT_EQ(kr_world_path(buf, sizeof buf, &ctx, "tlkx", 0x0000), 8);
     EXPECT_STREQ(buf, "./tlkx00");
 }
@@ -54,9 +54,9 @@ TEST_F(World, OpenNeedsAReadableDirectory) {
     EXPECT_EQ(kr_world_open(&ctx), 0);
     std::string missing = g.dir.file("missing"), file = g.dir.file("file");
     kr_test::write_file(file, "x");
-    ctx.data_dir = missing.c_str();
+    ctx.opt.data_dir = missing.c_str();
     EXPECT_EQ(kr_world_open(&ctx), 1);
-    ctx.data_dir = file.c_str();
+    ctx.opt.data_dir = file.c_str();
     EXPECT_EQ(kr_world_open(&ctx), 1);
     EXPECT_STREQ(kr_world_result_text(1), "content directory is missing or not writable");
     EXPECT_STREQ(kr_world_result_text(2), "no such sector file");

@@ -213,6 +213,15 @@ TEST(WorldGen, EveryFaultNamesItsFileLineAndColumnAndNothingIsWritten) {
          "world.txt:20:1: ", "already made on line 3"},
         {"era without a surface", replace_line("world.txt", 7, ""),
          "world.txt:20:1: ", "no surface for Earth era 4"},
+        {"pilot named twice", append("world.txt", "pilot ANN 3 1 1 9\npilot BOB 3 2 2 9\n"),
+         "world.txt:21:1: ", "the pilot is already named on line 20"},
+        {"pilot without fuel", append("world.txt", "pilot ANN 3 1 1 0\n"),
+         "world.txt:20:17: ", "the pilot's TRI-LITHIUM is 1..99"},
+        {"pilot on a mountain", [](auto &f) {
+             f["world.txt"] += "pilot ANN 3 5 6 9\n";
+             use_era3_map(Grid(',').set(5, 6, '^'))(f);
+         },
+         "era3.map:7:6: ", "the pilot's cell is at 5, 6 and must be open ground"},
         {"missing source", replace_line("world.txt", 3, "earth 0 surface none.map - -"),
          "world.txt:3:17: ", "none.map cannot be opened"},
         // The legend.
@@ -340,6 +349,7 @@ TEST(WorldGen, WritesTheSectorFileLayouts) {
     TempDir dir;
     auto w = base_world();
     // A picture whose first cells are white, cyan, then black.
+    w["world.txt"] += "pilot VEGA 2 40 41 12\n";
     std::string pic;
     for (int r = 0; r < 50; ++r)
         pic += (r == 0 ? std::string("wc") + std::string(78, '.') : std::string(80, '.')) + "\n";
@@ -376,6 +386,17 @@ TEST(WorldGen, WritesTheSectorFileLayouts) {
     EXPECT_EQ(town[9 * 64 + 10], 0x68);
     EXPECT_EQ(town[0], 0x70);
     EXPECT_EQ(out("mapg50").size(), 4096u) << "a planet's files use the 'g' spellings";
+
+    // The pilot's PLAYER file: the record, then 0x1A and zeros as in a blank file.
+    std::vector<uint8_t> pilot = out("pilot/PLAYER");
+    ASSERT_EQ(pilot.size(), 384u);
+    EXPECT_EQ(std::string(pilot.begin(), pilot.begin() + 5), std::string("VEGA\0", 5));
+    EXPECT_EQ(pilot[0x49 - 0x36], 2) << "era";
+    EXPECT_EQ(pilot[0x5A - 0x36], 40);
+    EXPECT_EQ(pilot[0x5B - 0x36], 41);
+    EXPECT_EQ(pilot[0xDD - 0x36], 0x01) << "an ANKH";
+    EXPECT_EQ(pilot[0xE5 - 0x36], 0x12) << "TRI-LITHIUM in BCD";
+    EXPECT_EQ(pilot[256], 0x1A);
 
     // Levels: level f, row y, column x at f * 256 + y * 16 + x.
     std::vector<uint8_t> tower = out("mapx34");

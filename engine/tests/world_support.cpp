@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "bcd.h"
-#include "ds_map.h"
-#include "save.h"
+#include "files/save.h"
+#include "game/loop.h"
+#include "machine/bcd.h"
+#include "machine/ds_map.h"
 
 namespace kr_test {
 
@@ -55,7 +56,7 @@ void write_player(kr_ctx &ctx, const std::string &saves) {
 }
 
 World::World() {
-    ctx.cleanroom = 1;
+    ctx.opt.cleanroom = 1;
     g.data();
     g.saves();
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/overworld.h"
 #include "game_support.h"
-#include "overworld.h"
 
 namespace kr_test {
 

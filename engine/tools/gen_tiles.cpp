@@ -100,7 +100,7 @@ int write_table(const char *out_path, const tile *tiles) {
     FILE *out = std::fopen(tmp.c_str(), "wb");
     if (!out) return fail(out_path, 0, 0, "cannot write the table");
     std::fprintf(out, "// Generated from engine/assets/tiles/cleanroom; do not edit.\n"
-                      "#include \"tiles.h\"\n\nconst uint8_t kr_tiles_cleanroom[%d] = {\n",
+                      "#include \"machine/tiles.h\"\n\nconst uint8_t kr_tiles_cleanroom[%d] = {\n",
                  TILES * 64);
     for (int n = 0; n < TILES; ++n) {
         const tile &t = tiles[n];

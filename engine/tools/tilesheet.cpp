@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "frame.h"
-#include "tiles.h"
+#include "files/tiles_cache.h"
+#include "files/tiles_ega.h"
+#include "machine/frame.h"
+#include "machine/tiles.h"
 
 namespace {
 

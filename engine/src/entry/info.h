@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "buildinfo.h"
-#include "sdl_info.h"
+#include "platform/buildinfo.h"
+#include "platform/sdl_info.h"
 
 struct kr_ctx;
 

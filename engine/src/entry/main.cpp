@@ -4,18 +4,19 @@
 #include <cstring>
 #include <ctime>
 
-#include "ctx.h"
-#include "dump.h"
-#include "game.h"
-#include "options.h"
-#include "overworld.h"
-#include "replay.h"
-#include "rng.h"
-#include "save.h"
-#include "seams.h"
-#include "state.h"
-#include "trace.h"
-#include "vram.h"
+#include "entry/options.h"
+#include "files/save.h"
+#include "game/loop.h"
+#include "game/overworld.h"
+#include "machine/ctx.h"
+#include "machine/dump.h"
+#include "machine/replay.h"
+#include "machine/rng.h"
+#include "machine/seams.h"
+#include "machine/state.h"
+#include "machine/trace.h"
+#include "machine/vram.h"
+#include "screens/game.h"
 
 namespace {
 
@@ -27,10 +28,10 @@ struct backend_set {
 };
 
 backend_set choose_backends(const kr_ctx *ctx) {
-    if (ctx->headless == 1)
-        return {&kr_renderer_null, ctx->script_path ? &kr_input_script : &kr_input_term,
+    if (ctx->opt.headless == 1)
+        return {&kr_renderer_null, ctx->opt.script_path ? &kr_input_script : &kr_input_term,
                 &kr_audio_null, &kr_clock_script};
-    if (ctx->renderer_kind == 2)
+    if (ctx->opt.renderer_kind == 2)
         return {&kr_renderer_term, &kr_input_term, &kr_audio_beep, &kr_clock_win32};
     return {&kr_renderer_sdl, &kr_input_sdl, &kr_audio_sdl, &kr_clock_win32};
 }
@@ -86,8 +87,8 @@ void name_debug_run(kr_ctx *ctx, char *dir, size_t size) {
     std::tm utc{};
     gmtime_r(&now, &utc);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::snprintf(dir, size, "%s/%s", ctx->debug_path ? ctx->debug_path : "/tmp", stamp);
-    ctx->debug_path = dir;
+    std::snprintf(dir, size, "%s/%s", ctx->opt.debug_path ? ctx->opt.debug_path : "/tmp", stamp);
+    ctx->opt.debug_path = dir;
     std::fprintf(stderr, "kr: --debug cli writing to %s\n", dir);
 }
 
@@ -128,7 +129,7 @@ int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
     kr_game_shutdown(ctx);
     seam_present(ctx);
     release_backends(ctx);
-    if (ctx->dump_state) {
+    if (ctx->opt.dump_state) {
         kr_dump_screen(ctx, stdout);
         kr_dump_state_json(ctx, stdout);
     }
@@ -147,7 +148,7 @@ int run(kr_ctx *ctx, int argc, char **argv) {
     if ((rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
 
     std::fprintf(stderr, "kr: art source: %s\n",
-                 ctx->cleanroom ? "cleanroom (engine's own substitute tiles)"
+                 ctx->opt.cleanroom ? "cleanroom (engine's own substitute tiles)"
                                 : "original tiles extracted from the user's copy");
     if (o.trace_dest && kr_trace_open(ctx, o.trace_dest) != 0) {
         std::fprintf(stderr, "kr: cannot open trace file '%s'\n", o.trace_dest);
@@ -161,14 +162,14 @@ int run(kr_ctx *ctx, int argc, char **argv) {
     kr_state_init(ctx->ds);
     auto seed = static_cast<uint8_t>(o.seed_value & 0xFF);
     kr_rng_seed(ctx, seed);
-    ctx->seed = seed;
+    ctx->opt.seed = seed;
     if (o.rng_given) kr_rng_load(ctx, o.rng_bytes);
     if (o.replay_path) {
         kr_replay_begin(ctx);
-        kr_replay_set_keys(ctx, ctx->script_path);
+        kr_replay_set_keys(ctx, ctx->opt.script_path);
     }
     if (o.rng_sequence > 0) return print_test_vector(ctx, o.rng_sequence);
-    if (ctx->play_map || o.dump_map_path) kr_save_load(ctx); // an empty record starts afresh
+    if (ctx->opt.play_map || o.dump_map_path) kr_save_load(ctx); // an empty record starts afresh
     if (o.dump_map_path) {
         return end_run(ctx, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
     }
@@ -182,8 +183,8 @@ int run(kr_ctx *ctx, int argc, char **argv) {
         return end_run(ctx, 1);
     }
     char debug_dir[600]; // debug_path points here until the run ends
-    if (ctx->debug_cli) name_debug_run(ctx, debug_dir, sizeof debug_dir);
-    if (ctx->play_map)
+    if (ctx->opt.debug_cli) name_debug_run(ctx, debug_dir, sizeof debug_dir);
+    if (ctx->opt.play_map)
         play_map(ctx);
     else
         kr_game_run(ctx);

@@ -1,12 +1,12 @@
-#include "options.h"
+#include "entry/options.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "ctx.h"
-#include "info.h"
+#include "entry/info.h"
+#include "machine/ctx.h"
 
 namespace {
 
@@ -137,29 +137,29 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
             ++i;
             return true;
         };
-        if (is(w, "--headless")) ctx->headless = 1;
-        else if (is(w, "--sdl")) ctx->renderer_kind = 1;
+        if (is(w, "--headless")) ctx->opt.headless = 1;
+        else if (is(w, "--sdl")) ctx->opt.renderer_kind = 1;
         else if (std::strncmp(w, "--renderer=", 11) == 0) {
             const char *r = w + 11;
-            if (is(r, "sdl")) ctx->renderer_kind = 1;
-            else if (is(r, "terminal")) ctx->renderer_kind = 2;
+            if (is(r, "sdl")) ctx->opt.renderer_kind = 1;
+            else if (is(r, "terminal")) ctx->opt.renderer_kind = 2;
             else {
                 std::fprintf(stderr, "kr: --renderer takes 'sdl' or 'terminal' (got '%s')\n", r);
                 return 2;
             }
         }
-        else if (is(w, "--play-map")) ctx->play_map = 1;
-        else if (is(w, "--dev")) ctx->dev = 1;
-        else if (is(w, "--enhanced")) ctx->enhanced = 1;
-        else if (takes("--auto-pass-polls")) ctx->auto_pass_polls = read_decimal_int(value);
-        else if (is(w, "--keep-site-state")) ctx->keep_site_state = 1;
-        else if (takes("--script")) ctx->script_path = value;
-        else if (takes("--save-dir")) ctx->save_dir = value;
-        else if (is(w, "--cleanroom")) ctx->cleanroom = 1;
-        else if (is(w, "--ega")) ctx->ega = 1;
-        else if (takes("--ega-theme")) ctx->ega_theme = value;
-        else if (takes("--ega-theme-dir")) ctx->ega_theme_dir = value;
-        else if (takes("--data-dir")) ctx->data_dir = value;
+        else if (is(w, "--play-map")) ctx->opt.play_map = 1;
+        else if (is(w, "--dev")) ctx->opt.dev = 1;
+        else if (is(w, "--enhanced")) ctx->opt.enhanced = 1;
+        else if (takes("--auto-pass-polls")) ctx->opt.auto_pass_polls = read_decimal_int(value);
+        else if (is(w, "--keep-site-state")) ctx->opt.keep_site_state = 1;
+        else if (takes("--script")) ctx->opt.script_path = value;
+        else if (takes("--save-dir")) ctx->opt.save_dir = value;
+        else if (is(w, "--cleanroom")) ctx->opt.cleanroom = 1;
+        else if (is(w, "--ega")) ctx->opt.ega = 1;
+        else if (takes("--ega-theme")) ctx->opt.ega_theme = value;
+        else if (takes("--ega-theme-dir")) ctx->opt.ega_theme_dir = value;
+        else if (takes("--data-dir")) ctx->opt.data_dir = value;
         else if (takes("--seed")) o->seed_value = read_seed(value);
         else if (takes("--replay-report")) o->replay_path = value;
         else if (takes("--rng-sequence")) o->rng_sequence = read_signed(value);
@@ -167,18 +167,18 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
             if (parse_rng_state(value, o->rng_bytes) != 0) return 2;
             o->rng_given = 1;
         }
-        else if (takes("--load-ds")) ctx->load_ds = value;
+        else if (takes("--load-ds")) ctx->opt.load_ds = value;
         else if (takes("--dump-ds")) o->dump_ds_path = value;
         else if (takes("--trace-rolls")) o->roll_trace_path = value;
-        else if (is(w, "--dump-state")) ctx->dump_state = 1;
+        else if (is(w, "--dump-state")) ctx->opt.dump_state = 1;
         else if (takes("--dump-map")) o->dump_map_path = value;
-        else if (takes("--dump-frame")) ctx->dump_frame = value;
-        else if (is(w, "--dump-each")) ctx->dump_each = 1;
-        else if (takes("--dump-screen")) ctx->dump_screen = value;
+        else if (takes("--dump-frame")) ctx->opt.dump_frame = value;
+        else if (is(w, "--dump-each")) ctx->opt.dump_each = 1;
+        else if (takes("--dump-screen")) ctx->opt.dump_screen = value;
         else if (is(w, "--debug")) {
             if (value && value[0] != '-') {
                 if (is(value, "cli")) {
-                    ctx->debug_cli = 1;
+                    ctx->opt.debug_cli = 1;
                     ++i;
                 } else { // the word is then read as the next word itself
                     std::fprintf(stderr, "kr: --debug takes 'cli' (got '%s')\n", value);
@@ -188,8 +188,8 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
             }
         }
         else if (takes("--debug-path")) {
-            ctx->debug_path = value;
-            ctx->debug_cli = 1;
+            ctx->opt.debug_path = value;
+            ctx->opt.debug_cli = 1;
         }
         else if (takes("--debug-limit")) {
             char *end = nullptr;
@@ -198,10 +198,10 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
             if (!end || *end) {
                 std::fprintf(stderr, "kr: --debug-limit wants a number (got '%s')\n", value);
             } else {
-                ctx->debug_limit = n > INT32_MAX || errno == ERANGE ? INT32_MAX : static_cast<int32_t>(n);
+                ctx->opt.debug_limit = n > INT32_MAX || errno == ERANGE ? INT32_MAX : static_cast<int32_t>(n);
             }
         }
-        else if (is(w, "--selftest")) ctx->selftest = 1;
+        else if (is(w, "--selftest")) ctx->opt.selftest = 1;
         else if (is(w, "--trace")) o->trace_dest = "-";
         else if (std::strncmp(w, "--trace=", 8) == 0) o->trace_dest = w[8] ? w + 8 : "-";
         else if (is(w, "--version")) return kr_print_build_info(stdout);
@@ -223,18 +223,18 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
 }
 
 int kr_check_options(kr_ctx *ctx) {
-    if (ctx->renderer_kind == 0) ctx->renderer_kind = 1;
-    if (ctx->script_path && ctx->headless != 1) {
+    if (ctx->opt.renderer_kind == 0) ctx->opt.renderer_kind = 1;
+    if (ctx->opt.script_path && ctx->opt.headless != 1) {
         std::fprintf(stderr, "kr: --script needs --headless; no interactive backend reads a key "
                              "script, so it would be ignored.\n");
         return 2;
     }
-    if (ctx->keep_site_state && ctx->enhanced != 1) {
+    if (ctx->opt.keep_site_state && ctx->opt.enhanced != 1) {
         std::fprintf(stderr, "kr: --keep-site-state needs --enhanced; the original persists no "
                              "sector state on a transition (docs/save-format.md § 10)\n");
         return 2;
     }
-    if (ctx->ega == 1) {
+    if (ctx->opt.ega == 1) {
         char reason[512];
         if (kr_ega_check(ctx, reason, sizeof reason) != 0) {
             std::fprintf(stderr, "kr: --ega refused: %s\n", reason);

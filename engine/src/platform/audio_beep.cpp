@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ctx.h"
+#include "machine/ctx.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ struct kr_beep_state {
 int beep_init(kr_ctx *ctx) {
     auto *s = static_cast<kr_beep_state *>(std::calloc(1, sizeof(kr_beep_state)));
     if (!s) return -1;
-    s->enabled = ctx->headless ? 0 : 1;
+    s->enabled = ctx->opt.headless ? 0 : 1;
     ctx->audio_state = s;
     return 0;
 }

@@ -1,5 +1,5 @@
 // The headless renderer and audio: they accept everything and show nothing.
-#include "ctx.h"
+#include "machine/ctx.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // MEND: every value is the truth about this binary, set by the build, where a fixed text once
 // claimed a Windows build on a static SDL3: the system, the SDL it was built with (sdl3, or sdl2
 // under the project's SDL3 layer, or none), how SDL is linked, and whether it is optimised.
-#include "buildinfo.h"
+#include "platform/buildinfo.h"
 
-#include "sdl_info.h"
+#include "platform/sdl_info.h"
 
 int kr_build_info(char *buf, size_t size) {
     if (!buf || size == 0) return 0;

@@ -2,8 +2,8 @@
 // and real sleeps. The table keeps the name "win32" by which the state JSON knows this clock.
 // MEND: the counter and the sleep are those of this system (native_clock.h), not the Windows
 // QueryPerformanceCounter and Sleep; the tick arithmetic is unchanged.
-#include "ctx.h"
-#include "native_clock.h"
+#include "machine/ctx.h"
+#include "platform/native_clock.h"
 
 uint64_t kr_native_ticks(int64_t frequency, int64_t value) {
     if (frequency <= 0 || value < 0) return 0;

@@ -1,7 +1,7 @@
 // The deterministic clock of a headless run: ticks count calls, sleeps only add up.
 #include <cstdlib>
 
-#include "ctx.h"
+#include "machine/ctx.h"
 
 namespace {
 

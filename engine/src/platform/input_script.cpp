@@ -2,18 +2,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ctx.h"
-#include "key_script.h"
+#include "machine/ctx.h"
+#include "platform/key_script.h"
 
 namespace {
 
 kr_key_script *script_of(kr_ctx *ctx) { return static_cast<kr_key_script *>(ctx->input_state); }
 
 int script_init(kr_ctx *ctx) {
-    FILE *in = ctx->script_path ? std::fopen(ctx->script_path, "r") : nullptr;
+    FILE *in = ctx->opt.script_path ? std::fopen(ctx->opt.script_path, "r") : nullptr;
     if (!in) {
         std::fprintf(stderr, "kr: cannot open script '%s'\n",
-                     ctx->script_path ? ctx->script_path : "(null)");
+                     ctx->opt.script_path ? ctx->opt.script_path : "(null)");
         return -1;
     }
     auto *s = static_cast<kr_key_script *>(std::calloc(1, sizeof(kr_key_script)));
@@ -21,7 +21,7 @@ int script_init(kr_ctx *ctx) {
         std::fclose(in);
         return -1;
     }
-    int rc = kr_key_script_parse(s, in, ctx->script_path, stderr);
+    int rc = kr_key_script_parse(s, in, ctx->opt.script_path, stderr);
     std::fclose(in);
     if (rc != 0) {
         std::free(s);

@@ -1,7 +1,7 @@
 // The terminal input is a stub in this system: it refuses to start.
 #include <cstdio>
 
-#include "ctx.h"
+#include "machine/ctx.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "key_script.h"
+#include "platform/key_script.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 // engine/licenses (and the project's LICENSE) carried in the executable by the build.
 #include <cstring>
 
-#include "buildinfo.h"
+#include "platform/buildinfo.h"
 
 // Generated from the text files at build time (tools/gen_licenses.cmake).
 extern const char kr_licence_project[];

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "native_clock.h"
+#include "platform/native_clock.h"
 
 bool kr_os_counter(int64_t *frequency, int64_t *value) {
     timespec ts{};

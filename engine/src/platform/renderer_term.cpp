@@ -2,7 +2,7 @@
 // cursor-positioning sequence a cell. It shows no pixel frames.
 #include <cstdio>
 
-#include "ctx.h"
+#include "machine/ctx.h"
 
 namespace {
 

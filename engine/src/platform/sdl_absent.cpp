@@ -2,8 +2,8 @@
 // choosing the window fails at start-up with a plain message.
 #include <cstdio>
 
-#include "ctx.h"
-#include "sdl_info.h"
+#include "machine/ctx.h"
+#include "platform/sdl_info.h"
 
 namespace {
 

@@ -5,5 +5,5 @@
 #if defined(KR_SDL3)
 #include <SDL3/SDL.h>
 #else
-#include "sdl_compat.h"
+#include "platform/sdl_compat.h"
 #endif

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ctx.h"
-#include "sdl_api.h"
-#include "tone.h"
+#include "machine/ctx.h"
+#include "platform/sdl_api.h"
+#include "platform/tone.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The SDL3 calls of sdl_compat.h carried out on SDL2. Built only when SDL3 is not installed.
 // Inside namespace kr_sdl_compat an unqualified name is SDL3's; SDL2's are written with "::".
 #define KR_SDL_COMPAT_IMPL
-#include "sdl_compat.h"
+#include "platform/sdl_compat.h"
 
 // SDL2 after the layer's header: SDL2's macros must not reach the declarations above.
 #include <SDL.h>

@@ -1,9 +1,9 @@
 // The keyboard of the window: key-down events as two-byte keys, the window's close and resize.
 #include <cstdio>
 
-#include "ctx.h"
-#include "sdl_api.h"
-#include "sdl_info.h"
+#include "machine/ctx.h"
+#include "platform/sdl_api.h"
+#include "platform/sdl_info.h"
 
 namespace {
 

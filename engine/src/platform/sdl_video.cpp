@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ctx.h"
-#include "frame.h"
-#include "sdl_api.h"
-#include "sdl_info.h"
-#include "window_image.h"
+#include "machine/ctx.h"
+#include "machine/frame.h"
+#include "platform/sdl_api.h"
+#include "platform/sdl_info.h"
+#include "platform/window_image.h"
 
 namespace {
 
@@ -183,15 +183,15 @@ int show(kr_sdl_renderer_state *s) {
 
 // --dump-screen: only the first presented image is ever written.
 void dump_screen(kr_ctx *ctx, kr_sdl_renderer_state *s, const kr_frame *image) {
-    if (!ctx->dump_screen || s->screen_dumped) return;
+    if (!ctx->opt.dump_screen || s->screen_dumped) return;
     s->screen_dumped = 1;
-    if (kr_frame_write_ppm_own(image, ctx->dump_screen) == 0) {
+    if (kr_frame_write_ppm_own(image, ctx->opt.dump_screen) == 0) {
         ctx->dump_screen_done = 1;
         return;
     }
     // MEND: a screenshot that could not be written is reported and ends the run with status 1,
     // instead of being dropped in silence while the run goes on waiting for keys.
-    std::fprintf(stderr, "kr: cannot write --dump-screen file '%s'\n", ctx->dump_screen);
+    std::fprintf(stderr, "kr: cannot write --dump-screen file '%s'\n", ctx->opt.dump_screen);
     ctx->quit = 1;
 }
 

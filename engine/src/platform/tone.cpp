@@ -1,4 +1,4 @@
-#include "tone.h"
+#include "platform/tone.h"
 
 kr_tone kr_tone_plan(unsigned divisor, unsigned ms, int rate) {
     if (divisor == 0 || ms == 0 || rate <= 0) return {0, 0};

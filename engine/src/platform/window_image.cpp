@@ -1,4 +1,4 @@
-#include "window_image.h"
+#include "platform/window_image.h"
 
 #include <cstring>
 

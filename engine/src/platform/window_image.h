@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "frame.h"
-#include "vram.h"
+#include "machine/frame.h"
+#include "machine/vram.h"
 
 // The grid as the window shows it: its characters drawn in colour 3 on colour 0, and the cursor.
 struct kr_text_image {

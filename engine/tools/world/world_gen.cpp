@@ -153,6 +153,7 @@ int kr_wg_write(const std::string &out_dir, const std::vector<kr_wg_output> &fil
     for (const kr_wg_output &f : files) {
         names.insert(f.name);
         std::string target = out_dir + "/" + f.name, tmp = target + ".krtmp";
+        fs::create_directories(fs::path(target).parent_path(), ec); // pilot/PLAYER
         std::FILE *out = std::fopen(tmp.c_str(), "wb");
         bool ok = out && std::fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
         if (out) ok = (std::fclose(out) == 0) && ok;

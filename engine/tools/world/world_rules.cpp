@@ -260,6 +260,12 @@ void check_surface(const Check &k, const kr_wg_sector &sec) {
             std::snprintf(what, sizeof what, "time gate slot %d", slot);
             check_reached(k, m, seen, kGates[decl->era][slot], what, home, home_what);
         }
+        const kr_wg_pilot &pilot = k.s->world.pilot;
+        if (pilot.line && pilot.era == decl->era) {
+            kr_wg_cell c{pilot.col, pilot.row};
+            check_fixed_cell(k, m, base.data(), occupant.data(), c, "the pilot's cell");
+            check_reached(k, m, seen, c, "the pilot's cell", home, home_what);
+        }
     }
     static const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
     for (int i = 0; i < kCells; ++i) {

@@ -697,6 +697,47 @@ bool plain_file_name(std::string_view w) {
 
 } // namespace
 
+namespace {
+
+// "pilot NAME ERA COLUMN ROW FUEL"; false with a fault.
+bool parse_pilot(const std::vector<Token> &t, int line, const std::string &file, kr_wg_pilot *out,
+                 kr_wg_diag *d) {
+    if (out->line) {
+        kr_wg_fault(d, file, line, t[0].col, "the pilot is already named on line %d", out->line);
+        return false;
+    }
+    if (t.size() != 6) {
+        kr_wg_fault(d, file, line, t[0].col, "expected \"pilot NAME ERA COLUMN ROW FUEL\"");
+        return false;
+    }
+    std::string_view name = t[1].text;
+    bool letters = !name.empty() && name.size() <= 12;
+    for (char c : name) letters = letters && c >= 'A' && c <= 'Z';
+    if (!letters) {
+        kr_wg_fault(d, file, line, t[1].col, "a pilot's name is 1 to 12 capital letters");
+        return false;
+    }
+    struct field {
+        long lo, hi;
+        const char *what;
+    } fields[4] = {{0, 4, "an Earth era is 0..4"},
+                   {0, 63, "a column is 0..63"},
+                   {0, 63, "a row is 0..63"},
+                   {1, 99, "the pilot's TRI-LITHIUM is 1..99"}};
+    long v[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        if (!parse_number(t[static_cast<size_t>(i) + 2].text, fields[i].lo, fields[i].hi, &v[i])) {
+            kr_wg_fault(d, file, line, t[static_cast<size_t>(i) + 2].col, "%s", fields[i].what);
+            return false;
+        }
+    }
+    *out = {std::string(name), static_cast<int>(v[0]), static_cast<int>(v[1]),
+            static_cast<int>(v[2]), static_cast<int>(v[3]), line};
+    return true;
+}
+
+} // namespace
+
 void kr_wg_parse_world(std::string_view text, const std::string &file, kr_wg_world *out,
                        kr_wg_diag *d) {
     *out = kr_wg_world{};
@@ -762,9 +803,13 @@ void kr_wg_parse_world(std::string_view text, const std::string &file, kr_wg_wor
                 {std::string(t[1].text), std::string(t[2].text), l.number, t[2].col});
             continue;
         }
+        if (key == "pilot") {
+            if (!parse_pilot(t, l.number, file, &out->pilot, d)) ok = 0;
+            continue;
+        }
         if (key != "earth" && key != "planet") {
             kr_wg_fault(d, file, l.number, t[0].col,
-                        "'%s': a line starts with legend, sprites, picture, earth or planet",
+                        "'%s': a line starts with legend, sprites, picture, pilot, earth or planet",
                         shown_word(key).c_str());
             ok = 0;
             continue;

@@ -161,6 +161,16 @@ struct kr_wg_picture_decl {
     int line = 0, col_file = 0;
 };
 
+// A ready pilot: a character written as the PLAYER file of the save folder "pilot", who owns an
+// ANKH and TRI-LITHIUM and stands on an Earth era's surface.
+struct kr_wg_pilot {
+    std::string name;  // 1..12 capital letters
+    int era = 0;       // Earth era 0..4
+    int col = 0, row = 0;
+    int fuel = 0;      // TRI-LITHIUM, 1..99
+    int line = 0;      // 0: the world has no pilot
+};
+
 struct kr_wg_world {
     std::string file;
     int parsed = 0;
@@ -169,6 +179,7 @@ struct kr_wg_world {
     int legend_line = 0, sprites_line = 0;
     std::vector<kr_wg_sector_decl> sectors;
     std::vector<kr_wg_picture_decl> pictures;
+    kr_wg_pilot pilot;
 };
 
 const char *kr_wg_site_name(int site);

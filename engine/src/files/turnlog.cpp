@@ -1,0 +1,67 @@
+#include "files/turnlog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "files/fs.h"
+#include "machine/ctx.h"
+#include "machine/dump.h"
+#include "machine/frame.h"
+
+namespace {
+
+// The two process-wide flags of the log, each set once and never cleared.
+bool limit_reported = false;
+bool failure_reported = false;
+
+void report_failure(const kr_ctx *ctx, int error) {
+    if (failure_reported) return;
+    failure_reported = true;
+    std::fprintf(stderr, "kr: --debug cannot write into %s (%s); logging disabled\n",
+                 ctx->opt.debug_path, std::strerror(error));
+}
+
+// Creates one directory; errno of the failure, or 0 when it was made or already stands there.
+int make_dir(const char *path) {
+    errno = 0;
+    if (kr_fs_mkdir(path) == 0) return 0;
+    int error = errno ? errno : EIO;
+    return kr_fs_is_dir(path) ? 0 : error;
+}
+
+} // namespace
+
+void kr_turnlog(kr_ctx *ctx, const kr_frame *pixels, unsigned turn) {
+    if (!ctx->opt.debug_cli || !pixels || !ctx->opt.debug_path) return;
+    if (ctx->opt.debug_limit != 0 && turn > static_cast<unsigned>(ctx->opt.debug_limit)) {
+        if (!limit_reported)
+            std::fprintf(stderr, "kr: --debug stopped after %u turns (--debug-limit, 0 lifts the cap)\n",
+                         static_cast<unsigned>(ctx->opt.debug_limit));
+        limit_reported = true;
+        return;
+    }
+    const char *path = ctx->opt.debug_path;
+    const char *slash = std::strrchr(path, '/');
+    if (slash && slash != path && slash - path < 512) {
+        char parent[512];
+        std::snprintf(parent, sizeof parent, "%.*s", static_cast<int>(slash - path), path);
+        make_dir(parent); // only one level; a failure shows up below
+    }
+    if (int error = make_dir(path)) return report_failure(ctx, error);
+
+    char file[512];
+    std::snprintf(file, sizeof file, "%s/turn-%05u.ppm", path, turn);
+    errno = 0;
+    // MEND: the image is written in the frame's own palette; with EGA art the 4-colour palette
+    // turned every colour above 3 into one of four.
+    if (kr_frame_write_ppm_own(pixels, file) != 0) return report_failure(ctx, errno ? errno : EIO);
+
+    char json[KR_JSON_BUF];
+    if (kr_state_json(ctx, json, sizeof json) <= 0) return;
+    std::snprintf(file, sizeof file, "%s/turn-%05u.json", path, turn);
+    FILE *out = std::fopen(file, "wb");
+    if (!out) return report_failure(ctx, errno);
+    std::fputs(json, out);
+    std::fclose(out);
+}

@@ -1,0 +1,138 @@
+// The commit step of the overworld and the save command (Q) that runs it, with the sector
+// buffers that wait in the record when their store fails.
+#include "game/commit.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "files/save.h"
+#include "files/world.h"
+#include "game/movement.h"
+#include "game/overworld.h"
+#include "gen_content.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/seams.h"
+
+namespace {
+
+void carriage_return_prompt(kr_ctx *ctx) {
+    seam_char_print(ctx, 0x0D);
+    seam_str_out(ctx, KR_S_PROMPT);
+}
+
+// MEND: what the DOS record cannot hold of an enhanced-fidelity save, which may be made riding
+// or inside a site: the conveyance (every open puts the player on foot) and the cell the site
+// was entered from (player_xy then holds the position inside it). Null when there is nothing
+// to keep, so such a save writes the same file as one of original fidelity.
+const kr_save_extra *extra_for(const kr_ctx *ctx, const kr_overworld *ow, kr_save_extra *extra) {
+    if (ctx->opt.enhanced != 1) return nullptr;
+    uint8_t ride = ctx->ds[KR_DS_TRANSPORT];
+    bool riding = ride == KR_RIDE_HORSE || ride == KR_RIDE_FRIGATE || ride == KR_RIDE_PLANE ||
+                  ride == KR_RIDE_ROCKET;
+    *extra = {};
+    if (riding) extra->transport = ride;
+    if (ow->cur_site != 0 && ow->has_return) {
+        extra->has_return = 1;
+        extra->return_x = static_cast<uint8_t>(ow->return_x & 63);
+        extra->return_y = static_cast<uint8_t>(ow->return_y & 63);
+    }
+    return riding || extra->has_return ? extra : nullptr;
+}
+
+// --- Buffers held after a failed store --------------------------------------------------------
+
+uint16_t buffer_sector(const kr_overworld *ow, int is_map) {
+    return is_map ? ow->map_sector : ow->monx_sector;
+}
+
+kr_held_buffer *find_held(kr_overworld *ow, int is_map, uint16_t sector) {
+    for (kr_held_buffer &h : ow->held)
+        if (h.used && h.is_map == is_map && h.sector == sector) return &h;
+    return nullptr;
+}
+
+void hold(kr_overworld *ow, int is_map) {
+    uint16_t sector = buffer_sector(ow, is_map);
+    kr_held_buffer *h = find_held(ow, is_map, sector);
+    for (kr_held_buffer &free_one : ow->held)
+        if (!h && !free_one.used) h = &free_one;
+    if (!h) h = &ow->held[0]; // four sectors unsaved at once: the oldest slot gives way
+    h->used = 1;
+    h->is_map = is_map;
+    h->sector = sector;
+    h->label = is_map ? ow->map_label : ow->monx_label;
+    std::memcpy(h->bytes, is_map ? ow->map : ow->monx,
+                is_map ? KR_SECTOR_MAP_SIZE : KR_SECTOR_MONX_SIZE);
+}
+
+} // namespace
+
+void kr_overworld_apply_held(kr_overworld *ow, int is_map) {
+    kr_held_buffer *h = find_held(ow, is_map, buffer_sector(ow, is_map));
+    if (!h) return;
+    if (is_map) {
+        std::memcpy(ow->map, h->bytes, KR_SECTOR_MAP_SIZE);
+        std::memcpy(ow->map_base, ow->map, KR_SECTOR_MAP_SIZE);
+        ow->map_dirty = 1;
+    } else {
+        std::memcpy(ow->monx, h->bytes, KR_SECTOR_MONX_SIZE);
+        ow->monx_dirty = 1;
+    }
+    h->used = 0;
+}
+
+int kr_overworld_store(kr_ctx *ctx, kr_overworld *ow, int is_map) {
+    int r = kr_world_store(ctx, ow, is_map);
+    uint16_t sector = buffer_sector(ow, is_map);
+    if (r == KR_WORLD_OK) {
+        if (kr_held_buffer *h = find_held(ow, is_map, sector)) h->used = 0;
+        return r;
+    }
+    if (!(is_map ? ow->map_loaded : ow->monx_loaded)) return r;
+    // MEND: a sector file that cannot be written is kept in memory, not lost with the reload
+    // that follows, and is written by a later commit.
+    hold(ow, is_map);
+    std::fprintf(stderr,
+                 "kr: could not write the %s of sector %u%u into %s (%s); kept in memory and "
+                 "written at the next save\n",
+                 is_map ? "map" : "creature file", sector & 15u, (sector >> 8) & 15u,
+                 kr_world_dir(ctx), kr_world_result_text(r));
+    return r;
+}
+
+int save_body(kr_ctx *ctx, kr_overworld *ow) {
+    uint8_t *ds = ctx->ds;
+    ds[KR_DS_PLAYER_XY] = static_cast<uint8_t>(ow->x);
+    ds[KR_DS_PLAYER_XY + 1] = static_cast<uint8_t>(ow->y);
+    ds[KR_DS_ERA] = static_cast<uint8_t>(ow->cur_era);
+    ds[KR_DS_SITE] = static_cast<uint8_t>(ow->cur_site);
+    if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
+    if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
+    kr_save_extra extra;
+    if (kr_save_store_extra(ctx, extra_for(ctx, ow, &extra)) == 0) return 0;
+    char path[512];
+    kr_save_path(ctx, path, sizeof path);
+    std::fprintf(stderr, "kr: could not write %s; the character stays as it is in memory\n", path);
+    return 1;
+}
+
+int kr_overworld_autosave(kr_ctx *ctx, kr_overworld *ow) { return save_body(ctx, ow); }
+
+void kr_overworld_save(kr_ctx *ctx, kr_overworld *ow, const kr_save_policy *policy) {
+    seam_str_out(ctx, KR_S_SAVE_HEADING);
+    carriage_return_prompt(ctx);
+    if (const char *refusal = kr_save_refusal(ctx, policy)) {
+        seam_str_out(ctx, refusal);
+        carriage_return_prompt(ctx);
+        return;
+    }
+    seam_str_out(ctx, KR_S_ONE_MOMENT);
+    carriage_return_prompt(ctx);
+    // MEND: a save that did not reach the disk is said, not passed off as done.
+    if (save_body(ctx, ow) != 0) {
+        seam_str_out(ctx, KR_S_SAVE_FAILED);
+        carriage_return_prompt(ctx);
+    }
+}

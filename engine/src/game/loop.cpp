@@ -1,0 +1,173 @@
+// The overworld's main loop and the keys it hands on: Ctrl-Q and Ctrl-T, the dungeon keys, PASS,
+// the direction keys (a waiting command or a move) and the command letters.
+#include "game/loop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "files/tiles_ega.h"
+#include "game/combat.h"
+#include "game/commands.h"
+#include "game/commerce.h"
+#include "game/dungeon.h"
+#include "game/gates.h"
+#include "game/movement.h"
+#include "game/overworld.h"
+#include "game/sites.h"
+#include "game/status.h"
+#include "game/turn.h"
+#include "game/view.h"
+#include "gen_content.h"
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/seams.h"
+
+namespace {
+
+constexpr uint8_t KEY_CTRL_Q = 0x11;
+constexpr uint8_t KEY_CTRL_T = 0x14;
+
+// The record the present hook draws while the loop runs (commands that wait for typed input
+// show the current picture through it).
+kr_overworld *loop_record = nullptr;
+
+void present_now(kr_ctx *ctx) {
+    if (!loop_record) return;
+    kr_overworld_draw(ctx, loop_record);
+    seam_present_frame(ctx);
+}
+
+// Ctrl-T: the next EGA theme of the themes directory in use; no turn passes.
+void next_ega_theme(kr_ctx *ctx, kr_overworld *ow) {
+    char name[32];
+    if (kr_tiles_ega_next_theme(ow->ega_tiles.dir, ow->ega_theme_name, name, sizeof name) <= 0)
+        return;
+    auto *next = static_cast<kr_ega_tiles *>(std::calloc(1, sizeof(kr_ega_tiles)));
+    if (next && kr_tiles_ega_open_in(ctx, next, ow->ega_tiles.dir, name) == KR_EGA_OK) {
+        ow->ega_tiles = *next;
+        std::snprintf(ow->ega_theme_name, sizeof ow->ega_theme_name, "%s", name);
+        // MEND: the line is cleared up to the panel, so a shorter name leaves nothing of the
+        // longer one before it ("altk"), and is cut to fit there (the full name goes to
+        // standard error); the cursor goes back to where the game was writing.
+        char shown[48], line[48];
+        std::snprintf(shown, sizeof shown, KR_S_EGA_THEME, name);
+        int width = ctx->ds[KR_DS_RIGHT_MARGIN] < 40 ? ctx->ds[KR_DS_RIGHT_MARGIN] + 1 : 40;
+        std::snprintf(line, sizeof line, "%-*.*s", width, width, shown);
+        uint8_t col = ctx->ds[KR_DS_TEXT_COL], row = ctx->ds[KR_DS_TEXT_ROW];
+        seam_str_out_at(ctx, 0, 20, line);
+        seam_goto(ctx, col, row);
+        std::fprintf(stderr, "kr: ega theme -> %s\n", name);
+    }
+    std::free(next);
+}
+
+// A direction key: the command waiting for it, or a move. 1 when the loop is to end.
+int direction_key(kr_ctx *ctx, kr_overworld *ow, const kr_direction &d) {
+    uint8_t pending = ow->pending;
+    ow->pending = 0;
+    int tx = (ow->x + d.dx) & 63, ty = (ow->y + d.dy) & 63;
+    switch (pending) {
+    case 'A': kr_overworld_attack_dir(ctx, ow, d.word, d.dx, d.dy); break;
+    case 'F': {
+        seam_str_out(ctx, d.word);
+        CombatOutcome outcome{};
+        if (kr_combat_cannon(ctx, tx, ty, &outcome) == 0) seam_str_out(ctx, KR_S_MISS);
+        kr_cmd_done(ctx);
+        break;
+    }
+    case 'S':
+        seam_str_out(ctx, d.word);
+        kr_commerce_steal(ctx, ow, d.dx, d.dy);
+        kr_cmd_done(ctx);
+        break;
+    case 'T':
+        seam_str_out(ctx, d.word);
+        kr_commerce_transact(ctx, ow, d.dx, d.dy);
+        kr_status_draw(ctx);
+        kr_cmd_done(ctx);
+        break;
+    case 'U':
+        kr_overworld_unlock(ctx, ow, d.dx);
+        kr_cmd_done(ctx);
+        break;
+    default: {
+        kr_move_result m = kr_overworld_move(ctx, ow, d);
+        if (m.ended) return 1;
+        if (m.transit) kr_overworld_draw(ctx, ow);
+        if (m.turn) creature_turn(ctx, ow);
+        if (m.stepped) kr_gate_turn(ctx, ow);
+        return 0;
+    }
+    }
+    creature_turn(ctx, ow);
+    return 0;
+}
+
+// One key of the loop; 1 when the loop is to end.
+int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
+    if (ctx->opt.dev && key == KEY_CTRL_Q) return 1;
+    if (ctx->opt.ega == 1 && ow->ega_on && key == KEY_CTRL_T) {
+        next_ega_theme(ctx, ow);
+        return 0;
+    }
+    if (kr_site_is_dungeon(ctx)) {
+        int r = kr_dungeon_key(ctx, ow, key);
+        if (r == KR_DUNGEON_LEAVE) {
+            kr_overworld_site_leave(ctx, ow);
+            seam_str_out(ctx, KR_S_PROMPT);
+        }
+        if (r != KR_DUNGEON_NOT_MINE) return 0;
+    }
+    if (key == ' ') {
+        kr_overworld_pass(ctx, ow);
+        return 0;
+    }
+    kr_direction d;
+    if (kr_direction_for_key(key, &d)) return direction_key(ctx, ow, d);
+    kr_cmd_dispatch(ctx, ow, key);
+    return 0;
+}
+
+// The idle polls before an interactive run passes a turn by itself; 0 for never.
+int idle_limit(const kr_ctx *ctx) {
+    if (ctx->opt.auto_pass_polls < 0) return 0;
+    return ctx->opt.auto_pass_polls == 0 ? 256 : ctx->opt.auto_pass_polls;
+}
+
+} // namespace
+
+int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
+    loop_record = ow;
+    ctx->frame = &ow->pixels;
+    ctx->present_hook = present_now;
+    int idle = 0;
+    for (;;) {
+        kr_overworld_draw(ctx, ow);
+        seam_present(ctx);
+        if (seam_present_frame(ctx) != 0) break;
+        uint8_t key[2] = {0, 0};
+        if (!seam_key_poll(ctx, key)) {
+            if (ctx->quit || ctx->input_ended) break;
+            int limit = ctx->opt.headless ? 0 : idle_limit(ctx);
+            if (limit && ++idle >= limit) {
+                ow->pending = 0;
+                kr_overworld_pass(ctx, ow);
+                idle = 0;
+            } else {
+                seam_wait_ms(ctx, 16);
+            }
+            continue;
+        }
+        idle = 0;
+        if (loop_key(ctx, ow, key[0])) break;
+    }
+    if (ctx->opt.dump_frame && kr_overworld_write_frame(ow, ctx->opt.dump_frame) != 0)
+        std::fprintf(stderr, "kr: --dump-frame could not write %s\n", ctx->opt.dump_frame);
+    ctx->frame = nullptr;
+    // MEND: the title's menus wait through the hook as well; it must not draw a record that the
+    // caller frees.
+    ctx->present_hook = nullptr;
+    loop_record = nullptr;
+    return 0;
+}

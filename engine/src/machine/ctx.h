@@ -1,0 +1,84 @@
+// kr_ctx: the one record of a run, passed first to every operation of the engine.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "machine/backends.h"
+#include "machine/vram.h"
+
+struct kr_frame;
+struct kr_replay;
+struct kr_selftest;
+
+inline constexpr int KR_DS_SIZE = 1616; // DS:0000 to DS:064F
+
+// What the command line sets: paths, switches and limits, fixed for the whole run once the
+// entry has read them. Everything the run changes as it goes is in kr_ctx itself.
+struct kr_options {
+    int32_t headless;        // --headless: null renderer and audio, script clock
+    int32_t enhanced;        // --enhanced: 1 enhanced fidelity, 0 original
+    int32_t renderer_kind;   // 1 SDL, 2 terminal
+    int32_t selftest;        // --selftest
+    int32_t play_map;        // --play-map
+    int32_t dev;             // --dev: Ctrl-Q ends the run
+    int32_t cleanroom;       // --cleanroom: the engine's own tiles
+    int32_t ega;             // --ega
+    const char *ega_theme;   // --ega-theme
+    const char *ega_theme_dir; // --ega-theme-dir
+    int32_t seed;            // --seed, low 8 bits
+    int32_t auto_pass_polls; // --auto-pass-polls (-1 never, 0 the default of 256)
+    int32_t keep_site_state; // --keep-site-state
+    const char *script_path; // --script
+    const char *save_dir;    // --save-dir
+    const char *data_dir;    // --data-dir
+    const char *load_ds;     // --load-ds
+    int32_t dump_state;      // --dump-state
+    int32_t dump_each;       // --dump-each
+    const char *dump_frame;  // --dump-frame
+    const char *dump_screen; // --dump-screen
+    int32_t debug_cli;       // --debug cli
+    const char *debug_path;  // --debug-path (the run's own directory under it once opened)
+    int32_t debug_limit;     // --debug-limit (default 200, 0 no limit)
+};
+
+struct kr_ctx {
+    kr_options opt;
+    // The backends and their private states.
+    const kr_renderer_ops *renderer;
+    const kr_input_ops *input;
+    const kr_audio_ops *audio;
+    const kr_clock_ops *clock;
+    void *renderer_state;
+    void *input_state;
+    void *audio_state;
+    void *clock_state;
+    // The machine: the text grid, the DS mirror, the frame being shown.
+    kr_vram vram;
+    uint8_t ds[KR_DS_SIZE];
+    kr_frame *frame;
+    void (*present_hook)(kr_ctx *ctx);
+    // Traces, dumps and counters of the run.
+    int32_t trace_on;
+    FILE *trace_file;
+    FILE *roll_trace;
+    uint32_t rolls;
+    kr_replay *replay;
+    int32_t dump_screen_done;
+    int32_t script_pos;
+    int32_t ghosts;
+    int32_t flashes;
+    int32_t unstamped;
+    int32_t unstamped_at_load;
+    const char *content_source;
+    int32_t save_created;
+    kr_selftest *selftest_state;
+    // The run flags.
+    int32_t restart_title;
+    int32_t enter_world;
+    int32_t input_ended;
+    int32_t quit; // non-zero stops every waiting loop; its final value is the exit status
+};
+
+// Zero-fills the record and sets the one non-zero default (debug_limit 200).
+void kr_ctx_reset(kr_ctx *ctx);

@@ -1,0 +1,124 @@
+#include "machine/replay.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/ctx.h"
+#include "machine/dump.h"
+#include "machine/sha256.h"
+
+namespace {
+
+bool is_token_sep(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A JSON string: quote and backslash escaped, bytes outside 0x20..0x7E as \u00XX.
+void write_json_string(FILE *out, const char *s) {
+    std::fputc('"', out);
+    for (const char *p = s; *p; ++p) {
+        auto b = static_cast<unsigned char>(*p);
+        if (b == '"' || b == '\\')
+            std::fprintf(out, "\\%c", b);
+        else if (b < 0x20 || b > 0x7E)
+            std::fprintf(out, "\\u%04X", b);
+        else
+            std::fputc(b, out);
+    }
+    std::fputc('"', out);
+}
+
+} // namespace
+
+void kr_replay_begin(kr_ctx *ctx) {
+    ctx->replay = static_cast<kr_replay *>(std::calloc(1, sizeof(kr_replay)));
+}
+
+void kr_replay_end(kr_ctx *ctx) {
+    std::free(ctx->replay);
+    ctx->replay = nullptr;
+}
+
+void kr_replay_set_keys(kr_ctx *ctx, const char *path) {
+    kr_replay *r = ctx->replay;
+    if (!r || !path) return;
+    FILE *in = std::fopen(path, "r");
+    if (!in) return;
+    char piece[128];
+    while (std::fgets(piece, sizeof piece, in)) {
+        if (char *hash = std::strchr(piece, '#')) *hash = 0;
+        char *p = piece;
+        while (*p && is_token_sep(*p)) ++p;
+        if (!*p) continue;
+        if (r->key_count == KR_REPLAY_MAX_KEYS) {
+            r->truncated = 1;
+            break;
+        }
+        char *tok = r->key_tokens[r->key_count++];
+        size_t n = 0;
+        while (p[n] && !is_token_sep(p[n]) && n < 15) {
+            tok[n] = p[n];
+            ++n;
+        }
+        tok[n] = 0;
+    }
+    std::fclose(in);
+}
+
+void kr_replay_record(kr_ctx *ctx) {
+    kr_replay *r = ctx->replay;
+    if (!r) return;
+    if (r->step_count == KR_REPLAY_MAX_STEPS) {
+        r->truncated = 1;
+        return;
+    }
+    char screen[KR_SCREEN_TEXT_MAX + 2];
+    char digest[KR_JSON_BUF];
+    int screen_len = kr_screen_text(ctx, screen, sizeof screen);
+    int digest_len = kr_state_digest_json(ctx, digest, sizeof digest);
+    if (digest_len > static_cast<int>(sizeof digest) - 1) digest_len = sizeof digest - 1;
+    int i = r->step_count;
+    sha256_hex(screen, static_cast<size_t>(screen_len), r->screen_digest[i]);
+    sha256_hex(digest, static_cast<size_t>(digest_len), r->state_digest[i]);
+    r->at_key[i] = ctx->script_pos;
+    r->step_rolls[i] = ctx->rolls;
+    r->step_count++;
+}
+
+int kr_replay_write(kr_ctx *ctx, const char *path) {
+    kr_replay *r = ctx->replay;
+    if (!r || !path) return -1;
+    FILE *out = std::fopen(path, "w");
+    if (!out) return -1;
+    char version[16];
+    kr_engine_version(version, sizeof version);
+    char state[KR_JSON_BUF];
+    kr_state_json(ctx, state, sizeof state);
+
+    std::fputs("{\n  \"report\": \"kr-playthrough\",\n  \"version\": 1,\n  \"digest_version\": 1,\n",
+               out);
+    std::fputs("  \"engine_version\": ", out);
+    write_json_string(out, version);
+    std::fputs(",\n  \"content_source\": ", out);
+    write_json_string(out, ctx->content_source ? ctx->content_source : "none");
+    std::fprintf(out, ",\n  \"seed\": %u,\n  \"save_dir\": \"fresh\",\n  \"keys\": [",
+                 static_cast<unsigned>(ctx->opt.seed));
+    for (int k = 0; k < r->key_count; ++k) {
+        if (k) std::fputs(", ", out);
+        write_json_string(out, r->key_tokens[k]);
+    }
+    std::fputs("],\n  \"steps\": [\n", out);
+    for (int i = 0; i < r->step_count; ++i)
+        std::fprintf(out, "    {\"at_key\": %d, \"screen\": \"%s\", \"state\": \"%s\", \"rolls\": %u}%s\n",
+                     r->at_key[i], r->screen_digest[i], r->state_digest[i], r->step_rolls[i],
+                     i + 1 < r->step_count ? "," : "");
+    std::fprintf(out, "  ],\n  \"steps_truncated\": %s,\n  \"final_state\": %s\n}\n",
+                 r->truncated ? "true" : "false", state);
+    // MEND: a report that could not be written out whole is a failure, not a success.
+    bool failed = std::ferror(out) != 0;
+    if (std::fclose(out) != 0) failed = true;
+    if (failed) {
+        std::remove(path);
+        return -1;
+    }
+    return 0;
+}

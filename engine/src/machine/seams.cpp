@@ -1,0 +1,185 @@
+#include "machine/seams.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+#include "machine/dump.h"
+#include "machine/replay.h"
+#include "machine/rng.h"
+#include "machine/trace.h"
+#include "machine/vram.h"
+
+namespace {
+
+// The message window of the game: rows 20 to 23.
+constexpr int KR_TEXT_TOP = 20;
+constexpr int KR_TEXT_BOTTOM = 23;
+
+void sync_cursor(kr_ctx *ctx) {
+    kr_vram_goto(&ctx->vram, ctx->ds[KR_DS_TEXT_ROW], ctx->ds[KR_DS_TEXT_COL]);
+}
+
+// DOS new-line step of 5003: byte arithmetic on the DS cursor, scrolling rows 20..23.
+void new_line(kr_ctx *ctx, bool reset_col) {
+    uint8_t *ds = ctx->ds;
+    if (reset_col) ds[KR_DS_TEXT_COL] = ds[KR_DS_LEFT_MARGIN];
+    ds[KR_DS_TEXT_ROW] = static_cast<uint8_t>(ds[KR_DS_TEXT_ROW] + 1);
+    if (ds[KR_DS_TEXT_ROW] > KR_TEXT_BOTTOM) {
+        kr_vram_scroll_window(&ctx->vram, KR_TEXT_TOP, KR_TEXT_BOTTOM, 0, ds[KR_DS_RIGHT_MARGIN],
+                              ds[KR_DS_TEXT_ATTR]);
+        ds[KR_DS_TEXT_ROW] = KR_TEXT_BOTTOM;
+    }
+    sync_cursor(ctx);
+}
+
+void upper_case_key(uint8_t key[2]) {
+    if (key[0] >= 'a' && key[0] <= 'z') key[0] &= 0xDF;
+}
+
+} // namespace
+
+void seam_char_print(kr_ctx *ctx, uint8_t ch) {
+    uint8_t *ds = ctx->ds;
+    uint8_t c = ch & 0x7F;
+    kr_trace(ctx, "char_print", "5003", "ch=0x%02X at=%u,%u", c, ds[KR_DS_TEXT_ROW],
+             ds[KR_DS_TEXT_COL]);
+    if (c == 0x0D) return new_line(ctx, true);
+    if (c == 0x0A) return new_line(ctx, false);
+    kr_vram_poke(&ctx->vram, ds[KR_DS_TEXT_ROW], ds[KR_DS_TEXT_COL], c, ds[KR_DS_TEXT_ATTR]);
+    ds[KR_DS_TEXT_COL] = static_cast<uint8_t>(ds[KR_DS_TEXT_COL] + 1);
+    if (ds[KR_DS_RIGHT_MARGIN] < ds[KR_DS_TEXT_COL])
+        new_line(ctx, true);
+    else
+        sync_cursor(ctx);
+}
+
+void seam_char_out(kr_ctx *ctx, uint8_t ch) {
+    kr_trace(ctx, "char_out", "-", "ch=0x%02X", ch);
+    kr_vram_put(&ctx->vram, ch, ctx->ds[KR_DS_TEXT_ATTR]);
+}
+
+void seam_str_out(kr_ctx *ctx, const char *text) {
+    size_t len = std::strlen(text);
+    kr_trace(ctx, "str_out", "4FDF", "len=%zu", len);
+    if (ctx->trace_on) {
+        char shown[160];
+        size_t n = len < 159 ? len : 159;
+        for (size_t i = 0; i < n; ++i) {
+            // MEND: the byte is masked before carriage return and line feed are looked for, so
+            // 0x8D and 0x8A do not split the trace line; 0x80 (masked to 0) would cut it short.
+            auto b = static_cast<uint8_t>(static_cast<uint8_t>(text[i]) & 0x7F);
+            shown[i] = (b == 0x0D || b == 0x0A) ? '|' : b == 0 ? '.' : static_cast<char>(b);
+        }
+        shown[n] = 0;
+        kr_trace(ctx, "str_out", "4FDF", "text=%s", shown);
+    }
+    for (size_t i = 0; i < len; ++i) seam_char_print(ctx, static_cast<uint8_t>(text[i]));
+}
+
+void seam_goto(kr_ctx *ctx, int col, int row) {
+    ctx->ds[KR_DS_TEXT_COL] = static_cast<uint8_t>(col);
+    ctx->ds[KR_DS_TEXT_ROW] = static_cast<uint8_t>(row);
+    sync_cursor(ctx);
+    kr_trace(ctx, "goto", "51FD", "col=%d row=%d", col, row);
+}
+
+void seam_str_out_at(kr_ctx *ctx, int col, int row, const char *text) {
+    kr_trace(ctx, "str_out_at", "51EB", "col=%d row=%d len=%zu", col, row, std::strlen(text));
+    seam_goto(ctx, col, row);
+    seam_str_out(ctx, text);
+}
+
+void seam_clear_row(kr_ctx *ctx, int row) {
+    ctx->ds[KR_DS_TEXT_ROW] = static_cast<uint8_t>(row);
+    ctx->ds[KR_DS_TEXT_COL] = 0;
+    sync_cursor(ctx);
+    kr_trace(ctx, "goto", "51FD", "col=%d row=%d", 0, row);
+    for (int i = 0; i < KR_VRAM_COLS; ++i) seam_char_print(ctx, ' ');
+}
+
+void seam_clear_screen(kr_ctx *ctx) {
+    kr_vram_clear(&ctx->vram, ctx->ds[KR_DS_TEXT_ATTR]);
+    ctx->ds[KR_DS_TEXT_COL] = 0;
+    ctx->ds[KR_DS_TEXT_ROW] = 0;
+    kr_trace(ctx, "clear_screen", "4C1C", "whole grid blanked");
+}
+
+int seam_key_poll(kr_ctx *ctx, uint8_t key[2]) {
+    int r = ctx->input->poll(ctx, key);
+    if (r > 0) {
+        upper_case_key(key);
+        kr_trace(ctx, "key_poll", "4F4D", "ready=1 ch=0x%02X", key[0]);
+        return 1;
+    }
+    if (r < 0) {
+        ctx->input_ended = 1;
+        kr_trace(ctx, "key_poll", "4F4D", "ready=end");
+        return 0;
+    }
+    kr_trace(ctx, "key_poll", "4F4D", "ready=0");
+    return 0;
+}
+
+int seam_key_wait(kr_ctx *ctx, uint8_t key[2]) {
+    int r = ctx->input->wait(ctx, key);
+    unsigned shown = 0;
+    if (r >= 1) {
+        upper_case_key(key);
+        shown = key[0];
+    }
+    kr_trace(ctx, "key_wait", "4F4D", "got=%d ch=0x%02X", r, shown);
+    return r;
+}
+
+int seam_key_wait_shown(kr_ctx *ctx, uint8_t key[2]) {
+    if (ctx->present_hook) {
+        kr_trace(ctx, "present", "-", "present=menu before=key_wait");
+        ctx->present_hook(ctx);
+    } else {
+        kr_trace(ctx, "present", "-", "present=skipped no_present_now");
+    }
+    return seam_key_wait(ctx, key);
+}
+
+unsigned seam_rand_byte(kr_ctx *ctx) {
+    unsigned v = kr_rand_byte_at(ctx, "seam_rand_byte");
+    kr_trace(ctx, "rand_byte", "5217", "value=%u zero=%d rolls=%u", v, v == 0 ? 1 : 0, ctx->rolls);
+    return v;
+}
+
+void kr_wait_ms(kr_ctx *ctx, unsigned ms) {
+    if (ctx->clock && ctx->clock->sleep_ms) ctx->clock->sleep_ms(ctx, ms);
+}
+
+void seam_wait_ms(kr_ctx *ctx, unsigned ms) {
+    kr_trace(ctx, "timed_wait", "52CA", "ms=%u", ms);
+    kr_wait_ms(ctx, ms);
+}
+
+void seam_tone(kr_ctx *ctx, uint16_t divisor, unsigned ms) {
+    kr_trace(ctx, "speaker_freq", "5CD2", "divisor=%u ms=%u", divisor, ms);
+    ctx->audio->tone(ctx, divisor, ms);
+}
+
+void seam_present(kr_ctx *ctx) {
+    bool was_dirty = ctx->vram.dirty != 0;
+    kr_vram_flush(&ctx->vram, ctx);
+    if (was_dirty && ctx->replay) kr_replay_record(ctx);
+    if (ctx->opt.dump_each) {
+        kr_dump_screen(ctx, stdout);
+        std::fflush(stdout);
+    }
+}
+
+int seam_present_frame(kr_ctx *ctx) {
+    if (!ctx || !ctx->renderer || !ctx->renderer->present_frame || !ctx->frame) return 0;
+    return ctx->renderer->present_frame(ctx, ctx->frame);
+}
+
+void kr_feedback(kr_ctx *ctx, const char *text) {
+    if (ctx->opt.enhanced != 1) return;
+    seam_str_out(ctx, text);
+    seam_char_print(ctx, 0x0D);
+}

@@ -1,0 +1,83 @@
+#include "machine/state.h"
+
+#include <cstring>
+
+#include "machine/ctx.h"
+#include "machine/ds_map.h"
+
+namespace {
+
+int hex_value(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_space(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+void kr_ctx_reset(kr_ctx *ctx) {
+    std::memset(ctx, 0, sizeof *ctx);
+    ctx->opt.debug_limit = 200;
+}
+
+void kr_state_init(uint8_t *ds) {
+    std::memset(ds, 0, KR_DS_SIZE);
+    ds[KR_DS_TEXT_ATTR] = 0x0F;
+    ds[KR_DS_RIGHT_MARGIN] = 0x28;
+}
+
+int kr_state_load_ds_stream(uint8_t *ds, FILE *in, const char *path) {
+    size_t stored = 0;
+    int c = std::fgetc(in);
+    for (;;) {
+        while (c != EOF && is_space(c)) c = std::fgetc(in);
+        int hi = c == EOF ? -1 : hex_value(c);
+        if (hi < 0) break; // end of file, or a character that is neither blank nor hex
+        int value = hi;
+        c = std::fgetc(in);
+        int lo = c == EOF ? -1 : hex_value(c);
+        if (lo >= 0) {
+            value = hi * 16 + lo;
+            c = std::fgetc(in);
+        }
+        if (stored == KR_DS_SIZE) {
+            std::fprintf(stderr, "kr: checkpoint '%s' is larger than the DS mirror (%zu bytes)\n",
+                         path, static_cast<size_t>(KR_DS_SIZE));
+            return -1;
+        }
+        ds[stored++] = static_cast<uint8_t>(value);
+    }
+    if (stored == 0 || c != EOF) {
+        std::fprintf(stderr, "kr: checkpoint '%s' is empty or not whitespace-separated hex\n", path);
+        return -1;
+    }
+    std::fprintf(stderr, "kr: resumed DS from checkpoint '%s': %zu bytes at DS:0000\n", path, stored);
+    return 0;
+}
+
+int kr_state_load_ds(uint8_t *ds, const char *path) {
+    if (!ds || !path) return -1;
+    FILE *in = std::fopen(path, "r");
+    if (!in) {
+        std::fprintf(stderr, "kr: cannot open checkpoint '%s'\n", path);
+        return -1;
+    }
+    int rc = kr_state_load_ds_stream(ds, in, path);
+    std::fclose(in);
+    return rc;
+}
+
+int kr_state_write_dump(const uint8_t *ds, FILE *out) {
+    static const char digits[] = "0123456789abcdef";
+    char text[KR_DS_DUMP_SIZE * 2];
+    for (int i = 0; i < KR_DS_DUMP_SIZE; ++i) {
+        text[i * 2] = digits[ds[i] >> 4];
+        text[i * 2 + 1] = digits[ds[i] & 15];
+    }
+    return std::fwrite(text, 1, sizeof text, out) == sizeof text ? 0 : -1;
+}

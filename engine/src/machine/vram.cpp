@@ -1,0 +1,113 @@
+#include "machine/vram.h"
+
+#include <cstring>
+
+#include "machine/ctx.h"
+
+namespace {
+
+uint8_t *cell_at(kr_vram *g, int row, int col) { return g->cells + row * 80 + col * 2; }
+
+bool inside(int row, int col) {
+    return row >= 0 && row < KR_VRAM_ROWS && col >= 0 && col < KR_VRAM_COLS;
+}
+
+int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void fill(kr_vram *g, uint8_t attr) {
+    for (int i = 0; i < KR_VRAM_ROWS * KR_VRAM_COLS; ++i) {
+        g->cells[i * 2] = 0x20;
+        g->cells[i * 2 + 1] = attr;
+    }
+}
+
+} // namespace
+
+void kr_vram_init(kr_vram *g) {
+    std::memset(g, 0, sizeof *g);
+    fill(g, 0x07);
+    g->dirty = 1;
+}
+
+void kr_vram_clear(kr_vram *g, uint8_t attr) {
+    fill(g, attr);
+    g->cursor_row = 0;
+    g->cursor_col = 0;
+    g->dirty = 1;
+}
+
+void kr_vram_goto(kr_vram *g, int row, int col) {
+    g->cursor_row = clamp(row, 0, KR_VRAM_ROWS - 1);
+    g->cursor_col = clamp(col, 0, KR_VRAM_COLS - 1);
+}
+
+void kr_vram_poke(kr_vram *g, int row, int col, uint8_t ch, uint8_t attr) {
+    if (!inside(row, col)) return;
+    uint8_t *c = cell_at(g, row, col);
+    if (c[0] != ch || c[1] != attr) g->dirty = 1;
+    c[0] = ch;
+    c[1] = attr;
+    g->cells_written++;
+}
+
+// BIOS teletype: control codes (neither bit 5 nor bit 6 set) are ignored entirely.
+void kr_vram_put(kr_vram *g, uint8_t ch, uint8_t attr) {
+    if ((ch & 0x60) == 0) return;
+    kr_vram_poke(g, g->cursor_row, g->cursor_col, ch & 0x7F, attr);
+    if (++g->cursor_col <= KR_VRAM_COLS - 1) return;
+    g->cursor_col = 0;
+    if (g->cursor_row <= 23)
+        g->cursor_row++;
+    else
+        kr_vram_scroll_window(g, 0, KR_VRAM_ROWS - 1, 0, KR_VRAM_COLS - 1, attr);
+}
+
+void kr_vram_scroll_window(kr_vram *g, int top, int bottom, int left, int right, uint8_t fill_attr) {
+    if (top < 0 || top >= bottom || bottom > KR_VRAM_ROWS - 1) return;
+    if (right > KR_VRAM_COLS - 1) right = KR_VRAM_COLS - 1;
+    if (left < 0) left = 0;
+    for (int r = top; r < bottom; ++r)
+        for (int c = left; c <= right; ++c) {
+            std::memcpy(cell_at(g, r, c), cell_at(g, r + 1, c), 2);
+            g->cells_written++;
+        }
+    for (int c = left; c <= right; ++c) kr_vram_poke(g, bottom, c, 0x20, fill_attr);
+    g->dirty = 1;
+}
+
+void kr_vram_flush(kr_vram *g, kr_ctx *ctx) {
+    const kr_renderer_ops *r = ctx->renderer;
+    if (!g->dirty || !r || !r->cell) return;
+    for (int row = 0; row < KR_VRAM_ROWS; ++row)
+        for (int col = 0; col < KR_VRAM_COLS; ++col) {
+            const uint8_t *c = cell_at(g, row, col);
+            r->cell(ctx, row, col, c[0], c[1]);
+        }
+    if (r->cursor) r->cursor(ctx, g->cursor_row, g->cursor_col, g->cursor_visible);
+    // MEND: while a pixel frame is what the screen shows (the overworld's picture holds the text
+    // rows itself), the renderer takes the grid without presenting it on its own: each turn
+    // showed the bare grid, a black map, before the picture.
+    bool frame_shown = ctx->frame && r->present_frame;
+    if (r->flush && !frame_shown) r->flush(ctx);
+    g->dirty = 0;
+}
+
+int kr_vram_row_text(const kr_vram *g, int row, char *dst, int size) {
+    if (row < 0 || row >= KR_VRAM_ROWS) {
+        if (size > 0) dst[0] = 0;
+        return 0;
+    }
+    if (size <= 0) return 0;
+    const uint8_t *line = g->cells + row * 80;
+    int n = KR_VRAM_COLS;
+    while (n > 0 && line[(n - 1) * 2] == 0x20) --n;
+    if (n > size - 1) n = size - 1;
+    for (int i = 0; i < n; ++i) dst[i] = static_cast<char>(line[i * 2]);
+    dst[n] = 0;
+    return n;
+}
+
+uint8_t kr_vram_char_at(const kr_vram *g, int row, int col) {
+    if (!inside(row, col)) return 0x20;
+    return g->cells[row * 80 + col * 2];
+}

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The regression set: a dozen headless runs of the built kr over the self-test, the title and
+# creation and the demonstration world, each compared with what was recorded, byte for byte:
+# standard output (the screen box and the state JSON), standard error, the exit status, the DS
+# dump, the replay report, the roll trace, and the digests of the call trace, the per-turn frames
+# and state files, the saves and the world's files left behind.
+#
+#   regression.sh check  KR WORLD   compare every case; a failure names the case and the file
+#   regression.sh record KR WORLD   write the expected files anew (after a change that is meant)
+#   regression.sh show   KR WORLD CASE DIR   run one case into DIR and keep what it wrote
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+cases=$here/cases
+expected=$here/expected
+mode=${1:?usage: regression.sh check|record|show KR WORLD [CASE DIR]}
+kr=${2:?the kr executable}
+world=${3:?the built demonstration world}
+
+# name | PLAYER fixture or - | arguments (the key script is read from cases/)
+table() {
+    cat <<'EOF'
+selftest|-|--selftest --script selftest.keys
+selftest-seed|-|--selftest --seed 77 --script selftest.keys
+title|-|--script title.keys
+create-original|-|--script create.keys
+create-enhanced|-|--enhanced --script create.keys
+walk|-|--enhanced --script walk.keys
+walk-seed|-|--enhanced --seed 200 --script walk.keys
+ride|-|--enhanced --script ride.keys
+town|-|--enhanced --script town.keys
+town-keep|-|--enhanced --keep-site-state --script town.keys
+plane|plane.PLAYER|--play-map --script plane.keys
+plane-title|plane.PLAYER|--script title-play.keys
+dump-map|plane.PLAYER|--dump-map map.ppm
+EOF
+}
+
+# Runs one case in the fresh directory $2; everything it leaves is compared.
+run_case() {
+    local line=$1 dir=$2 name player args
+    IFS='|' read -r name player args <<<"$line"
+    mkdir -p "$dir/saves" "$dir/debug"
+    cp -r "$world" "$dir/world"
+    [ "$player" = - ] || cp "$cases/$player" "$dir/saves/PLAYER"
+    local status=0
+    # shellcheck disable=SC2086
+    (cd "$dir" && exec "$kr" --headless --cleanroom --data-dir world --save-dir saves \
+        --dump-state --dump-ds ds.txt --replay-report report.json --trace-rolls rolls.txt \
+        --trace=trace.txt --debug-path debug ${args//--script /--script $cases/} \
+        >"$dir/out.txt" 2>"$dir/err.raw" </dev/null) || status=$?
+    echo "$status" >"$dir/status"
+    # The per-turn log's directory is named after the clock; the name is not compared.
+    sed -E 's#debug/[0-9T:-]+Z#debug/TIME#g' "$dir/err.raw" >"$dir/err.txt"
+    rm -f "$dir/err.raw"
+    (cd "$dir" && {
+        [ -f trace.txt ] && sha256sum trace.txt
+        [ -f map.ppm ] && sha256sum map.ppm
+        find debug -type f | sort | while read -r f; do
+            sha256sum "$f" | sed -E 's#debug/[0-9T:-]+Z/#debug/#'
+        done
+        find saves world -type f | sort | xargs -r sha256sum
+    }) >"$dir/digests.txt"
+    [ "$mode" = show ] || rm -rf "$dir/world" "$dir/saves" "$dir/debug" "$dir/trace.txt" "$dir/map.ppm"
+}
+
+compared="out.txt err.txt status ds.txt report.json rolls.txt digests.txt"
+
+case $mode in
+record)
+    rm -rf "$expected"
+    table | while read -r line; do
+        name=${line%%|*}
+        run_case "$line" "$expected/$name"
+        echo "recorded $name (status $(cat "$expected/$name/status"))"
+    done
+    ;;
+check)
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    passed=0 failed=0
+    while read -r line; do
+        name=${line%%|*}
+        run_case "$line" "$work/$name"
+        bad=""
+        for f in $compared; do
+            if [ -f "$expected/$name/$f" ] || [ -f "$work/$name/$f" ]; then
+                cmp -s "$expected/$name/$f" "$work/$name/$f" || bad="$bad $f"
+            fi
+        done
+        if [ -z "$bad" ]; then
+            passed=$((passed + 1))
+        else
+            failed=$((failed + 1))
+            echo "regression: case $name differs in:$bad"
+            for f in $bad; do
+                diff "$expected/$name/$f" "$work/$name/$f" | head -20
+            done
+        fi
+    done < <(table)
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+    ;;
+show)
+    name=${4:?the case}
+    line=$(table | grep "^$name|") || { echo "regression: no case $name" >&2; exit 2; }
+    run_case "$line" "${5:?the directory}"
+    ;;
+*)
+    echo "usage: regression.sh check|record|show KR WORLD [CASE DIR]" >&2
+    exit 2
+    ;;
+esac
