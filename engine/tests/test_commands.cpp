@@ -246,8 +246,6 @@ TEST_F(Commands, LettersNotBuiltYetSaySo) {
     start();
     const std::string not_built = "[engine] not built yet|CMD: ";
     EXPECT_EQ(run({"A", EAST}), "ATTACK--|" + not_built + "|EAST|CMD: ");
-    EXPECT_EQ(run({"S"}), "STEAL DIRECT-|" + not_built);
-    EXPECT_EQ(run({"T"}), "TRANSACT-|" + not_built);
     w.ds(KR_DS_TRANSPORT) = 0x24;
     EXPECT_EQ(run({"F"}), "FIRE|" + not_built);
     EXPECT_EQ(ow.pending, 0);

@@ -352,9 +352,13 @@ TEST_F(OverworldCli, DumpMapAndDumpFrameWriteTheView) {
 }
 
 TEST_F(OverworldCli, PlayMapWithoutItsSectorFailsTheRun) {
+    kr_ctx ctx;
+    kr_ctx_reset(&ctx);
+    kr_test::put_character(ctx, 2, 0, 33, 23); // era 2 has no sector files here
+    kr_test::write_player(ctx, saves);
     auto r = play({"J"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("overworld: sector 00: no such sector file (content directory " + data +
+    EXPECT_NE(r.err.find("overworld: sector 20: no such sector file (content directory " + data +
                          ")\n"),
               std::string::npos)
         << r.err;

@@ -20,7 +20,7 @@ using kr_test::SectorMap;
 using kr_test::write_file;
 using Keys = std::vector<std::string>;
 
-constexpr const char *NORTH = "0xF0", *SOUTH = "0xF1", *EAST = "0xF3";
+constexpr const char *SOUTH = "0xF1", *EAST = "0xF3";
 constexpr uint8_t SWAMP = 0x04, FORCE_FIELD = 0x5C, HORSE = 0x44, TOWN = 0x18, DUNGEON = 0x24;
 
 Keys operator+(Keys a, const Keys &b) {
@@ -211,12 +211,13 @@ TEST_F(PlayerView, AnEnhancedSaveBringsBackTheRideAndTheWayOut) {
 TEST_F(PlayerView, ReenteringADungeonStartsOnTheTopLevel) {
     surface(SectorMap().set(34, 23, DUNGEON));
     SectorMap levels(0x00);
-    levels.bytes[0 * 256 + 5 * 16 + 5] = 0x20; // a ladder down at the entry cell of levels 0
-    levels.bytes[1 * 256 + 5 * 16 + 5] = 0x20; // and 1
+    levels.bytes[0 * 256 + 5 * 16 + 5] = 0x30; // ladders up and down at the entry cell of level 0
+    levels.bytes[1 * 256 + 5 * 16 + 5] = 0x30; // and of level 1
     kr_test::write_map(data, 3, 5, levels);
     ctx.ds[KR_DS_TORCHES] = 0x01;
     save_character();
-    RunResult r = play({EAST, "E", "I", "D", NORTH, "E", "D"});
+    // In with a torch, down to level 1, up and out by the ladders, in again and down.
+    RunResult r = play({EAST, "E", "I", "D", "K", "K", "E", "D"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string text = window(r);
     EXPECT_EQ(text.substr(text.size() - 17), "TO LEVEL 01\nCMD:\n") << text;

@@ -31,14 +31,17 @@ int kr_save_ensure(kr_ctx *ctx);
 // 0 a character was loaded; 1 loaded, but it holds no character; 2 missing, unreadable,
 // shorter than 256 bytes or longer than 384 (the DS mirror is then untouched).
 int kr_save_load(kr_ctx *ctx);
-// 0 written; 2 the file cannot be written (store never creates the directory); 3 the write
-// failed. The old file is untouched unless 0 is returned. Writes no extra block (below) and
-// removes one the tail held.
+// 0 written; 2 the file cannot be written (store never creates the directory), is read-only
+// or is no regular file; 3 the write failed. The old file is untouched unless 0 is returned.
+// The outcome is noted in the context for the run's last line. Writes no extra block (below)
+// and removes one the tail held.
 int kr_save_store(kr_ctx *ctx);
+// Why kr_save_load gives 2, as words for a message ("there is no such file", ...).
+const char *kr_save_load_problem(const kr_ctx *ctx);
 
 // What an enhanced-fidelity save keeps beyond the DOS record, in a 16-byte block at bytes
-// 368..383 of the tail (docs/save-format.md § 4): the conveyance ridden and the surface cell the
-// site the player is in was entered from. The block names the record it belongs to by a checksum.
+// 368..383 of the tail (docs/save-format.md § 4.1): the conveyance ridden and the surface cell
+// the site the player is in was entered from. The block names its record by a checksum.
 inline constexpr int KR_SAVE_EXTRA_AT = 368;
 inline constexpr int KR_SAVE_EXTRA_SIZE = 16;
 struct kr_save_extra {

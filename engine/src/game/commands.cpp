@@ -6,7 +6,6 @@
 #include "files/save.h"
 #include "game/ai.h"
 #include "game/combat.h"
-#include "game/commerce.h"
 #include "game/commit.h"
 #include "game/creatures.h"
 #include "game/dungeon.h"
@@ -120,7 +119,7 @@ int climb(kr_ctx *ctx, kr_overworld *ow, const char *word, uint8_t ladder, bool 
     uint8_t &floor = ds_at(ctx, KR_DS_FLOOR);
     floor = static_cast<uint8_t>(towards_entrance ? floor - 1 : floor + 1);
     if (static_cast<int8_t>(floor) < 0) {
-        kr_overworld_site_leave(ctx, ow);
+        if (kr_overworld_site_leave(ctx, ow) != 0) floor = 0; // refused: still on the top floor
         kr_cmd_done(ctx);
         return 0;
     }
@@ -288,14 +287,12 @@ int cmd_R(kr_ctx *ctx, kr_overworld *, uint8_t) {
 
 int cmd_S(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_STEAL);
-    if (kr_commerce_not_built(ctx)) return 0; // PLACEHOLDER until commerce is built
     ow->pending = 'S';
     return 1;
 }
 
 int cmd_T(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_TRANSACT);
-    if (kr_commerce_not_built(ctx)) return 0; // PLACEHOLDER until commerce is built
     ow->pending = 'T';
     return 1;
 }

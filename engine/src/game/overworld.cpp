@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/data_check.h"
 #include "files/save.h"
 #include "files/tiles_cache.h"
 #include "files/tiles_ega.h"
@@ -47,6 +48,7 @@ int open_tiles(kr_ctx *ctx, kr_overworld *ow) {
         kr_tiles_explain(ctx, r, why, sizeof why);
         std::snprintf(ow->message, sizeof ow->message, "tiles: %s", why);
         std::snprintf(ow->reason, sizeof ow->reason, "tiles: %s", kr_tiles_result_text(r));
+        ow->folder_fault = 1;
         return -1;
     }
     return 0;
@@ -77,6 +79,7 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
                       kr_world_result_text(r), kr_world_dir(ctx));
         std::snprintf(ow->reason, sizeof ow->reason, "content directory: %s",
                       kr_world_result_text(r));
+        ow->folder_fault = 1;
         return -1;
     }
     auto sector = static_cast<uint16_t>((ow->cur_era & 0xFF) | (ow->cur_site & 0xFF) << 8);
@@ -85,6 +88,7 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
                       ow->cur_era, ow->cur_site, kr_world_result_text(r), kr_world_dir(ctx));
         std::snprintf(ow->reason, sizeof ow->reason, "sector %d%d: %s", ow->cur_era & 15,
                       ow->cur_site & 15, kr_world_result_text(r));
+        ow->folder_fault = 1;
         return -1;
     }
     ds[KR_DS_EDGE_TILE] = ow->edge;
@@ -186,9 +190,17 @@ int kr_overworld_init_state(kr_ctx *ctx, kr_overworld *ow) {
     return 0;
 }
 
+void kr_overworld_report(const kr_ctx *ctx, const kr_overworld *ow) {
+    std::fprintf(stderr, "overworld: %s\n", ow->message);
+    if (!ow->folder_fault) return;
+    char hint[1024];
+    kr_check_data_hint(ctx, hint, sizeof hint);
+    std::fprintf(stderr, "%s\n", hint);
+}
+
 int kr_overworld_run(kr_ctx *ctx, kr_overworld *ow) {
     if (kr_overworld_init(ctx, ow) != 0) {
-        std::fprintf(stderr, "overworld: %s\n", ow->message);
+        kr_overworld_report(ctx, ow);
         return -1;
     }
     return kr_overworld_loop(ctx, ow);
@@ -204,7 +216,7 @@ int kr_overworld_dump(kr_ctx *ctx, const char *path) {
                                              : kr_overworld_init(ctx, ow);
     int rc = -1;
     if (opened != 0) {
-        std::fprintf(stderr, "overworld: %s\n", ow->message);
+        kr_overworld_report(ctx, ow);
     } else {
         kr_overworld_draw(ctx, ow);
         if (kr_overworld_write_frame(ow, path) != 0) {

@@ -75,7 +75,13 @@ int kr_overworld_load_creatures(kr_ctx *ctx, kr_overworld *ow, uint16_t sector,
         // MEND: the sector message counts the creatures (occupied slots), not the placed slots,
         // which include the free ones a failed arrival leaves behind.
         count = kr_monsters_count(ctx);
-        kr_monsters_clear_spawn_cells(ctx, ow);
+        // MEND: in a tower or dungeon the surface rule wrote 0x70 (a chest with both ladders)
+        // into the cells of other levels that a creature's column and row name with surface
+        // addressing. There the creature bits come out of the creatures' own cells instead.
+        if (kr_site_is_dungeon(ctx))
+            kr_dungeon_settle_loaded(ctx, ow);
+        else
+            kr_monsters_clear_spawn_cells(ctx, ow);
     }
     ow->tlkx_loaded = 0;
     kr_world_load_tlkx(ctx, ow, sector);
@@ -166,6 +172,7 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow) {
     seam_str_out(ctx, name);
     seam_char_print(ctx, 0x0D);
     site_position back = position_of(ctx, ow);
+    ow->unkept = 0;
     save_body(ctx, ow); // the cell to come back to goes into player_xy with the record
     ow->has_return = 1;
     ow->return_x = ow->x;
@@ -175,27 +182,31 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow) {
         if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
         if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
     }
+    if (kr_overworld_refuse_unkept(ctx, ow)) return seam_str_out(ctx, KR_S_PROMPT);
     change_site(ctx, ow, {col, row, kind, ds[KR_DS_EDGE_TILE]});
     reload_or_stay(ctx, ow, back);
     seam_str_out(ctx, KR_S_PROMPT);
 }
 
-void kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
+int kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     site_position back = position_of(ctx, ow);
+    ow->unkept = 0;
+    kr_monsters_store(ctx, ow);
+    if (ctx->opt.keep_site_state) {
+        if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
+        if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
+    }
+    if (kr_overworld_refuse_unkept(ctx, ow)) return -1;
     // MEND: the cell the site was entered from, kept by the record (and by an enhanced save made
     // inside the site); player_xy holds it too unless such a save overwrote it with the
     // position inside the site, which put the player on the surface there.
     int to_x = ow->has_return ? ow->return_x : ds[KR_DS_PLAYER_XY];
     int to_y = ow->has_return ? ow->return_y : ds[KR_DS_PLAYER_XY + 1];
     change_site(ctx, ow, {to_x, to_y, 0, 255});
-    kr_monsters_store(ctx, ow);
-    if (ctx->opt.keep_site_state) {
-        if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
-        if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
-    }
     reload_or_stay(ctx, ow, back);
     if (ow->cur_site == 0) ow->has_return = 0;
+    return 0;
 }
 
 int kr_overworld_load_map(kr_ctx *ctx, kr_overworld *ow, uint16_t sector) {
@@ -218,6 +229,17 @@ void kr_overworld_restore_map(kr_overworld *ow, const kr_map_keep *keep) {
     ow->map_loaded = keep->loaded;
     ow->map_dirty = keep->dirty;
     ow->map_label = keep->label;
+}
+
+// A sector buffer that could be neither written nor kept: the site change would lose it.
+bool kr_overworld_refuse_unkept(kr_ctx *ctx, kr_overworld *ow) {
+    if (!ow->unkept) return false;
+    char line[48];
+    std::snprintf(line, sizeof line, "[engine] sector %u%u not saved", ow->unkept_sector & 15u,
+                  (ow->unkept_sector >> 8) & 15u);
+    seam_str_out(ctx, line);
+    seam_char_print(ctx, 0x0D);
+    return true;
 }
 
 void kr_overworld_engine_line(kr_ctx *ctx, const char *text) {

@@ -43,7 +43,7 @@ int kr_game_run(kr_ctx *ctx) {
         // MEND: a world that does not open after a new character is said on the screen as at
         // the title's play entry, the directory on standard error, and the run fails (status 1)
         // instead of closing the window as a normal end.
-        std::fprintf(stderr, "overworld: %s\n", ow->message);
+        kr_overworld_report(ctx, ow);
         kr_title_world_unavailable(ctx, ow->reason);
         ctx->quit = 1;
     }

@@ -176,7 +176,8 @@ bool play(kr_ctx *ctx) {
     if (played) {
         kr_overworld_loop(ctx, ow);
     } else {
-        std::fprintf(stderr, "overworld: %s\n", ow ? ow->message : "no memory for the overworld");
+        if (ow) kr_overworld_report(ctx, ow);
+        else std::fprintf(stderr, "overworld: no memory for the overworld record\n");
         kr_title_world_unavailable(ctx, ow ? ow->reason : "no memory for the overworld");
     }
     std::free(ow);
