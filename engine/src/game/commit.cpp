@@ -8,6 +8,7 @@
 
 #include "files/save.h"
 #include "files/world.h"
+#include "game/creatures.h"
 #include "game/movement.h"
 #include "game/overworld.h"
 #include "gen_content.h"
@@ -154,6 +155,9 @@ void kr_overworld_save(kr_ctx *ctx, kr_overworld *ow, const kr_save_policy *poli
     }
     seam_str_out(ctx, KR_S_ONE_MOMENT);
     carriage_return_prompt(ctx);
+    // Saving stores the creature table first, so a wound or a kill that no creature's move has
+    // stored since is kept with the sector.
+    kr_monsters_store(ctx, ow);
     // MEND: a save that did not reach the disk is said, not passed off as done.
     if (save_body(ctx, ow) != 0) {
         seam_str_out(ctx, KR_S_SAVE_FAILED);
