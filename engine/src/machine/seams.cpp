@@ -68,8 +68,10 @@ void seam_str_out(kr_ctx *ctx, const char *text) {
         char shown[160];
         size_t n = len < 159 ? len : 159;
         for (size_t i = 0; i < n; ++i) {
-            auto b = static_cast<uint8_t>(text[i]);
-            shown[i] = (b == 0x0D || b == 0x0A) ? '|' : static_cast<char>(b & 0x7F);
+            // MEND: the byte is masked before carriage return and line feed are looked for, so
+            // 0x8D and 0x8A do not split the trace line; 0x80 (masked to 0) would cut it short.
+            auto b = static_cast<uint8_t>(static_cast<uint8_t>(text[i]) & 0x7F);
+            shown[i] = (b == 0x0D || b == 0x0A) ? '|' : b == 0 ? '.' : static_cast<char>(b);
         }
         shown[n] = 0;
         kr_trace(ctx, "str_out", "4FDF", "text=%s", shown);
