@@ -8,6 +8,7 @@
 #include "machine/dump.h"
 #include "machine/replay.h"
 #include "machine/rng.h"
+#include "machine/steplog.h"
 #include "machine/trace.h"
 #include "machine/vram.h"
 
@@ -110,6 +111,7 @@ int seam_key_poll(kr_ctx *ctx, uint8_t key[2]) {
     int r = ctx->input->poll(ctx, key);
     if (r > 0) {
         upper_case_key(key);
+        ctx->keys_read++;
         kr_trace(ctx, "key_poll", "4F4D", "ready=1 ch=0x%02X", key[0]);
         return 1;
     }
@@ -127,6 +129,7 @@ int seam_key_wait(kr_ctx *ctx, uint8_t key[2]) {
     unsigned shown = 0;
     if (r >= 1) {
         upper_case_key(key);
+        ctx->keys_read++;
         shown = key[0];
     }
     kr_trace(ctx, "key_wait", "4F4D", "got=%d ch=0x%02X", r, shown);
@@ -167,6 +170,7 @@ void seam_present(kr_ctx *ctx) {
     bool was_dirty = ctx->vram.dirty != 0;
     kr_vram_flush(&ctx->vram, ctx);
     if (was_dirty && ctx->replay) kr_replay_record(ctx);
+    if (was_dirty && ctx->steplog) kr_steplog_record(ctx);
     if (ctx->opt.dump_each) {
         kr_dump_screen(ctx, stdout);
         std::fflush(stdout);
