@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "entry/options.h"
+#include "entry/settings.h"
 #include "files/save.h"
 #include "game/loop.h"
 #include "game/overworld.h"
@@ -141,10 +142,32 @@ int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
     return end_run(ctx, ctx->quit);
 }
 
+// The settings file, read after the command line but only for what the command line left unset,
+// which is the same as reading it first and letting the command line override it.
+void read_settings(kr_ctx *ctx, const kr_entry_opts &o, kr_settings *s) {
+    for (int i = 0; i < KR_SET_COUNT; ++i)
+        if (o.from_line & (1u << i)) s->origin[i].source = KR_FROM_COMMAND_LINE;
+    if (o.no_config) return;
+    if (o.config_path)
+        std::snprintf(s->path, sizeof s->path, "%s", o.config_path);
+    else if (kr_settings_default_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                                      s->path, sizeof s->path) != 0)
+        return;
+    kr_settings_read_file(ctx, s, stderr);
+    if (o.config_path && s->state == KR_SETTINGS_ABSENT)
+        std::fprintf(stderr, "kr: --config %s: no such file; no settings were read\n", s->path);
+}
+
 int run(kr_ctx *ctx, int argc, char **argv) {
     kr_entry_opts o{};
     int rc = kr_parse_command_line(ctx, &o, argc, argv);
     if (rc != KR_PARSE_CONTINUE) return rc;
+    kr_settings settings{}; // the file's values, pointed at by the options until run returns
+    read_settings(ctx, o, &settings);
+    if (o.print_config) {
+        kr_settings_print(ctx, &settings, stdout);
+        return 0;
+    }
     if ((rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
 
     std::fprintf(stderr, "kr: art source: %s\n",

@@ -17,6 +17,13 @@ struct kr_entry_opts {
     uint8_t rng_bytes[6];
     const char *dump_map_path;
     const char *dump_ds_path;
+    // The settings file: --config FILE names another, --no-config reads none; --print-config
+    // shows what is in force and ends the run. from_line has bit (1 << kr_setting_id) set for
+    // each setting the command line gave, which the file then leaves alone.
+    const char *config_path;
+    int no_config;
+    int print_config;
+    uint32_t from_line;
 };
 
 inline constexpr int KR_PARSE_CONTINUE = -1;
