@@ -3,7 +3,7 @@
 # Elsewhere it names the packages to install and stops if a build tool is missing.
 set -euo pipefail
 
-want=(g++ cmake ninja-build libsdl2-dev)
+want=(g++ cmake ninja-build libsdl2-dev libpng-dev)
 # The tests also drive a real window under Xvfb, with the X11 and XTest client libraries.
 [ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb libx11-dev libxtst-dev)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
