@@ -34,7 +34,7 @@ cat >&2 <<TXT
 kr: missing: ${missing[*]}
 kr: install a C++20 compiler (g++ 12 or clang 14 or later), CMake 3.25 or later, Ninja and SDL3
 kr: or SDL2 (without either, kr builds with no window), libpng for PNG screenshots; for the
-kr: tests also GoogleTest, Google
-kr: Benchmark (optional), Python 3, Xvfb and the X11 and XTest headers, then run this again.
+kr: tests also GoogleTest, Google Benchmark (optional), Python 3, netpbm, Xvfb, jwm and the X11
+kr: and XTest headers, then run this again.
 TXT
 exit 1

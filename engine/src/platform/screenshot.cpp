@@ -26,8 +26,9 @@ int kr_screenshot_dir(const char *save_dir, char *out, size_t size) {
     bool no_name = name_len == 0 || (name_len == 1 && dir[base] == '.') ||
                    (name_len == 2 && dir[base] == '.' && dir[base + 1] == '.');
     int w;
-    if (no_name)
-        w = std::snprintf(out, size, "%.*s/screenshots", static_cast<int>(n), dir);
+    if (no_name) // "/" keeps its one slash
+        w = std::snprintf(out, size, "%.*s%sscreenshots", static_cast<int>(n), dir,
+                          dir[n - 1] == '/' ? "" : "/");
     else if (base == 0)
         w = std::snprintf(out, size, "screenshots");
     else // the parent with its slash: "/home/u/kr/" or "/"
