@@ -144,6 +144,7 @@ int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
 
 // The settings file, read after the command line but only for what the command line left unset,
 // which is the same as reading it first and letting the command line override it.
+// MEND: the command line alone configured the DOS program's re-creation; a player's settings stay.
 void read_settings(kr_ctx *ctx, const kr_entry_opts &o, kr_settings *s) {
     for (int i = 0; i < KR_SET_COUNT; ++i)
         if (o.from_line & (1u << i)) s->origin[i].source = KR_FROM_COMMAND_LINE;

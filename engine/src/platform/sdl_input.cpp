@@ -44,6 +44,7 @@ bool map_key(SDL_Keycode code, SDL_Keymod mod, uint8_t scancode, uint8_t key[2])
 
 // The window's own keys, which never reach the game: Alt-Enter and F11 switch fullscreen, F12
 // saves a screenshot. Held keys do not repeat them. True when the key was one of them.
+// MEND: the window's key table dropped them all; players look for fullscreen and screenshots there.
 bool window_key(kr_ctx *ctx, const SDL_KeyboardEvent &k) {
     bool fullscreen = k.key == SDLK_F11 || (k.key == SDLK_RETURN && (k.mod & SDL_KMOD_ALT));
     if (!fullscreen && k.key != SDLK_F12) return false;

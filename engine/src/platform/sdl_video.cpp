@@ -206,6 +206,7 @@ bool stretch_rows(kr_sdl_renderer_state *s, int scale) {
 // The texture to draw and where: in 4:3 the stretched rows at the largest whole scale of 320 by
 // 240; with square pixels, or in 4:3 when the rows cannot be had or the output is smaller than
 // one picture, the plain 320 by 200 texture at its own fit.
+// MEND: 4:3 by default, as the DOS screen stood on its monitor; square pixels with --aspect square.
 SDL_Texture *place_picture(kr_sdl_renderer_state *s, int w, int h, kr_fit *fit) {
     if (s->aspect == 0) {
         *fit = kr_fit_shown(w, h, 0);
