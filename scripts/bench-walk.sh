@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The scripted walk of the overworld benchmark: moves per second (10,000 moves, headless), and
+# The scripted walks of the overworld benchmark (the surface and the demonstration dungeon):
+# moves per second (10,000 moves, headless), and
 # instructions per move counted by callgrind over a walk of 1,000 moves inside the loop alone.
 # Needs a build with Google Benchmark (build/kr_bench) and valgrind.
 set -euo pipefail
@@ -7,8 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/setup-deps.sh bench
 cmake -S . -B build -G Ninja -DKR_WERROR=ON >/dev/null
 cmake --build build --target kr_bench >/dev/null
-build/kr_bench --benchmark_filter='BM_(Overworld|DemoWorld)(Walk/10000|Draw)' 2>/dev/null
-for walk in OverworldWalk DemoWorldWalk; do
+build/kr_bench --benchmark_filter='BM_(Overworld|DemoWorld|DemoDungeon)(Walk/10000|Draw)' 2>/dev/null
+for walk in OverworldWalk DemoWorldWalk DemoDungeonWalk; do
   out=$(mktemp)
   valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='kr_overworld_loop*' \
     build/kr_bench --benchmark_filter="BM_$walk/1000/iterations:1" >/dev/null 2>&1

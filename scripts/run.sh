@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds kr and starts the game in a window on the engine's own demonstration world, with the
-# engine's own tiles and enhanced fidelity (a new character enters the world at once). The world
-# and the saves live in ${XDG_DATA_HOME:-~/.local/share}/kr; the world is copied there from the
-# build, and copied again when a rebuild changed it (the saves stay). Without a display it says so
-# and plays a short headless walk on a scratch copy instead, printing the final screen and state.
-# Extra arguments go to kr (for example --dev, so that Ctrl-Q quits).
+# Builds what playing needs (kr, the demonstration world and its generator; no tests), lays them
+# out as an installation would in build/play (bin/kr, share/kr/world), and starts the game in a
+# window with enhanced fidelity (a new character enters the world at once). With no game files
+# here and no --data-dir, kr plays the demonstration world from a copy in
+# ${XDG_DATA_HOME:-~/.local/share}/kr/world with the saves beside it; a rebuild that changes the
+# world refreshes that copy, and the files the game has written there stay (kr says what it did).
+# Without a display it says so and plays a short headless walk on a scratch copy instead,
+# printing the final screen and state. Extra arguments go to kr (for example --dev: Ctrl-Q quits).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build >/dev/null
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja
+cmake --build build --target kr world
+cmake --install build --component play --prefix build/play >/dev/null
+kr=build/play/bin/kr
 
 # True when $WAYLAND_DISPLAY or $DISPLAY names a display that answers.
 display_usable() {
@@ -31,24 +35,9 @@ display_usable() {
   return 1
 }
 
-home="${XDG_DATA_HOME:-$HOME/.local/share}/kr"
-
-# A fresh copy of the demonstration world in $1 (the game writes its sector files back).
-copy_world() {
-  rm -rf "$1.new"
-  cp -R build/world "$1.new"
-  rm -rf "$1"
-  mv "$1.new" "$1"
-}
-
-if ! build/kr --version | grep -q ' sdl=none '; then
+if ! "$kr" --version | grep -q ' sdl=none '; then
   if display_usable; then
-    mkdir -p "$home/saves"
-    if ! cmp -s build/world/MANIFEST.txt "$home/world/MANIFEST.txt"; then
-      [ -d "$home/world" ] && echo "kr: the demonstration world changed; refreshing $home/world" >&2
-      copy_world "$home/world"
-    fi
-    exec build/kr --cleanroom --enhanced --data-dir "$home/world" --save-dir "$home/saves" "$@"
+    exec "$kr" --enhanced "$@"
   fi
   echo "kr: no display found (DISPLAY and WAYLAND_DISPLAY unset or not answering);" \
        "playing a short walk headless instead" >&2
@@ -57,6 +46,6 @@ else
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-copy_world "$scratch/world"
-build/kr --headless --cleanroom --enhanced --data-dir "$scratch/world" --save-dir "$scratch/saves" \
+cp -R build/play/share/kr/world "$scratch/world"
+"$kr" --headless --cleanroom --enhanced --data-dir "$scratch/world" --save-dir "$scratch/saves" \
   --script scripts/demo-walk.txt --dump-state "$@"

@@ -6,11 +6,11 @@ cd "$(dirname "$0")/.."
 scripts/setup-deps.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -G Ninja -DKR_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DKR_WERROR=ON -DKR_TESTS_REQUIRED=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -G Ninja -DKR_WERROR=ON -DKR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-asan -G Ninja -DKR_WERROR=ON -DKR_TESTS_REQUIRED=ON -DKR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

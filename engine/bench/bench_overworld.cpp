@@ -17,6 +17,7 @@
 
 #include "game/loop.h"
 #include "game/overworld.h"
+#include "game/sites.h"
 #include "game/view.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
@@ -59,17 +60,25 @@ struct WalkWorld {
 };
 
 // Keys from memory: a walk of n arrow keys in long legs east, south, west and north, then the
-// end of the input.
+// end of the input. Inside a dungeon the arrows advance, retreat and turn: there the walk is a
+// round of advances with a turn now and then and a retreat.
 struct Walk {
     long next = 0, count = 0;
+    bool dungeon = false;
 };
 
 int walk_poll(kr_ctx *ctx, uint8_t key[2]) {
     auto *w = static_cast<Walk *>(ctx->input_state);
     if (w->next >= w->count) return -1;
+    // The creatures fight back: hit points and food are topped up before every key, so each
+    // key of the walk is the move of a living character (a dead one starves on its first
+    // refused step and ends the loop early).
+    ctx->ds[KR_DS_HP] = 0x99;
+    ctx->ds[KR_DS_FOOD] = 0x99;
     static const uint8_t legs[4] = {0xF3, 0xF1, 0xF2, 0xF0};
+    static const uint8_t round[8] = {0xF0, 0xF0, 0xF3, 0xF0, 0xF0, 0xF2, 0xF1, 0xF0};
     long i = w->next++;
-    key[0] = legs[(i / 37) % 4];
+    key[0] = w->dungeon ? round[i % 8] : legs[(i / 37) % 4];
     key[1] = 0;
     return 1;
 }
@@ -106,6 +115,7 @@ struct Game {
     }
     ~Game() { kr_clock_script.shutdown(&ctx); }
     void refill() {
+        ctx.ds[KR_DS_LIGHT] = 150; // inside, the corridor is drawn on every step
         ctx.ds[KR_DS_HP] = 0x99;
         ctx.ds[KR_DS_FOOD] = 0x99;
         ctx.ds[KR_DS_FOOD + 1] = 0x99;
@@ -115,12 +125,16 @@ struct Game {
 
 void walk(benchmark::State &state, Game &game) {
     game.walk.count = state.range(0);
+    int flashes = game.ctx.flashes;
     for (auto _ : state) {
         game.refill();
         game.walk.next = 0;
         kr_overworld_loop(&game.ctx, game.ow.get());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    // How often the creatures landed a blow (or the player one) in the walk.
+    state.counters["flashes_per_move"] = static_cast<double>(game.ctx.flashes - flashes) /
+                                         static_cast<double>(state.iterations() * state.range(0));
 }
 
 void BM_OverworldWalk(benchmark::State &state) {
@@ -139,6 +153,25 @@ void BM_DemoWorldWalk(benchmark::State &state) {
 }
 BENCHMARK(BM_DemoWorldWalk)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoWorldWalk)->Arg(1000)->Iterations(1);
+
+// The round of advances, turns and retreats inside the demonstration dungeon, lit: every step
+// with the corridor's picture, the creatures' turn and their arrivals, the torch and the food.
+void BM_DemoDungeonWalk(benchmark::State &state) {
+    static Game game(true);
+    static bool entered = false;
+    if (!entered) {
+        entered = true;
+        game.ow->x = 15; // the dungeon's entrance
+        game.ow->y = 46;
+        kr_overworld_enter(&game.ctx, game.ow.get());
+        game.walk.dungeon = true;
+    }
+    if (game.ow->cur_site != 5) return state.SkipWithError("the demonstration dungeon did not open");
+    walk(state, game);
+}
+BENCHMARK(BM_DemoDungeonWalk)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoDungeonWalk)->Arg(1000)->Iterations(1);
+BENCHMARK(BM_DemoDungeonWalk)->Arg(20000)->Iterations(1);
 
 void BM_OverworldDraw(benchmark::State &state) {
     static Game game;

@@ -1,5 +1,6 @@
-// Any bytes as a world and a game: a surface map and creature file (also every site's), a
-// player record and a run of keys, played headless through the overworld loop. The rules must
+// Any bytes as a world and a game: a surface map, creature file and talk file (also every site's,
+// towers' and dungeons' levels among them), the stroke table of their creature sprites, a player
+// record and a run of keys, played headless through the overworld loop. The rules must
 // stay inside their maps and tables whatever the sector files, the record and the keys hold.
 #include <stdlib.h>
 
@@ -60,25 +61,29 @@ const kr_input_ops fuzz_keys = {
     .shutdown = nullptr,
 };
 
-constexpr size_t MAP = 4096, MONX = 256, RECORD = 256;
+constexpr size_t MAP = 4096, MONX = 256, RECORD = 256, TLKX = 256, STROKES = 2048;
 
 } // namespace
 
 // Layout: two setting bytes (seed; enhanced and keep-site-state), a count of key bytes, the body
-// repeated to fill the map, the creature file and the player record, then the keys themselves.
+// repeated to fill the map, the creature file, the player record, the talk file and the stroke
+// table, then the
+// keys themselves.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 4) return 0;
     const uint8_t *settings = data;
     size_t n_keys = std::min<size_t>(data[2] * 4u, size - 4);
     const uint8_t *body = data + 3;
     size_t body_len = size - 3 - n_keys;
-    uint8_t files[MAP + MONX + RECORD];
+    static uint8_t files[MAP + MONX + RECORD + TLKX + STROKES];
     for (size_t i = 0; i < sizeof files; ++i) files[i] = body[i % body_len];
     for (int site = 0; site <= 5; ++site) {
         std::string digits = "3" + std::to_string(site);
         put("mapx" + digits, files, MAP);
         put("monx" + digits, files + MAP, MONX);
+        put("tlkx" + digits, files + MAP + MONX + RECORD, TLKX);
     }
+    put("monsters", files + MAP + MONX + RECORD + TLKX, STROKES);
     std::remove((scratch() + "/PLAYER").c_str());
     const uint8_t *record = files + MAP + MONX;
     keys k{data + size - n_keys, data + size};

@@ -30,6 +30,7 @@ GameCtx::~GameCtx() {
     if (ctx.input_state) ctx.input->shutdown(&ctx);
     kr_clock_script.shutdown(&ctx);
     if (trace_) std::fclose(trace_);
+    if (ctx.dg_lines) std::fclose(ctx.dg_lines);
 }
 
 void GameCtx::keys(const std::vector<std::string> &tokens) {

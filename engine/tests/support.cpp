@@ -111,6 +111,23 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     return r;
 }
 
+RunResult run_kr_as_nobody(const std::vector<std::string> &args, const std::string &cwd) {
+    if (geteuid() != 0) return run_kr(args, cwd);
+    const char *setpriv = "/usr/bin/setpriv";
+    if (access(setpriv, X_OK) != 0) return RunResult{-2, "", ""};
+    std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups", KR_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    RunResult r = run_program(setpriv, words, cwd);
+    if (r.status == 127 || r.err.rfind("setpriv:", 0) == 0) r.status = -2;
+    return r;
+}
+
+void give_to_nobody(const std::string &path) {
+    if (geteuid() == 0 && chown(path.c_str(), 65534, 65534) != 0) {
+        // Left as it is: the test that needs it skips when kr cannot run as nobody.
+    }
+}
+
 int start_kr(const std::vector<std::string> &args, const std::vector<std::string> &env,
              const std::string &out_path, const std::string &err_path) {
     return spawn(KR_BINARY, args, "", env, out_path, err_path);
@@ -135,6 +152,16 @@ std::vector<std::string> split_lines(const std::string &text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+int temporaries_in(const std::string &dir) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        n += name.find(".krtmp.") != std::string::npos || name.find(".tmp.") != std::string::npos;
+    }
+    return n;
 }
 
 std::string without_leak_check() {

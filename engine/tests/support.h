@@ -35,6 +35,12 @@ struct RunResult {
 RunResult run_kr(const std::vector<std::string> &args, const std::string &cwd = "",
                  const std::vector<std::string> &env = {});
 
+// Runs build/kr as the user nobody when this process is root (through setpriv), so that file
+// permissions hold; as this user otherwise. status is -2 when that cannot be done here.
+RunResult run_kr_as_nobody(const std::vector<std::string> &args, const std::string &cwd = "");
+// Gives path to the user nobody when this process is root (chown, not recursive).
+void give_to_nobody(const std::string &path);
+
 // The same for any program of the build (a tool or a generator).
 RunResult run_program(const std::string &program, const std::vector<std::string> &args,
                       const std::string &cwd = "", const std::vector<std::string> &env = {});
@@ -47,6 +53,9 @@ int start_kr(const std::vector<std::string> &args, const std::vector<std::string
 int wait_for(int pid, int timeout_ms);
 
 std::vector<std::string> split_lines(const std::string &text);
+
+// The engine's temporaries in dir: entries whose names hold ".krtmp." or ".tmp.".
+int temporaries_in(const std::string &dir);
 
 // The environment entry that turns LeakSanitizer off for a started kr, keeping the inherited
 // ASAN_OPTIONS otherwise. Runs that open SDL's video drivers need it in the sanitizer build: the

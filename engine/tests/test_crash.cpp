@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,7 +22,6 @@
 
 namespace {
 
-using kr_test::file_exists;
 using kr_test::GameCtx;
 using kr_test::read_bytes;
 using kr_test::write_bytes;
@@ -29,7 +29,7 @@ using kr_test::write_bytes;
 constexpr int KILLS = 150;
 
 struct KillLoop {
-    int stale_temporaries = 0; // kills that left a .krtmp behind: the kill hit a store
+    int stale_temporaries = 0; // kills that left a temporary behind: the kill hit a store
 };
 
 // Forks a child that runs store(k) for k = 0, 1, 2, ... until killed; kills it after a random
@@ -53,7 +53,8 @@ KillLoop kill_during_stores(const std::function<void(int)> &store, const std::st
         waitpid(pid, &st, 0);
         auto now = read_bytes(target);
         EXPECT_TRUE(now == a || now == b) << "kill " << i << ": " << now.size() << " bytes";
-        if (file_exists(target + ".krtmp")) result.stale_temporaries++;
+        std::string dir = std::filesystem::path(target).parent_path().string();
+        if (kr_test::temporaries_in(dir) > 0) result.stale_temporaries++;
     }
     return result;
 }
@@ -77,10 +78,11 @@ TEST(CrashDuringSave, PlayerIsOldOrNew) {
         },
         player, image[0], image[1]);
     EXPECT_GT(loop.stale_temporaries, 0) << "no kill landed inside a store";
-    // A temporary left by a killed store does not stand in the way of the next one.
+    // A temporary left by a killed store does not stand in the way of the next one, which
+    // removes those of the runs that are gone.
     EXPECT_EQ(kr_save_load(&ctx), 0);
     EXPECT_EQ(kr_save_store(&ctx), 0);
-    EXPECT_FALSE(file_exists(player + ".krtmp"));
+    EXPECT_EQ(kr_test::temporaries_in(g.saves()), 0);
 }
 
 TEST(CrashDuringSave, SectorFileIsOldOrNew) {
@@ -107,7 +109,7 @@ TEST(CrashDuringSave, SectorFileIsOldOrNew) {
         map, image[0], image[1]);
     EXPECT_GT(loop.stale_temporaries, 0) << "no kill landed inside a store";
     EXPECT_EQ(kr_world_store(&ctx, ow.get(), 1), 0);
-    EXPECT_FALSE(file_exists(map + ".krtmp"));
+    EXPECT_EQ(kr_test::temporaries_in(g.data()), 0);
 }
 
 } // namespace

@@ -147,7 +147,8 @@ TEST_F(Creation, SaveAndResetActOnlyOnEnter) {
     EXPECT_EQ(ctx.vram.cursor_row, 4);
 }
 
-// Accepted forms: the bonuses in BCD and nothing but the listed bytes written.
+// Accepted forms: the bonuses in BCD, the listed bytes written over the blank record (nothing of
+// a character held before stays), and no byte outside the record changed.
 TEST_F(Creation, AcceptedCharacters) {
     struct Case {
         Keys stats;
@@ -189,10 +190,11 @@ TEST_F(Creation, AcceptedCharacters) {
                                  KR_DS_PLAYER_XY,  KR_DS_PLAYER_XY + 1, KR_DS_TEXT_COL,   KR_DS_TEXT_ROW};
         for (int i = 0; i < 16; ++i) written.insert(KR_DS_PLAYER_NAME + i);
         for (int i = 0; i < 6; ++i) written.insert(KR_DS_PLAYER_STATS + i);
-        for (int i = 0; i < KR_DS_SIZE; ++i)
-            if (!written.count(i)) {
-                EXPECT_EQ(ctx.ds[i], before[i]) << "DS byte " << i;
-            }
+        for (int i = 0; i < KR_DS_SIZE; ++i) {
+            if (written.count(i)) continue;
+            bool in_record = i >= KR_DS_PLAYER_RECORD && i < KR_DS_PLAYER_RECORD + KR_PLAYER_RECORD_SIZE;
+            EXPECT_EQ(ctx.ds[i], in_record ? 0 : before[i]) << "DS byte " << i;
+        }
         auto file = read_bytes(g.saves() + "/PLAYER");
         ASSERT_EQ(file.size(), 384u);
         EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 256), record());
@@ -242,7 +244,7 @@ TEST_F(Creation, FailedStore) {
     std::vector<uint8_t> blank(384);
     kr_save_blank_template(blank.data());
     kr_test::write_bytes(g.saves() + "/PLAYER", blank);
-    std::filesystem::create_directory(g.saves() + "/PLAYER.krtmp"); // no temporary can be made
+    std::filesystem::permissions(g.saves() + "/PLAYER", std::filesystem::perms(0444)); // read-only
     EXPECT_EQ(create(STR40 + TO_SEX + Keys{"M", "3", "1", "B", TAB, CR}), -1);
     EXPECT_EQ(stat(0), 0x65) << "the DS mirror already holds the new character";
     EXPECT_EQ(read_bytes(g.saves() + "/PLAYER"), blank);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "files/out_file.h"
 #include "machine/frame.h"
 #include "machine/tiles.h"
 #include "machine/vram.h"

@@ -275,7 +275,8 @@ TEST_F(Moves, AnUnwrittenSurfaceIsNotLostBySiteChanges) {
     ctx.opt.enhanced = 1;
     kr_test::write_map(w.data(), 3, 2, SectorMap(0x0C));
     start(SectorMap().set(33, 23, TOWN).set(34, 23, 0x44));
-    std::filesystem::create_directory(w.data() + "/mapx30.krtmp"); // the store cannot write
+    std::string surface = w.data() + "/mapx30";
+    std::filesystem::permissions(surface, std::filesystem::perms(0444)); // the store cannot write
     w.play({EAST, "B", EAST, "X", WEST, WEST, "E"}); // ride the horse one cell on, into town
     EXPECT_EQ(ow.cur_site, 2);
     EXPECT_EQ(kr_test::read_map(w.data(), 3, 0).at(35, 23), GRASS) << "the file is as it was";
@@ -284,7 +285,7 @@ TEST_F(Moves, AnUnwrittenSurfaceIsNotLostBySiteChanges) {
     EXPECT_EQ(ow.map[23 * 64 + 35], 0x44) << "the horse where it was left came back with the map";
     EXPECT_EQ(ow.map[23 * 64 + 34], GRASS);
     EXPECT_EQ(ow.map_dirty, 1);
-    std::filesystem::remove(w.data() + "/mapx30.krtmp");
+    std::filesystem::permissions(surface, std::filesystem::perms(0644));
     w.play({"Q"});
     EXPECT_EQ(ow.map_dirty, 0);
     EXPECT_EQ(kr_test::read_map(w.data(), 3, 0).at(35, 23), 0x44);
@@ -303,20 +304,20 @@ TEST_F(Moves, ASiteWithoutCreaturesLeavesTheSurfacesCreaturesAlone) {
     EXPECT_EQ(w.ds(KR_DS_MON_TYPE + 4), 0x40);
 }
 
-// Towers and dungeons are entered with their files, but play inside is not built: the player
-// is told so and the next arrow brings them back to the entrance.
-TEST_F(Moves, DungeonsAreEnteredButNotBuilt) {
+// A dungeon is entered at (5, 5) of level 0, dark and facing east; the arrows are its own, and
+// the level ends at no map edge: the player stays inside.
+TEST_F(Moves, DungeonsAreEnteredOnLevelZero) {
     kr_test::write_map(w.data(), 3, 5, SectorMap(0x80));
     start(SectorMap().set(33, 23, DUNGEON));
     w.play({"E"});
     EXPECT_EQ(ow.cur_site, 5);
     EXPECT_EQ(ow.x * 100 + ow.y, 505);
-    EXPECT_NE(w.text().find("ENTER-DUNGEON\n[engine] not built yet\nCMD:"), std::string::npos)
+    EXPECT_NE(w.text().find("ENTER-DUNGEON\n\nIT'S DARK!CMD:"), std::string::npos)
         << w.text();
     w.play({NORTH});
-    EXPECT_EQ(ow.cur_site, 0);
-    EXPECT_EQ(ow.x * 100 + ow.y, 3323);
-    EXPECT_EQ(ow.turns, 0);
+    EXPECT_EQ(ow.cur_site, 5);
+    EXPECT_EQ(ow.x * 100 + ow.y, 505);
+    EXPECT_EQ(ow.turns, 1);
 }
 
 } // namespace

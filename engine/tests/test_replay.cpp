@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "files/out_file.h"
 #include "machine/ctx.h"
 #include "machine/dump.h"
 #include "machine/replay.h"

@@ -168,44 +168,52 @@ TEST_F(Save, MissingFileOrDirectory) {
     EXPECT_FALSE(file_exists(gone)) << "store never creates the directory";
 }
 
-// A store that cannot be made leaves the old PLAYER exactly as it was and no temporary behind.
-TEST_F(Save, FailedStoresLeaveTheOldFile) {
+// A store that is refused leaves the old PLAYER exactly as it was and no temporary behind.
+TEST_F(Save, RefusedStoresLeaveTheOldFile) {
     auto old = random_bytes(KR_SAVE_FILE_SIZE, 11);
     write_bytes(player(), old);
     fill_record(12);
 
-    // The temporary cannot be created.
-    std::filesystem::create_directory(player() + ".krtmp");
+    // Made read-only by its mode: refused for root as for anyone.
+    std::filesystem::permissions(player(), std::filesystem::perms(0444));
     EXPECT_EQ(kr_save_store(&ctx), 2);
     EXPECT_EQ(read_bytes(player()), old);
-    std::filesystem::remove(player() + ".krtmp");
+    EXPECT_EQ(kr_test::temporaries_in(g.saves()), 0);
 
-    // A read-only save directory (PLAYER itself writable).
+    // Writable by its mode, but not by this user.
+    std::filesystem::permissions(g.dir.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(player(), std::filesystem::perms(0644));
+    std::filesystem::permissions(g.saves(), std::filesystem::perms(0777));
+    int r = kr_test::run_unprivileged([&] { return kr_save_store(&ctx); });
+    if (r < 0) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(read_bytes(player()), old);
+    EXPECT_EQ(kr_test::temporaries_in(g.saves()), 0);
+}
+
+// The directory takes no temporary but PLAYER may be written: it is rewritten in place.
+TEST_F(Save, ADirectoryWithoutRoomForATemporaryStillSaves) {
+    write_bytes(player(), random_bytes(KR_SAVE_FILE_SIZE, 11));
+    fill_record(12);
     std::filesystem::permissions(g.dir.path(), std::filesystem::perms(0755));
     std::filesystem::permissions(player(), std::filesystem::perms(0666));
     std::filesystem::permissions(g.saves(), std::filesystem::perms(0555));
     int r = kr_test::run_unprivileged([&] { return kr_save_store(&ctx); });
     std::filesystem::permissions(g.saves(), std::filesystem::perms(0755));
     if (r < 0) GTEST_SKIP() << "cannot drop privileges here";
-    EXPECT_EQ(r, 2);
-    EXPECT_EQ(read_bytes(player()), old);
-    EXPECT_FALSE(file_exists(player() + ".krtmp"));
-
-    // A PLAYER the player made read-only.
-    std::filesystem::permissions(player(), std::filesystem::perms(0444));
-    r = kr_test::run_unprivileged([&] { return kr_save_store(&ctx); });
-    EXPECT_EQ(r, 2);
-    EXPECT_EQ(read_bytes(player()), old);
+    EXPECT_EQ(r, 0);
+    auto now = read_bytes(player());
+    ASSERT_EQ(now.size(), static_cast<size_t>(KR_SAVE_FILE_SIZE));
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + KR_PLAYER_RECORD_SIZE, record().begin()));
+    EXPECT_EQ(kr_test::temporaries_in(g.saves()), 0);
 }
 
-TEST_F(Save, FailedReplaceRemovesTheTemporary) {
-    // A PLAYER that is a non-empty directory cannot be replaced: the write fails after the
-    // temporary was written, and the temporary goes.
+TEST_F(Save, WhatIsNoFileIsNeverReplaced) {
     std::filesystem::create_directories(player() + "/inside");
     fill_record(13);
-    EXPECT_EQ(kr_save_store(&ctx), 3);
-    EXPECT_FALSE(file_exists(player() + ".krtmp"));
-    EXPECT_TRUE(std::filesystem::is_directory(player()));
+    EXPECT_EQ(kr_save_store(&ctx), 2);
+    EXPECT_TRUE(std::filesystem::is_directory(player() + "/inside"));
+    EXPECT_EQ(kr_test::temporaries_in(g.saves()), 0);
 }
 
 TEST_F(Save, PoliciesRefuseInOrder) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "files/out_file.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/seams.h"
@@ -199,7 +200,8 @@ TEST_F(Seams, FeedbackShowsOnlyInEnhancedMode) {
 TEST(Trace, DashDestinationsAndClosedTraceGoNowhereElse) {
     kr_ctx ctx;
     kr_ctx_reset(&ctx);
-    ASSERT_EQ(kr_trace_open(&ctx, "-x"), 0);
+    kr_out_file file;
+    ASSERT_EQ(kr_trace_open(&ctx, "-x", &file), 0);
     EXPECT_EQ(ctx.trace_file, stderr);
     ::testing::internal::CaptureStderr();
     kr_trace_line(&ctx, "intro", "0142");
@@ -207,7 +209,7 @@ TEST(Trace, DashDestinationsAndClosedTraceGoNowhereElse) {
     kr_trace(&ctx, "intro", "0142", "dropped %d", 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "trace: seam=intro asm=0142\n");
     EXPECT_EQ(ctx.trace_on, 0);
-    EXPECT_EQ(kr_trace_open(&ctx, "/nonexistent-dir/trace.txt"), -1);
+    EXPECT_EQ(kr_trace_open(&ctx, "/nonexistent-dir/trace.txt", &file), -1);
     EXPECT_EQ(ctx.trace_on, 0);
 }
 

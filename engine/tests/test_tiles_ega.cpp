@@ -217,24 +217,28 @@ TEST(EgaCli, RefusalsEndWithStatus2AndTheReason) {
     auto r = refused({});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "kr: --ega refused: no EGA themes directory found (looked in: "
-                     "../references/krupgrade, references/krupgrade)\n");
+                     "../references/krupgrade, references/krupgrade)\n"
+                     "kr: to see what the game folder has and lacks, run: kr --check-data --ega\n");
     EXPECT_EQ(r.out, "");
 
     fs::create_directories(root.file("references/krupgrade"));
     r = refused({"--ega-theme", "night"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "kr: --ega refused: theme 'night' not found (looked in: "
-                     "../references/krupgrade, references/krupgrade)\n");
+                     "../references/krupgrade, references/krupgrade)\n"
+                     "kr: to see what the game folder has and lacks, run: kr --check-data --ega --ega-theme night\n");
 
     r = refused({"--ega-theme-dir", "/nonexistent/themes"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "kr: --ega refused: themes dir does not exist: /nonexistent/themes\n");
+    EXPECT_EQ(r.err, "kr: --ega refused: themes dir does not exist: /nonexistent/themes\n"
+                     "kr: to see what the game folder has and lacks, run: kr --check-data --ega --ega-theme-dir /nonexistent/themes\n");
 
     write_file(root.file("references/krupgrade/EGATILES"), tiles_file(100));
     r = refused({});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "kr: --ega refused: EGATILES present but wrong size (100 B): "
-                     "../references/krupgrade/EGATILES\n");
+                     "../references/krupgrade/EGATILES\n"
+                     "kr: to see what the game folder has and lacks, run: kr --check-data --ega\n");
 
     write_file(root.file("references/krupgrade/EGATILES"), tiles_file(8192));
     r = refused({});

@@ -192,21 +192,24 @@ TEST_F(World, StoresThatCannotBeMade) {
     ow->map_label = "updated/MAPG";
     EXPECT_EQ(kr_world_store(&ctx, ow.get(), 1), 4) << "not a plain prefix";
     ow->map_label = nullptr; // null means mapx
-    std::filesystem::create_directory(at("mapx30.krtmp"));
-    EXPECT_EQ(kr_world_store(&ctx, ow.get(), 1), 4) << "the temporary cannot be created";
+    std::filesystem::permissions(at("mapx30"), std::filesystem::perms(0444));
+    EXPECT_EQ(kr_world_store(&ctx, ow.get(), 1), 4) << "a read-only file, even for root";
     EXPECT_EQ(read_bytes(at("mapx30")), old);
-    std::filesystem::remove(at("mapx30.krtmp"));
+    EXPECT_EQ(kr_test::temporaries_in(g.data()), 0);
 
+    // A directory that takes no temporary: the writable file is rewritten in place.
     std::filesystem::permissions(g.dir.path(), std::filesystem::perms(0755));
     std::filesystem::permissions(at("mapx30"), std::filesystem::perms(0666));
     std::filesystem::permissions(g.data(), std::filesystem::perms(0555));
     int r = kr_test::run_unprivileged([&] { return kr_world_store(&ctx, ow.get(), 1); });
     std::filesystem::permissions(g.data(), std::filesystem::perms(0755));
     if (r < 0) GTEST_SKIP() << "cannot drop privileges here";
-    EXPECT_EQ(r, 1);
-    EXPECT_EQ(read_bytes(at("mapx30")), old);
-    EXPECT_FALSE(file_exists(at("mapx30.krtmp")));
-    EXPECT_EQ(ow->map_dirty, 0);
+    EXPECT_EQ(r, 0);
+    auto now = read_bytes(at("mapx30"));
+    ASSERT_EQ(now.size(), 4096u);
+    EXPECT_EQ(now[0], 0x99);
+    EXPECT_TRUE(std::equal(now.begin() + 1, now.end(), old.begin() + 1));
+    EXPECT_EQ(kr_test::temporaries_in(g.data()), 0);
 }
 
 TEST_F(World, TalkRecords) {

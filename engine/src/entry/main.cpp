@@ -4,8 +4,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "entry/check_data.h"
+#include "entry/default_world.h"
 #include "entry/options.h"
 #include "entry/settings.h"
+#include "files/out_file.h"
 #include "files/save.h"
 #include "game/loop.h"
 #include "game/overworld.h"
@@ -94,12 +97,45 @@ void name_debug_run(kr_ctx *ctx, char *dir, size_t size) {
 }
 
 void write_ds_dump(kr_ctx *ctx, const char *path) {
-    FILE *out = std::fopen(path, "w");
-    if (!out || kr_state_write_dump(ctx->ds, out) != 0 || std::fclose(out) != 0) {
-        if (!out) std::fprintf(stderr, "kr: cannot open --dump-ds file '%s'\n", path);
-        else std::fprintf(stderr, "kr: cannot write --dump-ds file '%s'\n", path);
+    kr_out_file out;
+    if (kr_out_open(&out, path) != 0) {
+        std::fprintf(stderr, "kr: cannot open --dump-ds file '%s'\n", path);
+        ctx->quit = 1;
+        return;
+    }
+    bool written = kr_state_write_dump(ctx->ds, out.stream) == 0;
+    if (!written) kr_out_abandon(&out);
+    if (!written || kr_out_commit(&out) != 0) {
+        std::fprintf(stderr, "kr: cannot write --dump-ds file '%s'\n", path);
         ctx->quit = 1;
     }
+}
+
+// MEND: --play-map without a character played a blank one who died at once, and ended with 0.
+// Returns 0 when the record holds a character, else says why not and returns 1.
+int need_character(kr_ctx *ctx) {
+    int r = kr_save_load(ctx);
+    if (r == 0) return 0;
+    char path[1024];
+    kr_save_path(ctx, path, sizeof path);
+    std::fprintf(stderr,
+                 "kr: --play-map: no saved character in '%s' (%s); create one first: run kr "
+                 "without --play-map (with the same --save-dir) and choose C on the title "
+                 "screen\n",
+                 path, r == 1 ? "the record is blank" : kr_save_load_problem(ctx));
+    return 1;
+}
+
+// MEND: a headless run whose saves failed ended with 0 although the screen said "save failed".
+// The last line names what was not saved; a headless run then ends with 1.
+void report_unsaved(kr_ctx *ctx) {
+    const kr_unsaved &u = ctx->unsaved;
+    if (!u.failures) return;
+    if (u.count || u.more)
+        std::fprintf(stderr, "kr: not saved: %s%s\n", u.names, u.more ? " and more" : "");
+    else
+        std::fprintf(stderr, "kr: a save failed during the run; every file was saved later\n");
+    if (ctx->opt.headless == 1 && ctx->quit == 0) ctx->quit = 1;
 }
 
 // --play-map: the world from the player record, without the title sequence.
@@ -111,7 +147,7 @@ void play_map(kr_ctx *ctx) {
         return;
     }
     int opened = kr_overworld_init_state(ctx, ow);
-    std::fprintf(stderr, "overworld: %s\n", ow->message);
+    kr_overworld_report(ctx, ow);
     if (opened == 0)
         kr_overworld_loop(ctx, ow);
     else
@@ -120,13 +156,26 @@ void play_map(kr_ctx *ctx) {
 }
 
 // The last two steps of every run that got past start-up step 2: the recorder and the trace go.
-int end_run(kr_ctx *ctx, int status) {
+int end_run(kr_ctx *ctx, kr_entry_opts &o, int status) {
     kr_replay_end(ctx);
-    kr_trace_close(ctx);
+    if (!ctx->trace_on) return status;
+    if (kr_trace_finish(ctx, &o.trace_file) != 0) {
+        std::fprintf(stderr, "kr: cannot write trace file '%s'\n", o.trace_dest);
+        if (status == 0) status = 1;
+    }
     return status;
 }
 
-int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
+// The roll trace is complete only when the process ends.
+int close_roll_trace(kr_ctx *ctx, kr_entry_opts &o, int status) {
+    if (!ctx->roll_trace) return status;
+    ctx->roll_trace = nullptr;
+    if (kr_out_commit(&o.roll_file) == 0) return status;
+    std::fprintf(stderr, "kr: cannot write --trace-rolls file '%s'\n", o.roll_trace_path);
+    return status == 0 ? 1 : status;
+}
+
+int finish_run(kr_ctx *ctx, kr_entry_opts &o) {
     kr_game_shutdown(ctx);
     seam_present(ctx);
     release_backends(ctx);
@@ -139,7 +188,10 @@ int finish_run(kr_ctx *ctx, const kr_entry_opts &o) {
         std::fprintf(stderr, "kr: cannot write replay report '%s'\n", o.replay_path);
         ctx->quit = 1;
     }
-    return end_run(ctx, ctx->quit);
+    int status = end_run(ctx, o, ctx->quit);
+    ctx->quit = status;
+    report_unsaved(ctx);
+    return ctx->quit;
 }
 
 // The settings file, read after the command line but only for what the command line left unset,
@@ -159,32 +211,39 @@ void read_settings(kr_ctx *ctx, const kr_entry_opts &o, kr_settings *s) {
         std::fprintf(stderr, "kr: --config %s: no such file; no settings were read\n", s->path);
 }
 
-int run(kr_ctx *ctx, int argc, char **argv) {
-    kr_entry_opts o{};
+int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     int rc = kr_parse_command_line(ctx, &o, argc, argv);
     if (rc != KR_PARSE_CONTINUE) return rc;
     kr_settings settings{}; // the file's values, pointed at by the options until run returns
     read_settings(ctx, o, &settings);
-    if (o.print_config) {
+    kr_default_world world; // the options may point here until the run ends
+    if (o.print_config) { // the folders a run would use, without making the world's copy
+        kr_use_default_world(ctx, 0, &world);
         kr_settings_print(ctx, &settings, stdout);
         return 0;
     }
-    if ((rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
+    if (!o.check_data && (rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
+    bool reads_world = o.check_data || (o.rng_sequence <= 0 && !ctx->opt.selftest);
+    if (reads_world && kr_use_default_world(ctx, !o.check_data, &world) != 0) return 1;
+    if (o.check_data) return kr_run_check_data(ctx, stdout);
 
     std::fprintf(stderr, "kr: art source: %s\n",
                  ctx->opt.cleanroom ? "cleanroom (engine's own substitute tiles)"
                                 : "original tiles extracted from the user's copy");
-    if (o.trace_dest && kr_trace_open(ctx, o.trace_dest) != 0) {
+    if (o.trace_dest && kr_trace_open(ctx, o.trace_dest, &o.trace_file) != 0) {
         std::fprintf(stderr, "kr: cannot open trace file '%s'\n", o.trace_dest);
         return 2;
     }
-    if (o.roll_trace_path && !(ctx->roll_trace = std::fopen(o.roll_trace_path, "w"))) {
-        std::fprintf(stderr, "kr: cannot open --trace-rolls file '%s'\n", o.roll_trace_path);
-        return 2;
+    if (o.roll_trace_path) {
+        if (kr_out_open(&o.roll_file, o.roll_trace_path) != 0) {
+            std::fprintf(stderr, "kr: cannot open --trace-rolls file '%s'\n", o.roll_trace_path);
+            return 2;
+        }
+        ctx->roll_trace = o.roll_file.stream;
     }
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
-    auto seed = static_cast<uint8_t>(o.seed_value & 0xFF);
+    uint8_t seed = o.seed_value;
     kr_rng_seed(ctx, seed);
     ctx->opt.seed = seed;
     if (o.rng_given) kr_rng_load(ctx, o.rng_bytes);
@@ -193,18 +252,19 @@ int run(kr_ctx *ctx, int argc, char **argv) {
         kr_replay_set_keys(ctx, ctx->opt.script_path);
     }
     if (o.rng_sequence > 0) return print_test_vector(ctx, o.rng_sequence);
-    if (ctx->opt.play_map || o.dump_map_path) kr_save_load(ctx); // an empty record starts afresh
+    if (ctx->opt.play_map && !o.dump_map_path && need_character(ctx) != 0) return end_run(ctx, o, 1);
+    if (o.dump_map_path) kr_save_load(ctx); // an empty record starts afresh
     if (o.dump_map_path) {
-        return end_run(ctx, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
+        return end_run(ctx, o, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
     }
     if (init_backends(ctx, choose_backends(ctx)) != 0) {
         std::fprintf(stderr, "kr: backend initialisation failed\n");
-        return end_run(ctx, 1);
+        return end_run(ctx, o, 1);
     }
     if (kr_game_init(ctx) != 0) {
         std::fprintf(stderr, "kr: game init failed\n");
         release_backends(ctx);
-        return end_run(ctx, 1);
+        return end_run(ctx, o, 1);
     }
     char debug_dir[600]; // debug_path points here until the run ends
     if (ctx->opt.debug_cli) name_debug_run(ctx, debug_dir, sizeof debug_dir);
@@ -220,7 +280,9 @@ int run(kr_ctx *ctx, int argc, char **argv) {
 int main(int argc, char **argv) {
     kr_ctx ctx; // the one context of the process, zero-filled before the first option is read
     kr_ctx_reset(&ctx);
-    int status = run(&ctx, argc, argv);
-    if (ctx.roll_trace) std::fclose(ctx.roll_trace);
-    return status;
+    kr_entry_opts o{}; // with the trace and roll trace files, put in place as the process ends
+    int status = run(&ctx, o, argc, argv);
+    if (ctx.trace_on) status = end_run(&ctx, o, status); // the test vector leaves them open
+    if (ctx.dg_lines) std::fclose(ctx.dg_lines);
+    return close_roll_trace(&ctx, o, status);
 }

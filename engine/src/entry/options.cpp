@@ -7,68 +7,12 @@
 
 #include "entry/info.h"
 #include "entry/settings.h"
+#include "entry/option_table.h"
+#include "files/data_check.h"
+#include "files/turnlog.h"
 #include "machine/ctx.h"
 
 namespace {
-
-const char USAGE_BODY[] =
-    "  --headless            run without a window: null renderer and audio, script clock\n"
-    "  --script FILE         read keys from FILE, one token per line (needs --headless)\n"
-    "  --dump-state          at the end, print the screen box and the state JSON on stdout\n"
-    "  --renderer=R          R is 'sdl' (window, the default) or 'terminal' (ANSI)\n"
-    "  --sdl                 the same as --renderer=sdl\n"
-    "  --version             print the build information and exit\n"
-    "  --licenses            print the licence and notice of every part of this binary\n"
-    "  --video-drivers       list the video drivers SDL offers and exit\n"
-    "  --play-map            enter the overworld directly, without the title sequence\n"
-    "  --dev                 developer keys: Ctrl-Q ends the run\n"
-    "  --enhanced            enhanced fidelity: same rules, without the DOS dead ends\n"
-    "  --auto-pass-polls N   pass a turn after N idle key polls in the overworld\n"
-    "  --keep-site-state     keep a site's changes on leaving it (needs --enhanced)\n"
-    "  --dump-map FILE       render one overworld frame into the PPM FILE and exit\n"
-    "  --dump-each           print the screen box after every presentation\n"
-    "  --debug cli           write a PPM and the state JSON after every turn\n"
-    "  --debug-path D        directory for --debug cli (default /tmp; implies --debug cli)\n"
-    "  --debug-limit N       turns to log with --debug cli (default 200, 0 = no limit)\n"
-    "  --dump-screen F       save the first image the window shows into F\n"
-    "  --trace-rolls F       write one line per random draw into F\n"
-    "  --dump-ds F           at the end, write DS:0000-027F into F as hex digits\n"
-    "  --selftest            show the engine's self-test screen instead of the game\n"
-    "  --replay-report F     at the end, write a JSON report of per-step digests into F\n"
-    "  --seed N              seed byte of the random generator (default 0; low 8 bits)\n"
-    "  --rng-state HEX       load the six generator register bytes (12 hex digits)\n"
-    "  --load-ds FILE        resume the DS mirror from a --dump-ds checkpoint\n"
-    "  --rng-sequence N      print N random bytes and exit\n"
-    "  --cleanroom           draw with the engine's own substitute tiles\n"
-    "  --save-dir DIR        directory of the PLAYER file (default saves)\n"
-    "  --data-dir DIR        directory of the game's files (default .)\n"
-    "  --ega                 draw with the 16-colour EGA art pack\n"
-    "  --ega-theme NAME      EGA theme directory EGATHEME.NAME to start with\n"
-    "  --ega-theme-dir DIR   directory holding the EGA themes\n"
-    "  --fidelity F          'original' (the default) or 'enhanced' (the same as --enhanced)\n"
-    "  --aspect A            '4:3' (the default: rows 1.2 times as tall, as on a DOS monitor)\n"
-    "                        or 'square' (square pixels)\n"
-    "  --fullscreen          start in fullscreen (--windowed: in a window, the default)\n"
-    "  --scale N             the window's first size: N times the picture (1 to 8, default 2)\n"
-    "  --config FILE         read the settings from FILE instead of the config folder's\n"
-    "  --no-config           read no settings file\n"
-    "  --print-config        print the settings in force and where each came from, and exit\n"
-    "\n"
-    "settings file: $XDG_CONFIG_HOME/kr/kr.conf (else ~/.config/kr/kr.conf), one setting a\n"
-    "line, read before the command line, which overrides it: data-dir, save-dir, fidelity,\n"
-    "aspect, fullscreen, scale, ega-theme, ega-theme-dir (for example 'aspect = square')\n"
-    "\n"
-    "keys while playing:\n"
-    "  Ctrl-Q                quit: in enhanced fidelity it saves as Q does, then ends; in\n"
-    "                        original fidelity only with --dev, which ends without saving\n"
-    "  closing the window    saves as Q does where Q may save, then ends; elsewhere it asks\n"
-    "                        once whether to quit without saving\n"
-    "  Ctrl-T                cycle the EGA tile theme (with --ega), in alphabetical order\n"
-    "  Alt-Enter, F11        fullscreen on and off\n"
-    "  F12                   save the picture as shown into a numbered PNG file in the\n"
-    "                        screenshots folder beside the save directory\n"
-    "\n"
-    "  --trace[=FILE]        log every seam call with its asm address (default stderr)\n";
 
 // atoi's reading: optional white space and sign, digits to the first non-digit, 0 for none.
 int read_decimal_int(const char *s) {
@@ -82,8 +26,33 @@ int read_decimal_int(const char *s) {
     return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
 }
 
-// strtoul with base 0: decimal, 0x hexadecimal or leading-0 octal, to the first misfit.
-uint32_t read_seed(const char *s) { return static_cast<uint32_t>(std::strtoul(s, nullptr, 0)); }
+int digit_in(char c, unsigned base) {
+    int v = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 10
+            : c >= 'A' && c <= 'Z' ? c - 'A' + 10
+                                   : 99;
+    return v < static_cast<int>(base) ? v : -1;
+}
+
+// Decimal, 0x hexadecimal or leading-0 octal, with optional leading white space and sign, read
+// to the first character that does not fit, like strtoul with base 0. MEND: strtoul saturates
+// past its unsigned long, so large values seeded 255 (and 2^32 up did on a 32-bit unsigned
+// long); the low 8 bits are taken from the number as written, however long, on every platform.
+uint8_t read_seed(const char *s) {
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    unsigned base = 10;
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && digit_in(s[2], 16) >= 0) {
+        base = 16;
+        s += 2;
+    } else if (s[0] == '0') {
+        base = 8;
+    }
+    unsigned low = 0; // the number modulo 256: each step keeps only the low byte
+    for (int d; (d = digit_in(*s, base)) >= 0; ++s) low = (low * base + static_cast<unsigned>(d)) & 0xFF;
+    return static_cast<uint8_t>(negative ? (256 - low) & 0xFF : low);
+}
 
 int read_signed(const char *s) {
     long v = std::strtol(s, nullptr, 0);
@@ -142,7 +111,18 @@ void kr_print_usage(FILE *out, const char *argv0) {
     std::fprintf(out, "usage: %s [--headless] [--script FILE] [--dump-state] [--selftest] "
                       "[--trace[=FILE]]\n\n",
                  argv0);
-    std::fputs(USAGE_BODY, out);
+    kr_help_kind section = KR_HELP_OPTION;
+    for (size_t i = 0; i < KR_OPTION_HELP_COUNT; ++i) {
+        const kr_option_help &h = KR_OPTION_HELP[i];
+        if (!h.in_usage) continue;
+        if (h.kind != section) {
+            std::fputs(h.kind == KR_HELP_KEY ? "\nkeys while playing:\n" : "\n", out);
+            section = h.kind;
+        }
+        char left[64];
+        std::snprintf(left, sizeof left, "%s%s%s", h.name, h.value ? " " : "", h.value ? h.value : "");
+        std::fprintf(out, "  %-21s %s\n", left, h.summary);
+    }
 }
 
 int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) {
@@ -192,6 +172,7 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
         else if (takes("--ega-theme")) given(KR_SET_EGA_THEME, value);
         else if (takes("--ega-theme-dir")) given(KR_SET_EGA_THEME_DIR, value);
         else if (takes("--data-dir")) given(KR_SET_DATA_DIR, value);
+        else if (is(w, "--check-data")) o->check_data = 1;
         else if (takes("--seed")) o->seed_value = read_seed(value);
         else if (takes("--replay-report")) o->replay_path = value;
         else if (takes("--rng-sequence")) o->rng_sequence = read_signed(value);
@@ -280,10 +261,22 @@ int kr_check_options(kr_ctx *ctx) {
                              "sector state on a transition (docs/save-format.md § 10)\n");
         return 2;
     }
+    // MEND: a debug path too long for the turn files' names made every turn write into one
+    // file, silently cut; it is refused before the run starts.
+    if (ctx->opt.debug_cli && ctx->opt.debug_path && std::strlen(ctx->opt.debug_path) > KR_DEBUG_PATH_MAX) {
+        std::fprintf(stderr,
+                     "kr: --debug-path '%s' is too long: the turn files in it could not be named "
+                     "in full (at most %d characters)\n",
+                     ctx->opt.debug_path, KR_DEBUG_PATH_MAX);
+        return 2;
+    }
     if (ctx->opt.ega == 1) {
         char reason[512];
         if (kr_ega_check(ctx, reason, sizeof reason) != 0) {
             std::fprintf(stderr, "kr: --ega refused: %s\n", reason);
+            char hint[1024];
+            kr_check_data_hint(ctx, hint, sizeof hint);
+            std::fprintf(stderr, "%s\n", hint);
             return 2;
         }
     }

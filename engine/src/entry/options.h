@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/out_file.h"
+
 struct kr_ctx;
 
 // What only the entry uses.
@@ -12,11 +14,14 @@ struct kr_entry_opts {
     const char *replay_path;
     const char *roll_trace_path;
     int rng_sequence;        // test vector count; 0 or less does nothing
-    uint32_t seed_value;     // as parsed; only the low byte seeds
+    uint8_t seed_value;      // the low 8 bits of the number given; they seed
     int rng_given;
     uint8_t rng_bytes[6];
     const char *dump_map_path;
     const char *dump_ds_path;
+    kr_out_file trace_file; // --trace=FILE while it is written
+    kr_out_file roll_file;  // --trace-rolls while it is written
+    int check_data;          // --check-data: report on the game folder instead of playing
     // The settings file: --config FILE names another, --no-config reads none; --print-config
     // shows what is in force and ends the run. from_line has bit (1 << kr_setting_id) set for
     // each setting the command line gave, which the file then leaves alone.

@@ -20,7 +20,6 @@ bool kr_fs_writable(const char *path);
 // write (write true).
 bool kr_fs_dir_allows(const char *path, bool write);
 int kr_fs_mkdir(const char *path); // one level; 0 or -1
-long kr_fs_pid();
 
 // Calls visit(arg, name) for each entry of dir except "." and ".."; a non-zero answer stops the
 // walk. Returns 0, or -1 when the directory cannot be read.
@@ -38,6 +37,34 @@ int kr_fs_sync(FILE *f);
 // 0, or -1 with neither file changed.
 int kr_fs_rename_over(const char *from, const char *to);
 
-// Writes the bytes to tmp_path, flushes and forces them to disk, closes, and renames the file
-// onto path. Any failure removes the temporary file; returns 0 or -1.
-int kr_fs_replace(const char *path, const char *tmp_path, const void *bytes, size_t size);
+// Opens what the engine reads (PLAYER, a sector file, a picture, the executable, the cache):
+// only a regular file, and without ever blocking on a named pipe. Anything else that stands at
+// path is said on standard error, naming the path ("kr: 'saves/PLAYER' is a named pipe, not a
+// file; not read"), and gives null like a file that is not there.
+FILE *kr_fs_open_read(const char *path);
+
+// Follows the symbolic links that path names, at most 32 of them (a relative link from the
+// link's own directory), to the name they end at. 0, or -1 when out is too small or they loop.
+int kr_fs_resolve(const char *path, char *out, size_t size);
+
+// True when path is a regular file that may be rewritten: some write bit of its own mode is
+// set (a file made read-only stays so even for root) and this process may write it.
+bool kr_fs_may_rewrite(const char *path);
+
+// Creates a new file beside target for writing, exclusively and never through a link, named
+// "<target>.krtmp.<pid>" (with ".<n>" after it when that name is taken); name receives the
+// name. Temporaries of target left by runs that are provably gone are removed first.
+// null with errno on failure.
+FILE *kr_fs_create_temp(const char *target, char *name, size_t size);
+// Removes the temporaries of target ("<target>.krtmp.<pid>[.<n>]", and "<target>.tmp.<pid>"
+// of earlier cache stores) whose process is gone; only regular files are removed.
+void kr_fs_sweep_temps(const char *target);
+// Gives the open file the permission bits of like (and, when this process may, its owner).
+void kr_fs_copy_mode(FILE *f, const char *like);
+// Opens an existing regular file for writing in place: no truncation, not through a link.
+FILE *kr_fs_open_in_place(const char *path);
+// Cuts the open file to size bytes: 0 or -1.
+int kr_fs_truncate(FILE *f, long long size);
+// Opens what is not a regular file (a device, a pipe, a terminal) for writing as it stands:
+// nothing is created or truncated, and a pipe nobody reads fails (ENXIO) instead of blocking.
+FILE *kr_fs_open_direct(const char *path);

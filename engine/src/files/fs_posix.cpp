@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -40,6 +43,63 @@ void sync_parent(const char *path) {
     if (fd < 0) return;
     fsync(fd);
     close(fd);
+}
+
+const char *kind_text(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// The directory part of path ("." without one) into out; false when it does not fit.
+bool dir_of(const char *path, char *out, size_t size) {
+    const char *slash = std::strrchr(path, '/');
+    int n = !slash ? std::snprintf(out, size, ".")
+            : slash == path ? std::snprintf(out, size, "/")
+                            : std::snprintf(out, size, "%.*s", static_cast<int>(slash - path), path);
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+// A temporary name "<base>.krtmp.<pid>[.<n>]" or "<base>.tmp.<pid>": the process id, else 0.
+long temp_owner(const char *entry, const char *base) {
+    size_t n = std::strlen(base);
+    if (std::strncmp(entry, base, n) != 0) return 0;
+    const char *p = entry + n;
+    bool cache_form = std::strncmp(p, ".tmp.", 5) == 0;
+    if (std::strncmp(p, ".krtmp.", 7) == 0) p += 7;
+    else if (cache_form) p += 5;
+    else return 0;
+    char *end = nullptr;
+    errno = 0;
+    long pid = std::strtol(p, &end, 10);
+    if (end == p || errno != 0 || pid <= 0 || *p < '0' || *p > '9') return 0;
+    if (*end == '.' && !cache_form) {
+        const char *q = end + 1;
+        if (*q < '0' || *q > '9') return 0;
+        while (*q >= '0' && *q <= '9') ++q;
+        end = const_cast<char *>(q);
+    }
+    return *end ? 0 : pid;
+}
+
+struct sweep_walk {
+    const char *dir;
+    const char *base;
+};
+
+int sweep_entry(void *arg, const char *entry) {
+    auto *w = static_cast<sweep_walk *>(arg);
+    long pid = temp_owner(entry, w->base);
+    if (pid == 0 || pid == static_cast<long>(getpid())) return 0;
+    // Only a process that does not exist any more is proved gone; one we may not signal lives.
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return 0;
+    char path[1200];
+    if (!compose(path, sizeof path, w->dir, entry)) return 0;
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISREG(st.st_mode)) unlink(path);
+    return 0;
 }
 
 } // namespace
@@ -79,8 +139,6 @@ int kr_fs_rename_over(const char *from, const char *to) {
 
 int kr_fs_mkdir(const char *path) { return path && mkdir(path, 0777) == 0 ? 0 : -1; }
 
-long kr_fs_pid() { return static_cast<long>(getpid()); }
-
 int kr_fs_list(const char *dir, int (*visit)(void *arg, const char *name), void *arg) {
     DIR *d = dir ? opendir(dir) : nullptr;
     if (!d) return -1;
@@ -100,14 +158,143 @@ int kr_fs_find_nocase(const char *dir, const char *name, char *out, size_t size)
     return compose(out, size, dir, s.found) ? 0 : -1;
 }
 
-int kr_fs_replace(const char *path, const char *tmp_path, const void *bytes, size_t size) {
-    if (!path || !tmp_path || (!bytes && size)) return -1;
-    FILE *out = std::fopen(tmp_path, "wb");
-    if (!out) return -1;
-    bool ok = std::fwrite(bytes, 1, size, out) == size;
-    ok = kr_fs_sync(out) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (ok && kr_fs_rename_over(tmp_path, path) == 0) return 0;
-    std::remove(tmp_path);
+FILE *kr_fs_open_read(const char *path) {
+    if (!path) return nullptr;
+    // O_NONBLOCK: opening a named pipe for reading waits for a writer otherwise.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "kr: '%s' is %s, not a file; not read\n", path, kind_text(st.st_mode));
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
+int kr_fs_resolve(const char *path, char *out, size_t size) {
+    if (!path || !out || size == 0) return -1;
+    char cur[2048];
+    if (std::snprintf(cur, sizeof cur, "%s", path) >= static_cast<int>(sizeof cur)) return -1;
+    for (int hops = 0; hops < 32; ++hops) {
+        char link[2048];
+        ssize_t n = readlink(cur, link, sizeof link - 1);
+        if (n < 0) {
+            int len = std::snprintf(out, size, "%s", cur);
+            return len >= 0 && static_cast<size_t>(len) < size ? 0 : -1;
+        }
+        link[n] = 0;
+        char next[2048], dir[2048];
+        if (link[0] == '/' || !std::strchr(cur, '/')) {
+            if (std::snprintf(next, sizeof next, "%s", link) >= static_cast<int>(sizeof next))
+                return -1;
+        } else if (!dir_of(cur, dir, sizeof dir) || !compose(next, sizeof next, dir, link)) {
+            return -1;
+        }
+        std::memcpy(cur, next, std::strlen(next) + 1);
+    }
+    errno = ELOOP;
     return -1;
+}
+
+bool kr_fs_may_rewrite(const char *path) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return (st.st_mode & 0222) != 0 && access(path, W_OK) == 0;
+}
+
+void kr_fs_sweep_temps(const char *target) {
+    char dir[1024];
+    if (!target || !dir_of(target, dir, sizeof dir)) return;
+    const char *slash = std::strrchr(target, '/');
+    sweep_walk w{dir, slash ? slash + 1 : target};
+    if (!w.base[0]) return;
+    kr_fs_list(dir, sweep_entry, &w);
+}
+
+FILE *kr_fs_create_temp(const char *target, char *name, size_t size) {
+    if (!target || !name || size == 0) return nullptr;
+    kr_fs_sweep_temps(target);
+    long pid = static_cast<long>(getpid());
+    for (int n = 0; n < 100; ++n) {
+        int len = n == 0 ? std::snprintf(name, size, "%s.krtmp.%ld", target, pid)
+                         : std::snprintf(name, size, "%s.krtmp.%ld.%d", target, pid, n);
+        if (len < 0 || static_cast<size_t>(len) >= size) {
+            errno = ENAMETOOLONG;
+            return nullptr;
+        }
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        FILE *f = fdopen(fd, "wb");
+        if (!f) {
+            int e = errno;
+            close(fd);
+            unlink(name);
+            errno = e;
+        }
+        return f;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+void kr_fs_copy_mode(FILE *f, const char *like) {
+    struct stat st;
+    if (!f || !like || stat(like, &st) != 0) return;
+    int fd = fileno(f);
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Not ours to give away: the file stays this user's, with the old permission bits.
+    }
+    fchmod(fd, st.st_mode & 07777);
+}
+
+FILE *kr_fs_open_in_place(const char *path) {
+    if (!path) return nullptr;
+    int fd = open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, "wb");
+    if (!f) close(fd);
+    return f;
+}
+
+int kr_fs_truncate(FILE *f, long long size) {
+    if (!f || std::fflush(f) != 0) return -1;
+    return ftruncate(fileno(f), static_cast<off_t>(size)) == 0 ? 0 : -1;
+}
+
+FILE *kr_fs_open_direct(const char *path) {
+    if (!path) return nullptr;
+    int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, "w");
+    if (!f) close(fd);
+    return f;
 }

@@ -68,7 +68,7 @@ void ega_candidates(const kr_ctx *ctx, const char *name, pic_paths *p) {
 
 // True when path opens and the file is at least min bytes long.
 bool has_size(const char *path, long long min) {
-    FILE *in = std::fopen(path, "rb");
+    FILE *in = kr_fs_open_read(path); // a regular file only: a pipe would block
     if (!in) return false;
     long long size = kr_fs_file_size(in);
     std::fclose(in);
@@ -84,7 +84,7 @@ bool any_has_size(const pic_paths &p, long long min) {
 // Reads exactly n bytes from the start of the first candidate that has them.
 bool read_first(const pic_paths &p, uint8_t *buf, size_t n) {
     for (int i = 0; i < p.count; ++i) {
-        FILE *in = std::fopen(p.path[i], "rb");
+        FILE *in = kr_fs_open_read(p.path[i]);
         if (!in) continue;
         long long size = kr_fs_file_size(in);
         bool ok = size >= static_cast<long long>(n) && std::fread(buf, 1, n, in) == n;

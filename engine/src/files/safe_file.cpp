@@ -1,15 +1,21 @@
 #include "files/safe_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "files/fs.h"
 
 namespace {
 
+constexpr size_t PATH_SIZE = 2048;
+constexpr long long IN_PLACE_MAX = 1 << 20; // the most of an old file kept to undo an in-place write
+
 // Appends the part of target beyond its first skip bytes to out, in 512-byte chunks.
 // A target that is missing or cannot be read has no tail.
 bool copy_tail(const char *target, size_t skip, FILE *out) {
-    FILE *in = std::fopen(target, "rb");
+    FILE *in = kr_fs_open_read(target);
     if (!in) return true;
     bool ok = std::fseek(in, static_cast<long>(skip), SEEK_SET) == 0;
     uint8_t chunk[512];
@@ -25,19 +31,67 @@ bool copy_tail(const char *target, size_t skip, FILE *out) {
     return ok;
 }
 
+bool write_at_start(FILE *f, const uint8_t *data, size_t n) {
+    return std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(data, 1, n, f) == n;
+}
+
+// The directory takes no temporary: the file itself is rewritten, and on a failure the bytes it
+// had are put back. Only a file small enough to keep a copy of is rewritten so.
+kr_replace_result rewrite_in_place(const char *path, const uint8_t *data, size_t n, int keep_tail) {
+    kr_fs_status st = kr_fs_stat(path);
+    long long keep = keep_tail ? (st.size < static_cast<long long>(n) ? st.size : static_cast<long long>(n))
+                               : st.size;
+    if (st.kind != KR_FS_REGULAR || keep > IN_PLACE_MAX) return KR_REPLACE_OPEN_FAILED;
+    auto *old = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(keep) + 1));
+    if (!old) return KR_REPLACE_OPEN_FAILED;
+    size_t had = 0;
+    if (FILE *in = kr_fs_open_read(path)) {
+        had = std::fread(old, 1, static_cast<size_t>(keep), in);
+        std::fclose(in);
+    }
+    FILE *f = had == static_cast<size_t>(keep) ? kr_fs_open_in_place(path) : nullptr;
+    if (!f) {
+        std::free(old);
+        return KR_REPLACE_OPEN_FAILED;
+    }
+    long long new_size = keep_tail && st.size > static_cast<long long>(n) ? st.size
+                                                                          : static_cast<long long>(n);
+    bool ok = write_at_start(f, data, n) && kr_fs_truncate(f, new_size) == 0 && kr_fs_sync(f) == 0;
+    if (!ok) {
+        std::clearerr(f);
+        write_at_start(f, old, had);
+        kr_fs_truncate(f, st.size);
+        kr_fs_sync(f);
+    }
+    if (std::fclose(f) != 0) ok = false;
+    std::free(old);
+    if (!ok) return KR_REPLACE_IO_FAILED;
+    std::fprintf(stderr,
+                 "kr: %s was rewritten in place: its directory takes no temporary file, so the "
+                 "save was not atomic\n",
+                 path);
+    return KR_REPLACE_OK;
+}
+
 } // namespace
 
 kr_replace_result kr_replace_file(const char *target, const uint8_t *data, size_t n, int keep_tail) {
-    char temp[1100];
-    int len = std::snprintf(temp, sizeof temp, "%s.krtmp", target);
-    if (len < 0 || static_cast<size_t>(len) >= sizeof temp) return KR_REPLACE_OPEN_FAILED;
-    FILE *out = std::fopen(temp, "wb");
-    if (!out) return KR_REPLACE_OPEN_FAILED;
+    // MEND: a link is followed to the file it names, which is replaced there; the link stays.
+    char path[PATH_SIZE];
+    if (kr_fs_resolve(target, path, sizeof path) != 0) return KR_REPLACE_REFUSED;
+    kr_fs_status st = kr_fs_stat(path);
+    bool exists = st.kind != KR_FS_NONE;
+    // MEND: what is not a regular file, or is read-only by its own mode, is never replaced.
+    if (exists && (st.kind != KR_FS_REGULAR || !kr_fs_may_rewrite(path))) return KR_REPLACE_REFUSED;
+    char temp[PATH_SIZE + 32];
+    FILE *out = kr_fs_create_temp(path, temp, sizeof temp);
+    if (!out) return exists ? rewrite_in_place(path, data, n, keep_tail) : KR_REPLACE_OPEN_FAILED;
     bool ok = std::fwrite(data, 1, n, out) == n;
-    if (ok && keep_tail) ok = copy_tail(target, n, out);
+    if (ok && keep_tail && exists) ok = copy_tail(path, n, out);
+    if (exists) kr_fs_copy_mode(out, path);
     if (ok) ok = kr_fs_sync(out) == 0;
     if (std::fclose(out) != 0) ok = false;
-    if (ok) ok = kr_fs_rename_over(temp, target) == 0;
+    if (ok) ok = kr_fs_rename_over(temp, path) == 0;
     if (ok) return KR_REPLACE_OK;
     std::remove(temp);
     return KR_REPLACE_IO_FAILED;

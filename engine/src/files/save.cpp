@@ -36,7 +36,8 @@ struct player_image {
 player_image read_player(const char *path) {
     player_image im{};
     im.size = -1;
-    FILE *in = std::fopen(path, "rb");
+    // MEND: only a regular file is read; a named pipe called PLAYER would block the run for good.
+    FILE *in = kr_fs_open_read(path);
     if (!in) return im;
     im.opened = true;
     im.size = kr_fs_file_size(in);
@@ -107,13 +108,29 @@ int kr_save_store(kr_ctx *ctx) {
         std::memset(im.bytes + im.count, 0, sizeof im.bytes - im.count);
     }
     std::memcpy(im.bytes, ctx->ds + KR_DS_PLAYER_RECORD, KR_PLAYER_RECORD_SIZE);
-    // A PLAYER the player made read-only stays as it is, as when it was rewritten in place.
-    if (im.opened && !kr_fs_writable(path)) return 2;
     // MEND: DOS rewrote PLAYER in place, so a failed or interrupted write lost the character.
-    // The image goes into a temporary beside it, forced to disk, then renamed over PLAYER.
+    // The image goes into a temporary beside it, forced to disk, then renamed over PLAYER; a
+    // PLAYER that is a link is replaced where the link points, keeping its mode. A PLAYER made
+    // read-only (by its own mode, for every user, root too) or that is no file is refused (2).
     kr_replace_result r = kr_replace_file(path, im.bytes, sizeof im.bytes, 0);
-    if (r == KR_REPLACE_OPEN_FAILED) return 2;
-    return r == KR_REPLACE_OK ? 0 : 3;
+    int result = r == KR_REPLACE_OK ? 0 : r == KR_REPLACE_IO_FAILED ? 3 : 2;
+    kr_ctx_note_store(ctx, path, result == 0);
+    return result;
+}
+
+const char *kr_save_load_problem(const kr_ctx *ctx) {
+    char path[PATH_SIZE];
+    if (!player_path(ctx, path)) return "the path is too long";
+    kr_fs_status st = kr_fs_stat(path);
+    switch (st.kind) {
+    case KR_FS_NONE: return "there is no such file";
+    case KR_FS_DIR: return "it is a directory";
+    case KR_FS_OTHER: return "it is not a regular file";
+    default: break;
+    }
+    if (st.size < KR_PLAYER_RECORD_SIZE) return "the file is too short to hold a character";
+    if (st.size > KR_SAVE_FILE_SIZE) return "the file is too long to be a PLAYER file";
+    return "the file cannot be read";
 }
 
 int kr_save_record_present(const kr_ctx *ctx) { return ctx->ds[KR_DS_PLAYER_RECORD] != 0 ? 1 : 0; }

@@ -31,9 +31,12 @@ int kr_save_ensure(kr_ctx *ctx);
 // 0 a character was loaded; 1 loaded, but it holds no character; 2 missing, unreadable,
 // shorter than 256 bytes or longer than 384 (the DS mirror is then untouched).
 int kr_save_load(kr_ctx *ctx);
-// 0 written; 2 the file cannot be written (store never creates the directory); 3 the write
-// failed. The old file is untouched unless 0 is returned.
+// 0 written; 2 the file cannot be written (store never creates the directory), is read-only
+// or is no regular file; 3 the write failed. The old file is untouched unless 0 is returned.
+// The outcome is noted in the context for the run's last line.
 int kr_save_store(kr_ctx *ctx);
+// Why kr_save_load gives 2, as words for a message ("there is no such file", ...).
+const char *kr_save_load_problem(const kr_ctx *ctx);
 // 1 when DS:0036 is not 0.
 int kr_save_record_present(const kr_ctx *ctx);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/fs.h"
+#include "files/safe_file.h"
 #include "files/tiles_cache.h"
 #include "machine/ctx.h"
 #include "machine/sha256.h"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr const char *EXE_NAMES[] = {"morvania.exe", "MORVANIA.EXE", "Morvania.exe"};
 constexpr size_t PATH_MAX_OPEN = 512; // the opener's own path buffers
-constexpr size_t TMP_PATH_MAX = 600;
 
 // Cache header, offsets 0..15: magic, version 1, 64 tiles of 16 by 16, 64 bytes a bitmap,
 // then 4 reserved bytes (written 0, ignored on reading).
@@ -36,7 +36,7 @@ struct exe_image {
 };
 
 int read_exe(const char *path, exe_image *img) {
-    FILE *in = std::fopen(path, "rb");
+    FILE *in = kr_fs_open_read(path);
     if (!in) return -1;
     kr_sha256 sha;
     kr_sha256_init(&sha);
@@ -91,8 +91,9 @@ int kr_tiles_find_exe(char *path, size_t size, const kr_ctx *ctx) {
             path[0] = 0;
             return KR_TILES_IO;
         }
-        if (kr_fs_stat(path).kind != KR_FS_REGULAR) continue;
-        if (FILE *f = std::fopen(path, "rb")) {
+        if (kr_fs_stat(path).kind == KR_FS_NONE) continue;
+        // Only a regular file counts; anything else of the name is said and passed over.
+        if (FILE *f = kr_fs_open_read(path)) {
             std::fclose(f);
             return 0;
         }
@@ -138,7 +139,8 @@ int kr_tiles_cache_parse(const uint8_t *bytes, size_t size, kr_tileset *set) {
 
 int kr_tiles_cache_load(const char *path, kr_tileset *set) {
     if (!path || !set) return KR_TILES_IO;
-    FILE *in = std::fopen(path, "rb");
+    // MEND: only a regular file is read as the cache; a named pipe would block the run.
+    FILE *in = kr_fs_open_read(path);
     if (!in) return 1;
     uint8_t image[KR_TILE_CACHE_SIZE + 1]; // one byte more tells a longer file
     size_t n = std::fread(image, 1, sizeof image, in);
@@ -155,11 +157,9 @@ int kr_tiles_cache_store(const char *path, const kr_tileset *set) {
     std::memcpy(image + CACHE_DIGEST, set->exe_sha256, sizeof set->exe_sha256);
     std::memcpy(image + CACHE_HEADERS, set->headers, sizeof set->headers);
     std::memcpy(image + CACHE_BITMAPS, set->bitmaps, sizeof set->bitmaps);
-    // The process id keeps two engines that store at once apart.
-    char tmp[TMP_PATH_MAX];
-    if (!fits(std::snprintf(tmp, sizeof tmp, "%s.tmp.%ld", path, kr_fs_pid()), sizeof tmp))
-        return KR_TILES_IO;
-    return kr_fs_replace(path, tmp, image, sizeof image) == 0 ? 0 : KR_TILES_IO;
+    // The same safe rewrite as PLAYER: an exclusive temporary named after the run beside the
+    // cache (two engines that store at once stay apart), the cache's mode kept, a link followed.
+    return kr_replace_file(path, image, sizeof image, 0) == KR_REPLACE_OK ? 0 : KR_TILES_IO;
 }
 
 const char *kr_tiles_result_text(int code) {
@@ -186,6 +186,8 @@ int kr_tiles_open(kr_ctx *ctx, kr_tileset *set, char *exe_path, size_t exe_size,
     else if (cache_path_for(ctx, cache, sizeof cache) != 0) return KR_TILES_IO;
     if (exe_path && exe_size) set_text(exe_path, exe_size, exe);
     if (cache_path && cache_size) set_text(cache_path, cache_size, cache);
+    // MEND: temporaries that runs killed during a store left behind go once their run is gone.
+    kr_fs_sweep_temps(cache);
 
     if (!exe[0]) {
         if (kr_tiles_cache_load(cache, set) != 0) return KR_TILES_MISSING;
@@ -206,7 +208,12 @@ int kr_tiles_open(kr_ctx *ctx, kr_tileset *set, char *exe_path, size_t exe_size,
     std::memcpy(set->exe_sha256, img.sha256, sizeof img.sha256);
     set_text(set->source, sizeof set->source, exe);
     make_cache_dir(cache);
-    kr_tiles_cache_store(cache, set); // the run goes on with the extracted tiles either way
+    // The run goes on with the extracted tiles either way. MEND: but it says so.
+    if (kr_tiles_cache_store(cache, set) != 0)
+        std::fprintf(stderr,
+                     "kr: could not write the tile cache '%s'; this run uses the tiles from the "
+                     "executable in memory\n",
+                     cache);
     return 0;
 }
 

@@ -145,7 +145,7 @@ int kr_tiles_ega_read_file(kr_ega_tiles *set, const char *path, const char *dir)
     // named pipe would block the run for good.
     kr_fs_status st = kr_fs_stat(path);
     if (st.kind != KR_FS_REGULAR) return KR_EGA_MISSING;
-    FILE *in = std::fopen(path, "rb");
+    FILE *in = kr_fs_open_read(path);
     if (!in) return KR_EGA_MISSING;
     uint8_t pixels[KR_EGA_FILE_BYTES];
     size_t n = st.size >= KR_EGA_FILE_BYTES ? std::fread(pixels, 1, sizeof pixels, in) : 0;

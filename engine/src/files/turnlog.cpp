@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/fs.h"
+#include "files/out_file.h"
 #include "machine/ctx.h"
 #include "machine/dump.h"
 #include "machine/frame.h"
@@ -50,8 +51,10 @@ void kr_turnlog(kr_ctx *ctx, const kr_frame *pixels, unsigned turn) {
     }
     if (int error = make_dir(path)) return report_failure(ctx, error);
 
-    char file[512];
-    std::snprintf(file, sizeof file, "%s/turn-%05u.ppm", path, turn);
+    char file[KR_TURNLOG_NAME_SIZE];
+    // MEND: a name cut short by its buffer made every turn write into one file.
+    int n = std::snprintf(file, sizeof file, "%s/turn-%05u.ppm", path, turn);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof file) return report_failure(ctx, ENAMETOOLONG);
     uint8_t palette[12];
     kr_frame_palette(palette);
     errno = 0;
@@ -59,9 +62,10 @@ void kr_turnlog(kr_ctx *ctx, const kr_frame *pixels, unsigned turn) {
 
     char json[KR_JSON_BUF];
     if (kr_state_json(ctx, json, sizeof json) <= 0) return;
-    std::snprintf(file, sizeof file, "%s/turn-%05u.json", path, turn);
-    FILE *out = std::fopen(file, "wb");
-    if (!out) return report_failure(ctx, errno);
-    std::fputs(json, out);
-    std::fclose(out);
+    n = std::snprintf(file, sizeof file, "%s/turn-%05u.json", path, turn);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof file) return report_failure(ctx, ENAMETOOLONG);
+    kr_out_file out;
+    if (kr_out_open(&out, file) != 0) return report_failure(ctx, errno);
+    std::fputs(json, out.stream);
+    if (kr_out_commit(&out) != 0) report_failure(ctx, errno);
 }

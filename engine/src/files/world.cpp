@@ -1,5 +1,6 @@
 #include "files/world.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -63,11 +64,27 @@ sector_slot slot_of(kr_sector *ow, int is_map) {
 // Reads exactly n bytes from the start of path: KR_WORLD_OK, KR_WORLD_MISSING when it does not
 // open, KR_WORLD_SHORT when fewer bytes could be read.
 int read_exact(const char *path, uint8_t *dest, size_t n) {
-    FILE *in = std::fopen(path, "rb");
-    if (!in) return KR_WORLD_MISSING;
+    // MEND: only a regular file is read (a named pipe would block the run for good); anything
+    // else standing there is said and ends the search as an I/O error.
+    errno = 0;
+    FILE *in = kr_fs_open_read(path);
+    if (!in) return errno == EINVAL ? KR_WORLD_IO : KR_WORLD_MISSING;
     size_t got = std::fread(dest, 1, n, in);
     std::fclose(in);
     return got == n ? KR_WORLD_OK : KR_WORLD_SHORT;
+}
+
+const file_kind &kind_of(kr_world_kind kind) {
+    return kind == KR_WORLD_KIND_MAP ? MAP_FILES : kind == KR_WORLD_KIND_MONX ? MONX_FILES : TLKX_FILES;
+}
+
+// The candidates in the order a load tries them: away from Earth the planet ones first.
+int spellings(const file_kind &kind, uint8_t planet, candidate list[8]) {
+    int count = 0;
+    if (planet != PLANET_EARTH && planet != PLANET_DEEP_SPACE)
+        for (const candidate &c : kind.planet) list[count++] = c;
+    for (const char *p : kind.plain) list[count++] = {p, p};
+    return count;
 }
 
 // Opens the candidates in order; the first that opens is read, and only a failure to open moves
@@ -76,11 +93,7 @@ int read_exact(const char *path, uint8_t *dest, size_t n) {
 int load_kind(const kr_ctx *ctx, const file_kind &kind, uint16_t sector, uint8_t *dest,
               const char **label) {
     candidate list[8];
-    int count = 0;
-    uint8_t planet = ctx->ds[KR_DS_PLANET];
-    if (planet != PLANET_EARTH && planet != PLANET_DEEP_SPACE)
-        for (const candidate &c : kind.planet) list[count++] = c;
-    for (const char *p : kind.plain) list[count++] = {p, p};
+    int count = spellings(kind, ctx->ds[KR_DS_PLANET], list);
     uint8_t buf[KR_SECTOR_MAP_SIZE];
     for (int i = 0; i < count; ++i) {
         char path[PATH_SIZE];
@@ -98,6 +111,15 @@ int load_kind(const kr_ctx *ctx, const file_kind &kind, uint16_t sector, uint8_t
 }
 
 } // namespace
+
+int kr_world_spellings(kr_world_kind kind, uint8_t planet, const char *parts[8]) {
+    candidate list[8];
+    int count = spellings(kind_of(kind), planet, list);
+    for (int i = 0; i < count; ++i) parts[i] = list[i].path_part;
+    return count;
+}
+
+size_t kr_world_kind_size(kr_world_kind kind) { return kind_of(kind).size; }
 
 const char *kr_world_dir(const kr_ctx *ctx) {
     return ctx->opt.data_dir && ctx->opt.data_dir[0] ? ctx->opt.data_dir : ".";
@@ -166,7 +188,6 @@ int kr_world_store(kr_ctx *ctx, kr_sector *ow, int is_map) {
     sector_slot slot = slot_of(ow, is_map);
     const file_kind &kind = *slot.kind;
     if (!*slot.loaded) return KR_WORLD_IO;
-    if (!kr_fs_dir_allows(kr_world_dir(ctx), true)) return KR_WORLD_NO_DIR;
     const char *label = *slot.label, *prefix = nullptr;
     for (const char *p : kind.plain)
         if (!label ? p == kind.plain[0] : std::strcmp(label, p) == 0) prefix = p;
@@ -174,8 +195,14 @@ int kr_world_store(kr_ctx *ctx, kr_sector *ow, int is_map) {
     char target[PATH_SIZE];
     int len = kr_world_path(target, sizeof target, ctx, prefix, *slot.sector);
     if (len < 0 || static_cast<size_t>(len) >= sizeof target) return KR_WORLD_IO;
-    // A target longer than the engine's read keeps its tail after the rewritten bytes.
-    if (kr_replace_file(target, slot.buffer, kind.size, 1) != KR_REPLACE_OK) return KR_WORLD_IO;
+    // A target longer than the engine's read keeps its tail after the rewritten bytes. A
+    // directory that takes no temporary still lets a writable sector file be rewritten in place.
+    kr_replace_result r = kr_fs_dir_allows(kr_world_dir(ctx), false)
+                              ? kr_replace_file(target, slot.buffer, kind.size, 1)
+                              : KR_REPLACE_OPEN_FAILED;
+    kr_ctx_note_store(ctx, target, r == KR_REPLACE_OK);
+    if (r == KR_REPLACE_OPEN_FAILED) return KR_WORLD_NO_DIR;
+    if (r != KR_REPLACE_OK) return KR_WORLD_IO;
     *slot.dirty = 0;
     return KR_WORLD_OK;
 }

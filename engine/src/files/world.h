@@ -41,6 +41,14 @@ enum : int {
     KR_WORLD_IO = 4,       // I/O error
 };
 
+// The three kinds of sector file, and the spellings a load tries for one, in order, on Earth or
+// in deep space (planet 0 or 10: four) or on another world (eight, the updated/ ones first).
+// parts receives the path parts ("updated/MAPG", "mapx", ...) that precede the two digits.
+enum kr_world_kind { KR_WORLD_KIND_MAP, KR_WORLD_KIND_MONX, KR_WORLD_KIND_TLKX };
+int kr_world_spellings(kr_world_kind kind, uint8_t planet, const char *parts[8]);
+// The bytes a load reads of that kind (4096 or 256).
+size_t kr_world_kind_size(kr_world_kind kind);
+
 // The content directory: --data-dir, or "." when none was given.
 const char *kr_world_dir(const kr_ctx *ctx);
 // 0 when the content directory exists, is a directory and may be read and searched, else 1.

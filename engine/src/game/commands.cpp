@@ -6,7 +6,6 @@
 #include "files/save.h"
 #include "game/ai.h"
 #include "game/combat.h"
-#include "game/commerce.h"
 #include "game/commit.h"
 #include "game/creatures.h"
 #include "game/dungeon.h"
@@ -21,7 +20,6 @@
 #include "machine/bcd.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
-#include "machine/flash.h"
 #include "machine/seams.h"
 #include "machine/vram.h"
 
@@ -74,7 +72,6 @@ int cmd_A(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
         return 0;
     }
     seam_str_out(ctx, KR_S_ATTACK);
-    if (kr_combat_not_built(ctx)) return 0; // PLACEHOLDER until combat is built
     ow->pending = 'A';
     return 1;
 }
@@ -120,7 +117,7 @@ int climb(kr_ctx *ctx, kr_overworld *ow, const char *word, uint8_t ladder, bool 
     uint8_t &floor = ds_at(ctx, KR_DS_FLOOR);
     floor = static_cast<uint8_t>(towards_entrance ? floor - 1 : floor + 1);
     if (static_cast<int8_t>(floor) < 0) {
-        kr_overworld_site_leave(ctx, ow);
+        if (kr_overworld_site_leave(ctx, ow) != 0) floor = 0; // refused: still on the top floor
         kr_cmd_done(ctx);
         return 0;
     }
@@ -146,7 +143,6 @@ int cmd_E(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
 int cmd_F(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_FIRE);
     if (ds_at(ctx, KR_DS_TRANSPORT) != KR_RIDE_FRIGATE) return reply(ctx, KR_S_WHAT);
-    if (kr_combat_not_built(ctx)) return 0; // PLACEHOLDER until combat is built
     seam_str_out(ctx, KR_S_FIRE_DIRECT);
     ow->pending = 'F';
     return 1;
@@ -288,14 +284,12 @@ int cmd_R(kr_ctx *ctx, kr_overworld *, uint8_t) {
 
 int cmd_S(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_STEAL);
-    if (kr_commerce_not_built(ctx)) return 0; // PLACEHOLDER until commerce is built
     ow->pending = 'S';
     return 1;
 }
 
 int cmd_T(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_TRANSACT);
-    if (kr_commerce_not_built(ctx)) return 0; // PLACEHOLDER until commerce is built
     ow->pending = 'T';
     return 1;
 }
@@ -453,10 +447,13 @@ void kr_overworld_attack_dir(kr_ctx *ctx, kr_overworld *ow, const char *word, in
         return;
     }
     seam_str_out(ctx, KR_S_HIT);
-    kr_flash_cell(ctx, 9 + dx, 5 + dy);
+    kr_overworld_flash(ctx, 9 + dx, 5 + dy);
     kr_ai_alarm(ctx);
     if (r == 2) {
         kr_monsters_restamp(ctx, ow);
+        // MEND: the working map now differs from the sector file (the dead creature's tile is
+        // gone); marked changed, a save writes it, or the tile would come back as terrain.
+        ow->map_dirty = 1;
         kr_monsters_store(ctx, ow);
         char line[40];
         std::snprintf(line, sizeof line, "%s%u%s%02u", KR_S_KILLED_GOLD,

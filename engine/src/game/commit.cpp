@@ -8,6 +8,7 @@
 
 #include "files/save.h"
 #include "files/world.h"
+#include "game/creatures.h"
 #include "game/overworld.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
@@ -27,30 +28,43 @@ uint16_t buffer_sector(const kr_overworld *ow, int is_map) {
     return is_map ? ow->map_sector : ow->monx_sector;
 }
 
-kr_held_buffer *find_held(kr_overworld *ow, int is_map, uint16_t sector) {
+const char *buffer_label(const kr_overworld *ow, int is_map) {
+    return is_map ? ow->map_label : ow->monx_label;
+}
+
+bool same_label(const char *a, const char *b) {
+    return a == b || (a && b && std::strcmp(a, b) == 0);
+}
+
+// A planet's MAPG10 and Earth's mapx10 share a sector number; the label tells them apart.
+kr_held_buffer *find_held(kr_overworld *ow, int is_map, uint16_t sector, const char *label) {
     for (kr_held_buffer &h : ow->held)
-        if (h.used && h.is_map == is_map && h.sector == sector) return &h;
+        if (h.used && h.is_map == is_map && h.sector == sector && same_label(h.label, label))
+            return &h;
     return nullptr;
 }
 
-void hold(kr_overworld *ow, int is_map) {
+// False when every slot holds another sector's bytes: nothing is overwritten then.
+bool hold(kr_overworld *ow, int is_map) {
     uint16_t sector = buffer_sector(ow, is_map);
-    kr_held_buffer *h = find_held(ow, is_map, sector);
+    const char *label = buffer_label(ow, is_map);
+    kr_held_buffer *h = find_held(ow, is_map, sector, label);
     for (kr_held_buffer &free_one : ow->held)
         if (!h && !free_one.used) h = &free_one;
-    if (!h) h = &ow->held[0]; // four sectors unsaved at once: the oldest slot gives way
+    if (!h) return false;
     h->used = 1;
     h->is_map = is_map;
     h->sector = sector;
-    h->label = is_map ? ow->map_label : ow->monx_label;
+    h->label = label;
     std::memcpy(h->bytes, is_map ? ow->map : ow->monx,
                 is_map ? KR_SECTOR_MAP_SIZE : KR_SECTOR_MONX_SIZE);
+    return true;
 }
 
 } // namespace
 
 void kr_overworld_apply_held(kr_overworld *ow, int is_map) {
-    kr_held_buffer *h = find_held(ow, is_map, buffer_sector(ow, is_map));
+    kr_held_buffer *h = find_held(ow, is_map, buffer_sector(ow, is_map), buffer_label(ow, is_map));
     if (!h) return;
     if (is_map) {
         std::memcpy(ow->map, h->bytes, KR_SECTOR_MAP_SIZE);
@@ -67,18 +81,29 @@ int kr_overworld_store(kr_ctx *ctx, kr_overworld *ow, int is_map) {
     int r = kr_world_store(ctx, ow, is_map);
     uint16_t sector = buffer_sector(ow, is_map);
     if (r == KR_WORLD_OK) {
-        if (kr_held_buffer *h = find_held(ow, is_map, sector)) h->used = 0;
+        if (kr_held_buffer *h = find_held(ow, is_map, sector, buffer_label(ow, is_map)))
+            h->used = 0;
         return r;
     }
     if (!(is_map ? ow->map_loaded : ow->monx_loaded)) return r;
+    const char *what = is_map ? "map" : "creature file";
+    unsigned era = sector & 15u, site = (sector >> 8) & 15u;
     // MEND: a sector file that cannot be written is kept in memory, not lost with the reload
-    // that follows, and is written by a later commit.
-    hold(ow, is_map);
+    // that follows, and is written by a later commit. When every slot already keeps another,
+    // nothing is given up: the site change that would drop this one is refused instead.
+    if (!hold(ow, is_map)) {
+        ow->unkept = 1;
+        ow->unkept_sector = sector;
+        std::fprintf(stderr,
+                     "kr: could not write the %s of sector %u%u into %s (%s), and %d other sector "
+                     "files already wait in memory; the site is not left until it can be saved\n",
+                     what, era, site, kr_world_dir(ctx), kr_world_result_text(r), KR_HELD_BUFFERS);
+        return r;
+    }
     std::fprintf(stderr,
                  "kr: could not write the %s of sector %u%u into %s (%s); kept in memory and "
                  "written at the next save\n",
-                 is_map ? "map" : "creature file", sector & 15u, (sector >> 8) & 15u,
-                 kr_world_dir(ctx), kr_world_result_text(r));
+                 what, era, site, kr_world_dir(ctx), kr_world_result_text(r));
     return r;
 }
 
@@ -109,6 +134,9 @@ void kr_overworld_save(kr_ctx *ctx, kr_overworld *ow, const kr_save_policy *poli
     }
     seam_str_out(ctx, KR_S_ONE_MOMENT);
     carriage_return_prompt(ctx);
+    // Saving stores the creature table first, so a wound or a kill that no creature's move has
+    // stored since is kept with the sector.
+    kr_monsters_store(ctx, ow);
     // MEND: a save that did not reach the disk is said, not passed off as done.
     if (save_body(ctx, ow) != 0) {
         seam_str_out(ctx, KR_S_SAVE_FAILED);

@@ -54,7 +54,12 @@ void advance_phase(uint8_t *ds) {
 bool load_era(kr_ctx *ctx, kr_overworld *ow, int era, int col, int row) {
     // MEND: a changed map (a conveyance taken, a door opened) is written before the next era's
     // map replaces it; the DOS transit dropped it.
+    ow->unkept = 0;
     if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
+    if (kr_overworld_refuse_unkept(ctx, ow)) { // MEND: nor does it drop one it cannot keep
+        done(ctx);
+        return false;
+    }
     auto *keep = static_cast<kr_map_keep *>(std::calloc(1, sizeof(kr_map_keep)));
     if (!keep) return false;
     kr_overworld_keep_map(ow, keep);

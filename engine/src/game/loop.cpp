@@ -161,8 +161,11 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         idle = 0;
         if (loop_key(ctx, ow, key[0])) break;
     }
-    if (ctx->opt.dump_frame && kr_overworld_write_frame(ow, ctx->opt.dump_frame) != 0)
-        std::fprintf(stderr, "kr: --dump-frame could not write %s\n", ctx->opt.dump_frame);
+    // MEND: a frame dump that could not be written fails the run, like the other dumps.
+    if (ctx->opt.dump_frame && kr_overworld_write_frame(ow, ctx->opt.dump_frame) != 0) {
+        std::fprintf(stderr, "kr: cannot write --dump-frame file '%s'\n", ctx->opt.dump_frame);
+        ctx->quit = 1;
+    }
     ctx->frame = nullptr;
     // MEND: the title's menus wait through the hook as well; it must not draw a record that the
     // caller frees.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/data_check.h"
 #include "files/save.h"
 #include "files/tiles_cache.h"
 #include "files/tiles_ega.h"
@@ -45,6 +46,7 @@ int open_tiles(kr_ctx *ctx, kr_overworld *ow) {
         char why[320];
         kr_tiles_explain(ctx, r, why, sizeof why);
         std::snprintf(ow->message, sizeof ow->message, "tiles: %s", why);
+        ow->folder_fault = 1;
         return -1;
     }
     return 0;
@@ -73,12 +75,14 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
     if (int r = kr_world_open(ctx)) {
         std::snprintf(ow->message, sizeof ow->message, "content directory: %s (%s)",
                       kr_world_result_text(r), kr_world_dir(ctx));
+        ow->folder_fault = 1;
         return -1;
     }
     auto sector = static_cast<uint16_t>((ow->cur_era & 0xFF) | (ow->cur_site & 0xFF) << 8);
     if (int r = kr_world_load(ctx, ow, 1, sector)) {
         std::snprintf(ow->message, sizeof ow->message, "sector %d%d: %s (content directory %s)",
                       ow->cur_era, ow->cur_site, kr_world_result_text(r), kr_world_dir(ctx));
+        ow->folder_fault = 1;
         return -1;
     }
     ds[KR_DS_EDGE_TILE] = ow->edge;
@@ -161,9 +165,17 @@ int kr_overworld_init_state(kr_ctx *ctx, kr_overworld *ow) {
     return 0;
 }
 
+void kr_overworld_report(const kr_ctx *ctx, const kr_overworld *ow) {
+    std::fprintf(stderr, "overworld: %s\n", ow->message);
+    if (!ow->folder_fault) return;
+    char hint[1024];
+    kr_check_data_hint(ctx, hint, sizeof hint);
+    std::fprintf(stderr, "%s\n", hint);
+}
+
 int kr_overworld_run(kr_ctx *ctx, kr_overworld *ow) {
     if (kr_overworld_init(ctx, ow) != 0) {
-        std::fprintf(stderr, "overworld: %s\n", ow->message);
+        kr_overworld_report(ctx, ow);
         return -1;
     }
     return kr_overworld_loop(ctx, ow);
@@ -179,7 +191,7 @@ int kr_overworld_dump(kr_ctx *ctx, const char *path) {
                                              : kr_overworld_init(ctx, ow);
     int rc = -1;
     if (opened != 0) {
-        std::fprintf(stderr, "overworld: %s\n", ow->message);
+        kr_overworld_report(ctx, ow);
     } else {
         kr_overworld_draw(ctx, ow);
         if (kr_overworld_write_frame(ow, path) != 0) {

@@ -26,6 +26,8 @@ struct kr_held_buffer {
 // The overworld record: the loaded sector (files/world.h) and the state of play around it.
 struct kr_overworld : kr_sector {
     kr_held_buffer held[KR_HELD_BUFFERS];
+    int32_t unkept;          // 1 when a store failed with every held slot taken (commit.cpp)
+    uint16_t unkept_sector;  // the sector of that buffer
     // The art and the picture.
     kr_tileset tiles;
     kr_ega_tiles ega_tiles;
@@ -43,12 +45,16 @@ struct kr_overworld : kr_sector {
     int32_t turns;        // creature turns since the record was opened
     int32_t turns_logged; // turns at the last per-turn log
     char message[384];    // the last open or site change, or why it failed
+    int32_t folder_fault; // 1 when the open failed on the game folder (tiles, folder, sector)
 };
 
 // Fresh start (era 3, column 33, row 23, surface); 0 or -1 with the reason in message.
 int kr_overworld_init(kr_ctx *ctx, kr_overworld *ow);
 // Start from the player record in the DS mirror; 0 or -1 with the reason in message.
 int kr_overworld_init_state(kr_ctx *ctx, kr_overworld *ow);
+// "overworld: <message>" on standard error, and after a failure about the game folder a second
+// line that names the check to run on it (kr --check-data).
+void kr_overworld_report(const kr_ctx *ctx, const kr_overworld *ow);
 // Fresh start and the loop; on failure "overworld: <message>" on standard error and -1.
 int kr_overworld_run(kr_ctx *ctx, kr_overworld *ow);
 // --dump-map: opens a record (the player's when there is one), draws once, writes a PPM.

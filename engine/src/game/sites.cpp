@@ -72,7 +72,13 @@ int kr_overworld_load_creatures(kr_ctx *ctx, kr_overworld *ow, uint16_t sector,
         *suffix = " (no monx file)";
     } else {
         count = kr_monsters_spawn(ctx, ow);
-        kr_monsters_clear_spawn_cells(ctx, ow);
+        // MEND: in a tower or dungeon the surface rule wrote 0x70 (a chest with both ladders)
+        // into the cells of other levels that a creature's column and row name with surface
+        // addressing. There the creature bits come out of the creatures' own cells instead.
+        if (kr_site_is_dungeon(ctx))
+            kr_dungeon_settle_loaded(ctx, ow);
+        else
+            kr_monsters_clear_spawn_cells(ctx, ow);
     }
     ow->tlkx_loaded = 0;
     kr_world_load_tlkx(ctx, ow, sector);
@@ -161,27 +167,32 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow) {
     seam_str_out(ctx, name);
     seam_char_print(ctx, 0x0D);
     site_position back = position_of(ctx, ow);
+    ow->unkept = 0;
     save_body(ctx, ow); // the cell to come back to goes into player_xy with the record
     kr_monsters_store(ctx, ow);
     if (ctx->opt.keep_site_state) {
         if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
         if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
     }
+    if (kr_overworld_refuse_unkept(ctx, ow)) return seam_str_out(ctx, KR_S_PROMPT);
     change_site(ctx, ow, {col, row, kind, ds[KR_DS_EDGE_TILE]});
     reload_or_stay(ctx, ow, back);
     seam_str_out(ctx, KR_S_PROMPT);
 }
 
-void kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
+int kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     site_position back = position_of(ctx, ow);
-    change_site(ctx, ow, {ds[KR_DS_PLAYER_XY], ds[KR_DS_PLAYER_XY + 1], 0, 255});
+    ow->unkept = 0;
     kr_monsters_store(ctx, ow);
     if (ctx->opt.keep_site_state) {
         if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
         if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
     }
+    if (kr_overworld_refuse_unkept(ctx, ow)) return -1;
+    change_site(ctx, ow, {ds[KR_DS_PLAYER_XY], ds[KR_DS_PLAYER_XY + 1], 0, 255});
     reload_or_stay(ctx, ow, back);
+    return 0;
 }
 
 int kr_overworld_load_map(kr_ctx *ctx, kr_overworld *ow, uint16_t sector) {
@@ -204,6 +215,17 @@ void kr_overworld_restore_map(kr_overworld *ow, const kr_map_keep *keep) {
     ow->map_loaded = keep->loaded;
     ow->map_dirty = keep->dirty;
     ow->map_label = keep->label;
+}
+
+// A sector buffer that could be neither written nor kept: the site change would lose it.
+bool kr_overworld_refuse_unkept(kr_ctx *ctx, kr_overworld *ow) {
+    if (!ow->unkept) return false;
+    char line[48];
+    std::snprintf(line, sizeof line, "[engine] sector %u%u not saved", ow->unkept_sector & 15u,
+                  (ow->unkept_sector >> 8) & 15u);
+    seam_str_out(ctx, line);
+    seam_char_print(ctx, 0x0D);
+    return true;
 }
 
 void kr_overworld_engine_line(kr_ctx *ctx, const char *text) {

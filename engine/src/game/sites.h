@@ -17,7 +17,8 @@ int kr_site_edge_crossed(int site, int col, int row);
 
 // E, and leaving the current site for the surface.
 void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow);
-void kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow);
+// Leaving returns -1 when it was refused: a sector file could be neither written nor kept.
+int kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow);
 // Loads the sector (cur_era, cur_site) and its creatures: 0, or -1 with the old map kept.
 int site_reload(kr_ctx *ctx, kr_overworld *ow);
 // The creature file of the sector whose map is loaded: the slots spawned and stamped, and the
@@ -43,3 +44,7 @@ void kr_overworld_restore_map(kr_overworld *ow, const kr_map_keep *keep);
 // "[engine] <text>" at the start of a line (a sector that did not load, a way that is closed);
 // the caller ends the reply.
 void kr_overworld_engine_line(kr_ctx *ctx, const char *text);
+// After the stores before a change of sector: true when a buffer could be neither written nor
+// kept (every held slot taken), after "[engine] sector NN not saved" on the screen. The change
+// must then not happen, or that buffer is lost.
+bool kr_overworld_refuse_unkept(kr_ctx *ctx, kr_overworld *ow);

@@ -46,6 +46,14 @@ struct kr_options {
     int32_t scale;           // --scale: the window's first size in whole multiples (0: 2)
 };
 
+// The files whose store failed in this run (PLAYER, sector files), for the run's last line.
+struct kr_unsaved {
+    int32_t failures;  // stores that failed
+    int32_t count;     // names listed
+    int32_t more;      // 1 when a name did not fit
+    char names[1024];  // ", " between the names of the files still not saved
+};
+
 struct kr_ctx {
     kr_options opt;
     // The backends and their private states.
@@ -66,6 +74,8 @@ struct kr_ctx {
     int32_t trace_on;
     FILE *trace_file;
     FILE *roll_trace;
+    FILE *dg_lines;           // the dungeon line trace named by KR_DG_LINES, once opened
+    int32_t dg_lines_checked; // 1 once the first dungeon picture looked for it
     uint32_t rolls;
     kr_replay *replay;
     int32_t dump_screen_done;
@@ -77,6 +87,7 @@ struct kr_ctx {
     const char *content_source;
     int32_t save_created;
     kr_selftest *selftest_state;
+    kr_unsaved unsaved;
     // The run flags.
     int32_t restart_title;
     int32_t enter_world;
@@ -87,3 +98,6 @@ struct kr_ctx {
 
 // Zero-fills the record and sets the one non-zero default (debug_limit 200).
 void kr_ctx_reset(kr_ctx *ctx);
+// Notes the outcome of one store of the file at path: a failure counts and lists the name, a
+// later success takes it off the list again.
+void kr_ctx_note_store(kr_ctx *ctx, const char *path, bool ok);

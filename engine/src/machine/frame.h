@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct kr_tileset;
 struct kr_ega_tiles;
@@ -49,10 +50,13 @@ void kr_font_draw_cell(kr_frame *f, int row, int col, uint8_t ch, uint8_t fg, ui
 int kr_font_draw_text(kr_frame *f, int row, int col, const char *text, uint8_t fg, uint8_t bg);
 void kr_font_draw_vram_rows(kr_frame *f, const kr_vram *grid, int first, int last);
 
-int kr_frame_write_ppm(const kr_frame *f, const char *path, const uint8_t *palette);
-int kr_frame_write_ppm16(const kr_frame *f, const char *path, const uint8_t *palette);
-int kr_frame_write_bmp(const kr_frame *f, const char *path, const uint8_t *palette);
-int kr_frame_write_bmp16(const kr_frame *f, const char *path, const uint8_t *palette);
+// The frame as a PPM (P6) or BMP image into an open stream, through the 4-colour palette (the
+// low 2 bits of a pixel) or the 16-colour one (the low 4): 0, or -1 when a write failed. The
+// files are opened by files/out_file.h (kr_frame_write_ppm and the others).
+int kr_frame_put_ppm(const kr_frame *f, FILE *out, const uint8_t *palette);
+int kr_frame_put_ppm16(const kr_frame *f, FILE *out, const uint8_t *palette);
+int kr_frame_put_bmp(const kr_frame *f, FILE *out, const uint8_t *palette);
+int kr_frame_put_bmp16(const kr_frame *f, FILE *out, const uint8_t *palette);
 
 kr_fit kr_fit_integer(int dst_w, int dst_h, int src_w, int src_h);
 

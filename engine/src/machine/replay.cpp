@@ -84,11 +84,9 @@ void kr_replay_record(kr_ctx *ctx) {
     r->step_count++;
 }
 
-int kr_replay_write(kr_ctx *ctx, const char *path) {
+int kr_replay_put(kr_ctx *ctx, FILE *out) {
     kr_replay *r = ctx->replay;
-    if (!r || !path) return -1;
-    FILE *out = std::fopen(path, "w");
-    if (!out) return -1;
+    if (!r || !out) return -1;
     char version[16];
     kr_engine_version(version, sizeof version);
     char state[KR_JSON_BUF];
@@ -114,11 +112,5 @@ int kr_replay_write(kr_ctx *ctx, const char *path) {
     std::fprintf(out, "  ],\n  \"steps_truncated\": %s,\n  \"final_state\": %s\n}\n",
                  r->truncated ? "true" : "false", state);
     // MEND: a report that could not be written out whole is a failure, not a success.
-    bool failed = std::ferror(out) != 0;
-    if (std::fclose(out) != 0) failed = true;
-    if (failed) {
-        std::remove(path);
-        return -1;
-    }
-    return 0;
+    return std::ferror(out) != 0 ? -1 : 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct kr_ctx;
 
@@ -22,5 +23,7 @@ struct kr_replay {
 void kr_replay_begin(kr_ctx *ctx);
 void kr_replay_set_keys(kr_ctx *ctx, const char *path);
 void kr_replay_record(kr_ctx *ctx);
-int kr_replay_write(kr_ctx *ctx, const char *path);
+// The report into an open stream: 0, or -1 without a recorder or when a write failed. The file
+// is opened by files/out_file.h (kr_replay_write).
+int kr_replay_put(kr_ctx *ctx, FILE *out);
 void kr_replay_end(kr_ctx *ctx); // frees the recorder, replay = null

@@ -1,5 +1,6 @@
 #include "machine/state.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "machine/ctx.h"
@@ -23,6 +24,40 @@ bool is_space(int c) {
 void kr_ctx_reset(kr_ctx *ctx) {
     std::memset(ctx, 0, sizeof *ctx);
     ctx->opt.debug_limit = 200;
+}
+
+void kr_ctx_note_store(kr_ctx *ctx, const char *path, bool ok) {
+    kr_unsaved &u = ctx->unsaved;
+    if (!path || !path[0]) return;
+    if (!ok) u.failures++;
+    // The names are kept as ", name" pieces after the first.
+    size_t len = std::strlen(path);
+    char *at = nullptr;
+    for (char *p = u.names; (p = std::strstr(p, path)) != nullptr; p += len) {
+        bool starts = p == u.names || (p >= u.names + 2 && p[-2] == ',' && p[-1] == ' ');
+        bool ends = p[len] == 0 || p[len] == ',';
+        if (starts && ends) {
+            at = p;
+            break;
+        }
+    }
+    if (ok) {
+        if (!at) return;
+        char *end = at + len;
+        if (*end == ',') end += 2;            // "name, next": the next moves up
+        else if (at != u.names) at -= 2;      // "..., name" at the end: its separator goes too
+        std::memmove(at, end, std::strlen(end) + 1);
+        u.count--;
+        return;
+    }
+    if (at) return;
+    size_t used = std::strlen(u.names);
+    if (used + len + 3 > sizeof u.names) {
+        u.more = 1;
+        return;
+    }
+    std::snprintf(u.names + used, sizeof u.names - used, "%s%s", used ? ", " : "", path);
+    u.count++;
 }
 
 void kr_state_init(uint8_t *ds) {

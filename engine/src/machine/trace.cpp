@@ -5,19 +5,12 @@
 
 #include "machine/ctx.h"
 
-int kr_trace_open(kr_ctx *ctx, const char *dest) {
-    FILE *f = stderr;
-    if (dest && dest[0] && dest[0] != '-') {
-        f = std::fopen(dest, "w");
-        if (!f) return -1;
-    }
-    ctx->trace_file = f;
+void kr_trace_start(kr_ctx *ctx, FILE *f) {
+    ctx->trace_file = f ? f : stderr;
     ctx->trace_on = 1;
-    return 0;
 }
 
 void kr_trace_close(kr_ctx *ctx) {
-    if (ctx->trace_file && ctx->trace_file != stderr) std::fclose(ctx->trace_file);
     ctx->trace_file = nullptr;
     ctx->trace_on = 0;
 }

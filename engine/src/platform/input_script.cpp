@@ -1,6 +1,8 @@
 // The headless input: keys from the --script file, one per line.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "machine/ctx.h"
 #include "platform/key_script.h"
@@ -21,7 +23,17 @@ int script_init(kr_ctx *ctx) {
         std::fclose(in);
         return -1;
     }
+    errno = 0;
     int rc = kr_key_script_parse(s, in, ctx->opt.script_path, stderr);
+    int error = errno;
+    // MEND: a script that cannot be read (a directory, a read error part-way) was played as an
+    // empty or shortened one; it ends the start like a script that does not open.
+    if (rc == 0 && std::ferror(in)) {
+        std::fprintf(stderr, "kr: cannot read script '%s': %s\n", ctx->opt.script_path,
+                     std::strerror(error ? error : EIO));
+        kr_key_script_free(s);
+        rc = -1;
+    }
     std::fclose(in);
     if (rc != 0) {
         std::free(s);

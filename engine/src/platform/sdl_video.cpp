@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/out_file.h"
 #include "machine/ctx.h"
 #include "machine/frame.h"
 #include "platform/sdl_api.h"

@@ -195,9 +195,15 @@ uint8_t bcd_add(uint8_t b, uint8_t add) {
     return static_cast<uint8_t>((hi & 0x0F) << 4 | lo);
 }
 
-// The accepted form into the player record: only the bytes listed here change.
+// The accepted form into the player record.
+// MEND: DOS changed only the bytes listed here, so a character loaded earlier in the same run
+// lent the new one its experience, inventory, site, planet and the low byte of its hit points.
+// The new character starts from the blank record; only what the form sets differs from it.
 void write_character(kr_ctx *ctx, const CreationForm *f) {
     uint8_t *ds = ctx->ds;
+    uint8_t blank[KR_SAVE_FILE_SIZE];
+    kr_save_blank_template(blank);
+    std::memcpy(ds + KR_DS_PLAYER_RECORD, blank, KR_PLAYER_RECORD_SIZE);
     uint8_t *stats = ds + KR_DS_PLAYER_STATS;
     for (int i = 0; i < 6; ++i)
         stats[i] = static_cast<uint8_t>((f->stats[i] / 10) << 4 | f->stats[i] % 10);

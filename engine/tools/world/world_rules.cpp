@@ -295,7 +295,7 @@ void check_surface(const Check &k, const kr_wg_sector &sec) {
 
 const char *quarter_name(int q) {
     static const char *const names[4] = {"north-west (weapons)", "north-east (armour)",
-                                         "south-west (no shop)", "south-east (horses)"};
+                                         "south-west (keys, enhanced mode)", "south-east (horses)"};
     return names[q & 3];
 }
 
