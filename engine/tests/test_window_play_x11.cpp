@@ -129,12 +129,18 @@ struct Session {
     ~Session() {
         if (dpy) XCloseDisplay(dpy);
     }
+    // The window at that size, once it shows a picture: SDL may replace its first window with
+    // another of the same name while it sets up the renderer, so it is looked up each time.
     Window wait_window(int w, int h) {
         Window win = 0;
-        eventually(10000, [&] {
+        bool shown = eventually(20000, [&] {
             win = kr_test::find_window(dpy);
-            return win && kr_test::viewable(dpy, win, w, h);
+            if (!win || !kr_test::viewable(dpy, win, w, h)) return false;
+            for (uint32_t p : kr_test::window_pixels(dpy, win, w, h))
+                if (p) return true;
+            return false;
         });
+        if (!shown) return 0;
         if (win) XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
         return win;
     }
