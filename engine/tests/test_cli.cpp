@@ -89,7 +89,10 @@ TEST(Cli, HelpListsEveryOptionInOrder) {
                            "--seed N", "--rng-state HEX",
                            "--load-ds FILE", "--rng-sequence N", "--cleanroom", "--save-dir DIR",
                            "--data-dir DIR", "--ega", "--ega-theme NAME", "--ega-theme-dir DIR",
-                           "keys while playing:", "Ctrl-Q", "Ctrl-T", "--trace[=FILE]"};
+                           "--fidelity F", "--aspect A", "--fullscreen", "--scale N",
+                           "--config FILE", "--no-config", "--print-config",
+                           "keys while playing:", "Ctrl-Q", "closing the window", "Ctrl-T",
+                           "Alt-Enter, F11", "F12", "--trace[=FILE]"};
     size_t at = r.err.find("\n\n");
     for (const char *entry : order) {
         size_t next = r.err.find(std::string("  ") + entry, at);

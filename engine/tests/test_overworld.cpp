@@ -425,3 +425,26 @@ TEST_F(OverworldCli, DsCheckpointResumesWhereTheRunStopped) {
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl-Q is the player's quit in enhanced fidelity: it saves as Q does and ends the run (status
+// 0); in original fidelity it is an unknown command, as in the DOS program, and the run goes on.
+TEST_F(OverworldCli, CtrlQSavesAndQuitsInEnhancedFidelityOnly) {
+    character();
+    const std::string before = read_file(saves + "/PLAYER");
+    auto r = play({"SP", "0x11", "0xF3", "0xF3"}, {"--dump-state"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(saves + "/PLAYER"), before); // nothing saved
+    EXPECT_NE(r.out.find("\"pos\":{\"x\":35,"), std::string::npos); // the run went on
+
+    r = play({"SP", "0x11", "0xF3", "0xF3"}, {"--enhanced", "--dump-state"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string after = read_file(saves + "/PLAYER");
+    ASSERT_EQ(after.size(), 384u);
+    EXPECT_NE(after, before); // the PASS's food is saved
+    EXPECT_EQ(after[0x24] * 100 + after[0x25], 3323); // where Ctrl-Q was pressed
+    EXPECT_NE(r.out.find("\"pos\":{\"x\":33,"), std::string::npos); // the arrows never came
+}
+
+} // namespace

@@ -1,144 +1,42 @@
-// The real window under an X server of its own (Xvfb): the integer fit after a resize, the keys
-// as the game receives them, closing the window, and what the window shows of the overworld
-// (never a bare grid over a black map, the hit flash for its tone) and of an --ega run (every
-// image in its own palette).
+// The real window under an X server of its own (Xvfb), with square pixels: the integer fit after
+// a resize, the keys as the game receives them, closing the window, and what the window shows of
+// the overworld (never a bare grid over a black map, the hit flash for its tone) and of an --ega
+// run (every image in its own palette).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "machine/flash.h"
 #include "machine/frame.h"
 #include "support.h"
-
-extern char **environ;
+#include "x11_support.h"
 
 namespace {
 
 using kr_test::read_file;
 using kr_test::TempDir;
 
-const char *TITLE = "Morvania (engine reconstruction)";
+using kr_test::close_window;
+using kr_test::eventually;
+using kr_test::find_window;
+using kr_test::on_path;
+using kr_test::press;
+using kr_test::StartedKr;
+using kr_test::viewable;
+using kr_test::XServer;
 
 // A window that vanishes between two requests is no failure of the test.
 int ignore_error(Display *, XErrorEvent *) {
     return 0;
-}
-
-// An Xvfb on a display number it picks itself, stopped with the fixture.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-
-    bool start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        char *argv[] = {const_cast<char *>("Xvfb"),
-                        const_cast<char *>("-displayfd"),
-                        const_cast<char *>("3"),
-                        const_cast<char *>("-screen"),
-                        const_cast<char *>("0"),
-                        const_cast<char *>("1280x1024x24"),
-                        const_cast<char *>("-nolisten"),
-                        const_cast<char *>("tcp"),
-                        nullptr};
-        int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            pid = -1;
-            return false;
-        }
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        display = ":" + number;
-        return !number.empty();
-    }
-    ~XServer() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
-// A started kr that is stopped with the test, also when an assertion ends the test early.
-struct StartedKr {
-    int pid = -1;
-    ~StartedKr() {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-bool on_path(const char *tool) {
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    for (size_t at = 0; at <= dirs.size();) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        if (std::filesystem::exists(dirs.substr(at, end - at) + "/" + tool)) return true;
-        at = end + 1;
-    }
-    return false;
-}
-
-// Polls cond every 20 ms for up to ms milliseconds.
-bool eventually(int ms, const std::function<bool()> &cond) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return cond();
-}
-
-Window find_window(Display *dpy) {
-    Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        char *name = nullptr;
-        if (XFetchName(dpy, children[i], &name) && name) {
-            if (std::strcmp(name, TITLE) == 0) found = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-bool viewable(Display *dpy, Window w, int width, int height) {
-    XWindowAttributes a;
-    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable && a.width == width &&
-           a.height == height;
 }
 
 // True when the window shows the self-test's title line at the given fit, on black borders.
@@ -161,28 +59,6 @@ bool shows_title_at(Display *dpy, Window w, int width, int height, int x0, int y
     if (y0 > 0) ok = ok && px(width / 2, y0 / 2) == 0 && px(width / 2, height - 1 - y0 / 2) == 0;
     XDestroyImage(img);
     return ok;
-}
-
-void press(Display *dpy, KeySym sym, KeySym modifier = NoSymbol) {
-    KeyCode mod = modifier == NoSymbol ? 0 : XKeysymToKeycode(dpy, modifier);
-    KeyCode key = XKeysymToKeycode(dpy, sym);
-    if (mod) XTestFakeKeyEvent(dpy, mod, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, key, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, key, False, CurrentTime);
-    if (mod) XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
-}
-
-// What a window manager sends when the user closes a window.
-void close_window(Display *dpy, Window w) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, w, False, NoEventMask, &ev);
-    XFlush(dpy);
 }
 
 std::vector<int16_t> samples_of(const std::string &raw) {
@@ -217,7 +93,7 @@ TEST(X11Window, FitsKeysAndClose) {
     std::string trace = dir.file("trace.txt");
     StartedKr kr;
     kr.pid =
-        kr_test::start_kr({"--selftest", "--trace=" + trace},
+        kr_test::start_kr({"--selftest", "--aspect", "square", "--no-config", "--trace=" + trace},
                           {"DISPLAY=" + server.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
                            "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.file("audio.raw"),
                            kr_test::without_leak_check()},
@@ -318,7 +194,9 @@ struct XRun : ::testing::Test {
     void TearDown() override {
         if (dpy) XCloseDisplay(dpy);
     }
-    void start(const std::vector<std::string> &args) {
+    // Square pixels, so the window's pixels map onto the frame's at a whole scale.
+    void start(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--aspect", "square"});
         kr.pid = kr_test::start_kr(args,
                                    {"DISPLAY=" + server.display, "WAYLAND_DISPLAY",
                                     "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",

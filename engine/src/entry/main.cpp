@@ -7,6 +7,7 @@
 #include "entry/check_data.h"
 #include "entry/default_world.h"
 #include "entry/options.h"
+#include "entry/settings.h"
 #include "files/out_file.h"
 #include "files/save.h"
 #include "game/loop.h"
@@ -205,11 +206,35 @@ int finish_run(kr_ctx *ctx, kr_entry_opts &o) {
     return ctx->quit;
 }
 
+// The settings file, read after the command line but only for what the command line left unset,
+// which is the same as reading it first and letting the command line override it.
+// MEND: the command line alone configured the DOS program's re-creation; a player's settings stay.
+void read_settings(kr_ctx *ctx, const kr_entry_opts &o, kr_settings *s) {
+    for (int i = 0; i < KR_SET_COUNT; ++i)
+        if (o.from_line & (1u << i)) s->origin[i].source = KR_FROM_COMMAND_LINE;
+    if (o.no_config) return;
+    if (o.config_path)
+        std::snprintf(s->path, sizeof s->path, "%s", o.config_path);
+    else if (kr_settings_default_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                                      s->path, sizeof s->path) != 0)
+        return;
+    kr_settings_read_file(ctx, s, stderr);
+    if (o.config_path && s->state == KR_SETTINGS_ABSENT)
+        std::fprintf(stderr, "kr: --config %s: no such file; no settings were read\n", s->path);
+}
+
 int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     int rc = kr_parse_command_line(ctx, &o, argc, argv);
     if (rc != KR_PARSE_CONTINUE) return rc;
-    if (!o.check_data && (rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
+    kr_settings settings{}; // the file's values, pointed at by the options until run returns
+    read_settings(ctx, o, &settings);
     kr_default_world world; // the options may point here until the run ends
+    if (o.print_config) { // the folders a run would use, without making the world's copy
+        kr_use_default_world(ctx, 0, &world);
+        kr_settings_print(ctx, &settings, stdout);
+        return 0;
+    }
+    if (!o.check_data && (rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
     bool reads_world = o.check_data || (o.rng_sequence <= 0 && !ctx->opt.selftest);
     if (reads_world && kr_use_default_world(ctx, !o.check_data, &world) != 0) return 1;
     if (o.check_data) return kr_run_check_data(ctx, stdout);

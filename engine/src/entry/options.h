@@ -24,6 +24,13 @@ struct kr_entry_opts {
     kr_out_file roll_file;  // --trace-rolls while it is written
     kr_out_file step_file;  // --step-log while it is written
     int check_data;          // --check-data: report on the game folder instead of playing
+    // The settings file: --config FILE names another, --no-config reads none; --print-config
+    // shows what is in force and ends the run. from_line has bit (1 << kr_setting_id) set for
+    // each setting the command line gave, which the file then leaves alone.
+    const char *config_path;
+    int no_config;
+    int print_config;
+    uint32_t from_line;
 };
 
 inline constexpr int KR_PARSE_CONTINUE = -1;

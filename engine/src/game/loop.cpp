@@ -14,6 +14,7 @@
 #include "game/gates.h"
 #include "game/movement.h"
 #include "game/overworld.h"
+#include "game/quit.h"
 #include "game/sites.h"
 #include "game/status.h"
 #include "game/turn.h"
@@ -106,7 +107,10 @@ int direction_key(kr_ctx *ctx, kr_overworld *ow, const kr_direction &d) {
 
 // One key of the loop; 1 when the loop is to end.
 int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
-    if (ctx->opt.dev && key == KEY_CTRL_Q) return 1;
+    if (ctx->opt.dev && key == KEY_CTRL_Q) return 1; // the developer's quit: nothing saved
+    // MEND: enhanced fidelity gives the player a quit key that saves; the original's Ctrl-Q
+    // stays an unknown command.
+    if (ctx->opt.enhanced == 1 && key == KEY_CTRL_Q) return kr_overworld_quit(ctx, ow);
     if (ctx->opt.ega == 1 && ow->ega_on && key == KEY_CTRL_T) {
         next_ega_theme(ctx, ow);
         return 0;
@@ -143,11 +147,14 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
     ctx->present_hook = present_now;
     int idle = 0;
     for (;;) {
+        // The window was closed, here or in a command waiting for a key: save, or ask.
+        if (ctx->window_closed && kr_overworld_quit(ctx, ow)) break;
         kr_overworld_draw(ctx, ow);
         seam_present(ctx);
         if (seam_present_frame(ctx) != 0) break;
         uint8_t key[2] = {0, 0};
         if (!seam_key_poll(ctx, key)) {
+            if (ctx->window_closed) continue;
             if (ctx->quit || ctx->input_ended) break;
             int limit = ctx->opt.headless ? 0 : idle_limit(ctx);
             if (limit && ++idle >= limit) {

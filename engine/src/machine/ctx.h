@@ -42,6 +42,10 @@ struct kr_options {
     const char *debug_path;  // --debug-path (the run's own directory under it once opened)
     int32_t debug_limit;     // --debug-limit (default 200, 0 no limit)
     int32_t replay_digest;   // --replay-digest: 2 adds the whole mirror to each report step
+    // The window (the command line, else the settings file).
+    int32_t aspect;          // --aspect: 0 4:3 (each row 1.2 times as tall), 1 square pixels
+    int32_t fullscreen;      // --fullscreen 1, --windowed 0
+    int32_t scale;           // --scale: the window's first size in whole multiples (0: 2)
 };
 
 // The files whose store failed in this run (PLAYER, sector files), for the run's last line.
@@ -92,6 +96,7 @@ struct kr_ctx {
     int32_t restart_title;
     int32_t enter_world;
     int32_t input_ended;
+    int32_t window_closed; // the player closed the window (the input has ended with quit 1)
     int32_t quit; // non-zero stops every waiting loop; its final value is the exit status
 };
 

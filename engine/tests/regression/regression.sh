@@ -51,7 +51,8 @@ run_case() {
     [ "$player" = - ] || cp "$cases/$player" "$dir/saves/PLAYER"
     local status=0
     # shellcheck disable=SC2086
-    (cd "$dir" && exec "$kr" --headless --cleanroom --data-dir world --save-dir saves \
+    # The settings file of whoever runs the set stays out of it.
+    (cd "$dir" && export XDG_CONFIG_HOME="$dir/config" && exec "$kr" --headless --cleanroom --data-dir world --save-dir saves \
         --dump-state --dump-ds ds.txt --replay-report report.json --trace-rolls rolls.txt \
         --trace=trace.txt --debug-path debug ${args//--script /--script $cases/} \
         >"$dir/out.txt" 2>"$dir/err.raw" </dev/null) || status=$?
