@@ -3,10 +3,11 @@
 # Elsewhere it names the packages to install and stops if a build tool is missing.
 set -euo pipefail
 
-want=(g++ cmake ninja-build libsdl2-dev)
-# The tests also drive a real window under Xvfb, with the X11 and XTest client libraries, and
-# count the instructions of the scripted walks with valgrind.
-[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb libx11-dev libxtst-dev valgrind)
+want=(g++ cmake ninja-build libsdl2-dev libpng-dev)
+# The tests also drive a real window under Xvfb (with jwm for fullscreen), with the X11 and
+# XTest client libraries; netpbm decodes the screenshots; valgrind counts the instructions of
+# the scripted walks.
+[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb jwm libx11-dev libxtst-dev valgrind)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
 
 missing=()
@@ -33,7 +34,8 @@ fi
 cat >&2 <<TXT
 kr: missing: ${missing[*]}
 kr: install a C++20 compiler (g++ 12 or clang 14 or later), CMake 3.25 or later, Ninja and SDL3
-kr: or SDL2 (without either, kr builds with no window); for the tests also GoogleTest, Google
-kr: Benchmark (optional), Python 3, Xvfb and the X11 and XTest headers, then run this again.
+kr: or SDL2 (without either, kr builds with no window), libpng for PNG screenshots; for the
+kr: tests also GoogleTest, Google Benchmark (optional), Python 3, netpbm, Xvfb, jwm and the X11
+kr: and XTest headers, then run this again.
 TXT
 exit 1

@@ -2,6 +2,8 @@
 // of a window present (palette mapping, the map view, the text rows, a grid turned into pixels).
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include <cstring>
 
 #include "machine/ctx.h"
@@ -150,6 +152,25 @@ void BM_GridFlushToRgba(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_GridFlushToRgba);
+
+// A present in 4:3: the 200 rows of an overworld-like picture stretched to 240 x scale rows (the
+// rows the window uploads), for a window at scale 2 and fullscreen on 1280 by 1024 (scale 4) and
+// on 3840 by 2160 (scale 9).
+void BM_AspectRows(benchmark::State &state) {
+    static uint32_t rgba[KR_FRAME_PIXELS];
+    uint32_t palette[16];
+    window_palette(palette);
+    for (int i = 0; i < KR_FRAME_PIXELS; ++i) rgba[i] = palette[(i / 16 + i / 5120) % 4];
+    int rows = 240 * static_cast<int>(state.range(0));
+    std::vector<uint32_t> out(static_cast<size_t>(rows) * KR_FRAME_W);
+    for (auto _ : state) {
+        kr_aspect_rows(rgba, rows, out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * rows * KR_FRAME_W);
+}
+BENCHMARK(BM_AspectRows)->Arg(2)->Arg(4)->Arg(9);
 
 } // namespace
 

@@ -21,9 +21,12 @@ constexpr long MOVES = 4000; // within the report's 4,096 steps
 void BM_Walk(benchmark::State &state, Place place, bool report) {
     WalkGame game(place, report);
     if (!game.opened) return state.SkipWithError("the walk's place did not open");
+    int flashes = game.ctx.flashes;
     for (auto _ : state) game.run(MOVES);
-    state.counters["moves_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * MOVES), benchmark::Counter::kIsRate);
+    double moves = static_cast<double>(state.iterations() * MOVES);
+    state.counters["moves_per_second"] = benchmark::Counter(moves, benchmark::Counter::kIsRate);
+    // How often the creatures landed a blow (or the player one) in the walk.
+    state.counters["flashes_per_move"] = (game.ctx.flashes - flashes) / moves;
 }
 BENCHMARK_CAPTURE(BM_Walk, plain, Place::plain, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Walk, plain_report, Place::plain, true)->Unit(benchmark::kMillisecond);

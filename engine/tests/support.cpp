@@ -50,6 +50,9 @@ namespace {
 std::vector<std::string> environment_with(const std::vector<std::string> &changes) {
     std::vector<std::string> envs;
     for (char **e = environ; *e; ++e) envs.emplace_back(*e);
+    // The settings file of whoever runs the tests stays out of them, unless a test names one.
+    std::erase_if(envs, [](const std::string &e) { return e.rfind("XDG_CONFIG_HOME=", 0) == 0; });
+    envs.emplace_back("XDG_CONFIG_HOME=/nonexistent/kr-tests/config");
     for (const std::string &c : changes) {
         std::string name = c.substr(0, c.find('='));
         std::erase_if(envs, [&](const std::string &e) { return e.rfind(name + "=", 0) == 0; });

@@ -120,3 +120,20 @@ TEST(Tilesheet, RefusesBadArgumentsAndFiles) {
 }
 
 } // namespace
+
+namespace {
+
+// A name ending .png gives the same sheet as a PNG file, as netpbm's pngtopnm reads it back.
+TEST(Tilesheet, WritesPngWhenTheNameEndsSo) {
+    if (!kr_test::file_exists("/usr/bin/pngtopnm")) GTEST_SKIP() << "pngtopnm (netpbm) is missing";
+    TempDir dir;
+    ASSERT_EQ(run_program(KR_TILESHEET, {"--scale", "2", dir.file("s.ppm"), "cleanroom"}).status, 0);
+    auto r = run_program(KR_TILESHEET, {"--scale", "2", dir.file("s.PNG"), "cleanroom"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("s.PNG")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+    r = run_program("/bin/sh", {"-c", "pngtopnm '" + dir.file("s.PNG") + "'"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out == read_file(dir.file("s.ppm")));
+}
+
+} // namespace

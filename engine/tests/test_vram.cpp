@@ -184,8 +184,17 @@ void count_tone(kr_ctx *, uint16_t divisor, unsigned ms) {
     tones++;
 }
 
+std::vector<kr_frame> presented;
+int keep_frame(kr_ctx *, const kr_frame *f) {
+    presented.push_back(*f);
+    return 0;
+}
+
 TEST(FlashCell, XorsTheRingAndRestoresTheCell) {
     kr_audio_ops audio{.name = "count", .init = nullptr, .tone = count_tone, .shutdown = nullptr};
+    kr_renderer_ops frames{.name = "frames", .init = nullptr, .cell = nullptr, .cursor = nullptr,
+                           .flush = nullptr, .shutdown = nullptr, .present_frame = keep_frame,
+                           .no_text = 0};
     kr_ctx ctx;
     kr_ctx_reset(&ctx);
     ctx.audio = &audio;
@@ -198,10 +207,27 @@ TEST(FlashCell, XorsTheRingAndRestoresTheCell) {
     for (int i = 0; i < KR_FRAME_W * KR_FRAME_H; ++i) frame[0].pixels[i] = static_cast<uint8_t>(i & 3);
     std::vector<kr_frame> before = frame;
     ctx.frame = frame.data();
-    kr_flash_cell(&ctx, 19, 12); // the cell's rows pass y = 199: clipped, then restored
+    kr_flash_cell(&ctx, 19, 12); // a frame nobody is shown: counts and sounds, frame untouched
     EXPECT_EQ(0, std::memcmp(frame[0].pixels, before[0].pixels, sizeof before[0].pixels));
     EXPECT_EQ(ctx.flashes, 2);
     EXPECT_EQ(tones, 2);
+
+    // Shown: the ring, clipped where the cell's rows pass y = 199, then the cell restored.
+    ctx.renderer = &frames;
+    presented.clear();
+    kr_flash_cell(&ctx, 19, 12);
+    ASSERT_EQ(presented.size(), 2u);
+    int changed = 0;
+    for (int i = 0; i < KR_FRAME_W * KR_FRAME_H; ++i) {
+        bool in_cell = i / KR_FRAME_W >= 192 && i % KR_FRAME_W >= 304;
+        bool differs = presented[0].pixels[i] != before[0].pixels[i];
+        EXPECT_TRUE(in_cell || !differs) << i;
+        changed += differs;
+    }
+    EXPECT_GT(changed, 60);
+    EXPECT_EQ(0, std::memcmp(presented[1].pixels, before[0].pixels, sizeof before[0].pixels));
+    EXPECT_EQ(0, std::memcmp(frame[0].pixels, before[0].pixels, sizeof before[0].pixels));
+    EXPECT_EQ(tones, 3);
 }
 
 TEST(FlashCell, RingMaskRowsMatchTheDosTable) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/frame.h"
+#include "platform/screenshot.h"
 #include "platform/tone.h"
 #include "platform/window_image.h"
 #include "support.h"
@@ -144,6 +145,75 @@ int selftest_screenshot(const TempDir &dir, const std::string &shot, std::string
     int status = pid > 0 ? kr_test::wait_for(pid, 30000) : -1;
     *err = read_file(dir.file("err"));
     return status;
+}
+
+TEST(ShownPicture, FourThreeFitsThreeHundredTwentyByTwoHundredForty) {
+    struct Case {
+        int w, h, aspect;
+        kr_fit fit;
+    } cases[] = {
+        {640, 480, 0, {0, 0, 640, 480, 2}},    {1280, 1024, 0, {0, 32, 1280, 960, 4}},
+        {1000, 700, 0, {180, 110, 640, 480, 2}}, {640, 400, 0, {160, 80, 320, 240, 1}}, {300, 200, 0, {0, 0, 300, 200, 0}},
+        {640, 400, 1, {0, 0, 640, 400, 2}},    {1280, 1024, 1, {0, 112, 1280, 800, 4}},
+    };
+    for (const Case &c : cases) {
+        kr_fit f = kr_fit_shown(c.w, c.h, c.aspect);
+        EXPECT_EQ(f.x * 1000 + f.y, c.fit.x * 1000 + c.fit.y) << c.w << "x" << c.h;
+        EXPECT_EQ(f.w * 10000 + f.h, c.fit.w * 10000 + c.fit.h) << c.w << "x" << c.h;
+        EXPECT_EQ(f.scale, c.fit.scale);
+    }
+}
+
+// Rows of 0x00 and 0xC8 in turn: which shown rows are whole rows and which are blended.
+TEST(ShownPicture, AspectRowsAreWholeWhereTheyCanBeAndBlendedOnlyAcrossARowEdge) {
+    std::vector<uint32_t> src(KR_FRAME_PIXELS);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) src[y * 320 + x] = y % 2 ? 0xC8C8C8FFu : 0x000000FFu;
+    std::vector<uint32_t> out(320 * 1200);
+    kr_aspect_rows(src.data(), 1200, out.data()); // scale 5: six whole rows each
+    for (int j = 0; j < 1200; ++j) ASSERT_EQ(out[j * 320 + 17], src[(j / 6) * 320 + 17]) << j;
+    kr_aspect_rows(src.data(), 480, out.data()); // scale 2: 2.4 rows each
+    // Row 0 covers 0..2.4: rows 0 and 1 whole, row 2 is 0.4 of row 0 and 0.6 of row 1
+    // (0.6 x 200 = 120 = 0x78), row 3 whole row 1, row 4 0.8 of row 1 and 0.2 of row 2 (0xA0).
+    uint32_t want[] = {0x000000FFu, 0x000000FFu, 0x787878FFu, 0xC8C8C8FFu, 0xA0A0A0FFu};
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(out[j * 320 + 100], want[j]) << j;
+    // Alpha stays 0xFF; a flat picture stays flat at every height.
+    std::vector<uint32_t> flat(KR_FRAME_PIXELS, 0x00AAAAFFu);
+    for (int h : {240, 480, 720, 960, 1080}) {
+        std::vector<uint32_t> o(320 * static_cast<size_t>(h));
+        kr_aspect_rows(flat.data(), h, o.data());
+        for (uint32_t v : o) ASSERT_EQ(v, 0x00AAAAFFu) << h;
+    }
+}
+
+TEST(Screenshot, FolderBesideTheSavesAndThePictureAsShown) {
+    struct Case {
+        const char *save_dir, *want;
+    } cases[] = {
+        {nullptr, "screenshots"},      {"", "screenshots"},
+        {"saves", "screenshots"},      {"saves/", "screenshots"},
+        {"/home/u/kr/saves", "/home/u/kr/screenshots"}, {"/saves", "/screenshots"},
+        {".", "./screenshots"},       {"/", "/screenshots"},
+        {"../..", "../../screenshots"}, {"a/./", "a/./screenshots"},
+    };
+    for (const Case &c : cases) {
+        char out[64];
+        ASSERT_EQ(kr_screenshot_dir(c.save_dir, out, sizeof out), 0);
+        EXPECT_STREQ(out, c.want) << (c.save_dir ? c.save_dir : "(null)");
+    }
+    char tiny[8];
+    EXPECT_EQ(kr_screenshot_dir("/home/u/kr/saves", tiny, sizeof tiny), -1);
+    // Two pixels across and one row, three times across and twice down.
+    std::vector<uint32_t> picture(320, 0x102030FFu);
+    picture[1] = 0xAABBCCFFu;
+    std::vector<uint8_t> rgb(960 * 2 * 3);
+    kr_screenshot_compose(picture.data(), 1, 3, 2, rgb.data());
+    for (int row = 0; row < 2; ++row) {
+        const uint8_t *p = rgb.data() + row * 960 * 3;
+        EXPECT_EQ(p[0] * 65536 + p[1] * 256 + p[2], 0x102030);
+        EXPECT_EQ(p[9] * 65536 + p[10] * 256 + p[11], 0xAABBCC); // pixel 1 at 3..5
+        EXPECT_EQ(p[18] * 65536 + p[19] * 256 + p[20], 0x102030);
+    }
 }
 
 TEST(WindowRun, OffscreenScreenshotIsTheSelfTestText) {

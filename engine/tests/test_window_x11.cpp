@@ -1,140 +1,42 @@
-// The real window under an X server of its own (Xvfb): the integer fit after a resize, the keys
-// as the game receives them, and closing the window.
+// The real window under an X server of its own (Xvfb), with square pixels: the integer fit after
+// a resize, the keys as the game receives them, closing the window, and what the window shows of
+// the overworld (never a bare grid over a black map, the hit flash for its tone) and of an --ega
+// run (every image in its own palette).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "machine/flash.h"
 #include "machine/frame.h"
 #include "support.h"
-
-extern char **environ;
+#include "x11_support.h"
 
 namespace {
 
 using kr_test::read_file;
 using kr_test::TempDir;
 
-const char *TITLE = "Morvania (engine reconstruction)";
+using kr_test::close_window;
+using kr_test::eventually;
+using kr_test::find_window;
+using kr_test::on_path;
+using kr_test::press;
+using kr_test::StartedKr;
+using kr_test::viewable;
+using kr_test::XServer;
 
 // A window that vanishes between two requests is no failure of the test.
 int ignore_error(Display *, XErrorEvent *) {
     return 0;
-}
-
-// An Xvfb on a display number it picks itself, stopped with the fixture.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-
-    bool start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        char *argv[] = {const_cast<char *>("Xvfb"),
-                        const_cast<char *>("-displayfd"),
-                        const_cast<char *>("3"),
-                        const_cast<char *>("-screen"),
-                        const_cast<char *>("0"),
-                        const_cast<char *>("1280x1024x24"),
-                        const_cast<char *>("-nolisten"),
-                        const_cast<char *>("tcp"),
-                        nullptr};
-        int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            pid = -1;
-            return false;
-        }
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        display = ":" + number;
-        return !number.empty();
-    }
-    ~XServer() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
-// A started kr that is stopped with the test, also when an assertion ends the test early.
-struct StartedKr {
-    int pid = -1;
-    ~StartedKr() {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-bool on_path(const char *tool) {
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    for (size_t at = 0; at <= dirs.size();) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        if (std::filesystem::exists(dirs.substr(at, end - at) + "/" + tool)) return true;
-        at = end + 1;
-    }
-    return false;
-}
-
-// Polls cond every 20 ms for up to ms milliseconds.
-bool eventually(int ms, const std::function<bool()> &cond) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return cond();
-}
-
-Window find_window(Display *dpy) {
-    Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        char *name = nullptr;
-        if (XFetchName(dpy, children[i], &name) && name) {
-            if (std::strcmp(name, TITLE) == 0) found = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-bool viewable(Display *dpy, Window w, int width, int height) {
-    XWindowAttributes a;
-    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable && a.width == width &&
-           a.height == height;
 }
 
 // True when the window shows the self-test's title line at the given fit, on black borders.
@@ -157,28 +59,6 @@ bool shows_title_at(Display *dpy, Window w, int width, int height, int x0, int y
     if (y0 > 0) ok = ok && px(width / 2, y0 / 2) == 0 && px(width / 2, height - 1 - y0 / 2) == 0;
     XDestroyImage(img);
     return ok;
-}
-
-void press(Display *dpy, KeySym sym, KeySym modifier = NoSymbol) {
-    KeyCode mod = modifier == NoSymbol ? 0 : XKeysymToKeycode(dpy, modifier);
-    KeyCode key = XKeysymToKeycode(dpy, sym);
-    if (mod) XTestFakeKeyEvent(dpy, mod, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, key, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, key, False, CurrentTime);
-    if (mod) XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
-}
-
-// What a window manager sends when the user closes a window.
-void close_window(Display *dpy, Window w) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, w, False, NoEventMask, &ev);
-    XFlush(dpy);
 }
 
 std::vector<int16_t> samples_of(const std::string &raw) {
@@ -213,7 +93,7 @@ TEST(X11Window, FitsKeysAndClose) {
     std::string trace = dir.file("trace.txt");
     StartedKr kr;
     kr.pid =
-        kr_test::start_kr({"--selftest", "--trace=" + trace},
+        kr_test::start_kr({"--selftest", "--aspect", "square", "--no-config", "--trace=" + trace},
                           {"DISPLAY=" + server.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
                            "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.file("audio.raw"),
                            kr_test::without_leak_check()},
@@ -275,6 +155,214 @@ TEST(X11Window, FitsKeysAndClose) {
     std::vector<int16_t> samples = samples_of(read_file(dir.file("audio.raw")));
     for (int16_t v : samples)
         ASSERT_TRUE(v == 0 || v == 9000 || v == -9000) << v;
+}
+
+// The RGB pixels of a window's rectangle, row by row; empty when it could not be read.
+std::vector<uint32_t> grab(Display *dpy, Window w, int x, int y, int width, int height) {
+    std::vector<uint32_t> px;
+    XImage *img = XGetImage(dpy, w, x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!img) return px;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) px.push_back(XGetPixel(img, i, j) & 0xFFFFFF);
+    XDestroyImage(img);
+    return px;
+}
+
+constexpr uint32_t CGA_RGB[4] = {0x000000, 0x00AAAA, 0xAA00AA, 0xFFFFFF};
+
+int cga_index(uint32_t rgb) {
+    for (int i = 0; i < 4; ++i)
+        if (CGA_RGB[i] == rgb) return i;
+    return -1;
+}
+
+// An Xvfb, a display connection and one kr started on it with the environment a window needs.
+struct XRun : ::testing::Test {
+    XServer server;
+    Display *dpy = nullptr;
+    TempDir dir;
+    StartedKr kr;
+    void SetUp() override {
+        if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh test)";
+        if (kr_test::run_kr({"--video-drivers"}).out.find("x11\n") == std::string::npos)
+            GTEST_SKIP() << "this build has no X11 video driver";
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(eventually(5000, [&] { return (dpy = XOpenDisplay(server.display.c_str())); }));
+        XSetErrorHandler(ignore_error);
+    }
+    void TearDown() override {
+        if (dpy) XCloseDisplay(dpy);
+    }
+    // Square pixels, so the window's pixels map onto the frame's at a whole scale.
+    void start(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--aspect", "square"});
+        kr.pid = kr_test::start_kr(args,
+                                   {"DISPLAY=" + server.display, "WAYLAND_DISPLAY",
+                                    "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                    kr_test::without_leak_check()},
+                                   dir.file("out"), dir.file("err"));
+        ASSERT_GT(kr.pid, 0);
+    }
+    // The kr window once it is shown at 640 by 400 (scale 2), moved into the screen's corner.
+    Window window() {
+        Window w = 0;
+        EXPECT_TRUE(eventually(10000, [&] {
+            w = find_window(dpy);
+            return w && viewable(dpy, w, 640, 400);
+        })) << read_file(dir.file("err"));
+        if (w) {
+            XMoveWindow(dpy, w, 0, 0);
+            XSync(dpy, False);
+            XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+        }
+        return w;
+    }
+    int finish(Window w) {
+        close_window(dpy, w);
+        int status = kr_test::wait_for(kr.pid, 15000);
+        kr.pid = -1;
+        return status;
+    }
+    // A surface of grass with a swamp east of the player at (33, 23), and the player's record.
+    void world(const std::string &data, const std::string &saves) {
+        std::filesystem::create_directories(data);
+        std::filesystem::create_directories(saves);
+        std::vector<uint8_t> map(4096, 0x08);
+        map[23 * 64 + 34] = 0x04;
+        kr_test::write_file(data + "/mapx30", std::string(map.begin(), map.end()));
+        std::string player(384, '\0');
+        player.replace(0, 5, "ROWAN");
+        player[0x13] = 3;                     // era
+        player[0x1B] = 0x04;                  // 400 hit points
+        player[0x1D] = 0x04;                  // 400 food
+        player[0x24] = 33, player[0x25] = 23; // column, row
+        player[256] = 0x1A;
+        kr_test::write_file(saves + "/PLAYER", player);
+    }
+};
+
+// The map area of a presented image is never black: the first image a window shows is the map
+// (--dump-screen keeps it), and while the player walks no image of the bare grid comes between.
+// The hit flash (here the swamp's, in enhanced fidelity) keeps the ringed cell on screen for at
+// least 120 ms of its 150 ms tone.
+TEST_F(XRun, OverworldImagesShowTheMapAndTheFlashLasts) {
+    std::string data = dir.file("data"), saves = dir.file("saves");
+    world(data, saves);
+    std::vector<std::string> args = {"--cleanroom", "--enhanced", "--play-map", "--data-dir", data,
+                                     "--save-dir",  saves, "--auto-pass-polls", "-1"};
+    std::vector<std::string> first = args;
+    first.insert(first.end(), {"--dump-screen", dir.file("first.ppm")});
+    start(first);
+    EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 0) << read_file(dir.file("err"));
+    kr.pid = -1;
+    std::string ppm = read_file(dir.file("first.ppm"));
+    ASSERT_EQ(ppm.size(), 192015u) << read_file(dir.file("err"));
+    // The grass is a sparse pattern on black; the bare grid has nothing at all above row 160.
+    size_t lit = 0;
+    for (size_t i = 15; i < 15 + 160u * 320 * 3; ++i) lit += ppm[i] != 0;
+    EXPECT_GT(lit, 1000u) << "the first image shows the map, not the bare grid";
+
+    start(args);
+    Window w = window();
+    ASSERT_NE(w, 0u);
+    // The player's cell, view column 9 and row 5, at scale 2.
+    const int cx = 9 * 16 * 2, cy = 5 * 16 * 2;
+    std::vector<uint32_t> normal;
+    ASSERT_TRUE(eventually(10000, [&] {
+        normal = grab(dpy, w, cx, cy, 32, 32);
+        return !normal.empty() && std::any_of(normal.begin(), normal.end(), [](uint32_t p) { return p; });
+    }));
+    auto ringed = [&](const std::vector<uint32_t> &px) {
+        if (px.size() != normal.size()) return false;
+        for (int i = 0; i < 16; ++i)
+            for (int k = 0; k < 16; ++k) {
+                int v = (KR_RING_XOR[i * 4 + k / 4] >> (6 - 2 * (k % 4))) & 3;
+                size_t at = static_cast<size_t>((i * 2) * 32 + k * 2);
+                int was = cga_index(normal[at]);
+                if (was < 0 || px[at] != CGA_RGB[was ^ v]) return false;
+            }
+        return true;
+    };
+    // The map area of the window: black everywhere only on a bare grid.
+    auto black_map = [&] {
+        std::vector<uint32_t> px = grab(dpy, w, 0, 0, 640, 320);
+        return !px.empty() && std::none_of(px.begin(), px.end(), [](uint32_t p) { return p; });
+    };
+    int black_seen = 0;
+    for (KeySym step : {XK_Left, XK_Right, XK_Up, XK_Down, XK_Left, XK_Right}) {
+        press(dpy, step);
+        XSync(dpy, False);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        while (std::chrono::steady_clock::now() < until) black_seen += black_map();
+    }
+    EXPECT_EQ(black_seen, 0) << "an image of the bare grid was shown between two maps";
+
+    // East onto the swamp: the cell is ringed, then restored.
+    press(dpy, XK_Right);
+    XSync(dpy, False);
+    using clock = std::chrono::steady_clock;
+    clock::time_point first_ringed{}, last_ringed{};
+    bool seen = false;
+    for (auto end = clock::now() + std::chrono::seconds(5); clock::now() < end;) {
+        bool now = ringed(grab(dpy, w, cx, cy, 32, 32));
+        if (now) {
+            if (!seen) first_ringed = clock::now();
+            last_ringed = clock::now();
+            seen = true;
+        } else if (seen) {
+            break;
+        }
+    }
+    ASSERT_TRUE(seen) << "the ringed cell was never on screen";
+    auto held = std::chrono::duration_cast<std::chrono::milliseconds>(last_ringed - first_ringed);
+    EXPECT_GE(held.count(), 120) << "the flash was on screen for " << held.count() << " ms";
+    EXPECT_TRUE(eventually(2000, [&] { return grab(dpy, w, cx, cy, 32, 32) == normal; }))
+        << "the cell is restored";
+    EXPECT_EQ(finish(w), 1);
+}
+
+// With --ega the window shows the text grid in white and a 4-colour picture in its own colours:
+// here the closing picture of the introduction, with cyan even rows and magenta odd rows.
+TEST_F(XRun, EgaRunShowsEveryImageInItsOwnPalette) {
+    std::string data = dir.file("data"), themes = dir.file("themes");
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(themes);
+    kr_test::write_file(themes + "/EGATILES", std::string(8192, '\x22'));
+    std::string picture = std::string(8000, '\x55') + std::string(8000, '\xAA');
+    kr_test::write_file(data + "/picdra", picture);
+    start({"--ega", "--ega-theme-dir", themes, "--data-dir", data, "--save-dir", dir.file("saves")});
+    Window w = window();
+    ASSERT_NE(w, 0u);
+    // The presentation card: text only, every lit pixel white.
+    std::vector<uint32_t> card;
+    ASSERT_TRUE(eventually(10000, [&] {
+        card = grab(dpy, w, 0, 0, 640, 400);
+        return std::any_of(card.begin(), card.end(), [](uint32_t p) { return p; });
+    }));
+    size_t white = 0, other = 0;
+    for (uint32_t p : card) {
+        if (p == 0xFFFFFF) ++white;
+        else if (p) ++other;
+    }
+    EXPECT_GT(white, 0u);
+    EXPECT_EQ(other, 0u) << "the card's text is shown in another colour than white";
+    // Any key skips a card; the picture follows the second.
+    press(dpy, XK_space);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    press(dpy, XK_space);
+    XSync(dpy, False);
+    std::vector<uint32_t> pic;
+    EXPECT_TRUE(eventually(10000, [&] {
+        pic = grab(dpy, w, 300, 200, 2, 4); // four window rows: two picture rows at scale 2
+        return pic.size() == 8 && pic[0] != 0 && pic[0] != 0xFFFFFF;
+    }));
+    ASSERT_EQ(pic.size(), 8u);
+    std::vector<uint32_t> expect = {0x00AAAA, 0x00AAAA, 0x00AAAA, 0x00AAAA,
+                                    0xAA00AA, 0xAA00AA, 0xAA00AA, 0xAA00AA};
+    EXPECT_EQ(pic, expect) << std::hex << pic[0] << " " << pic[4];
+    EXPECT_EQ(finish(w), 1);
 }
 
 } // namespace

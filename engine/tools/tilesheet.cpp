@@ -1,12 +1,15 @@
 // kr-tilesheet: writes a tile set as one contact-sheet PPM, 8 by 8 tiles with a 1-pixel grey
-// gap, tile 0 top left and tile 63 bottom right, so a set can be looked at.
-//   kr-tilesheet [--scale N] OUT.ppm cleanroom | cache FILE | ega FILE | exe FILE
+// gap, tile 0 top left and tile 63 bottom right, so a set can be looked at; a name ending
+// ".png" gives a PNG file instead (with libpng).
+//   kr-tilesheet [--scale N] OUT.ppm|OUT.png cleanroom | cache FILE | ega FILE | exe FILE
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "files/png.h"
 #include "files/tiles_cache.h"
 #include "files/tiles_ega.h"
 #include "machine/frame.h"
@@ -19,7 +22,7 @@ constexpr uint8_t GAP_RGB[3] = {0x80, 0x80, 0x80};
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: kr-tilesheet [--scale N] OUT.ppm SOURCE\n"
+                 "usage: kr-tilesheet [--scale N] OUT.ppm|OUT.png SOURCE\n"
                  "  SOURCE: cleanroom       the engine's own substitute tiles\n"
                  "          cache FILE      a tile cache (tiles.krtl)\n"
                  "          ega FILE        an EGATILES file (16 colours)\n"
@@ -75,25 +78,41 @@ int load(sheet_source *src, const char *kind, const char *path) {
     return usage();
 }
 
+// A name ending ".png", in any case, asks for a PNG file.
+bool wants_png(const char *path) {
+    size_t n = std::strlen(path);
+    return n >= 4 && path[n - 4] == '.' && std::tolower(path[n - 3]) == 'p' &&
+           std::tolower(path[n - 2]) == 'n' && std::tolower(path[n - 1]) == 'g';
+}
+
 int write_sheet(const sheet_source &src, const char *path, int scale) {
     uint8_t palette[48];
     if (src.is_ega) kr_frame_palette_ega(palette);
     else kr_frame_palette(palette);
     int side = SHEET * scale;
-    std::vector<uint8_t> row(static_cast<size_t>(side) * 3);
-    FILE *out = std::fopen(path, "wb");
-    if (!out) return fail("cannot write", path);
-    std::fprintf(out, "P6\n%d %d\n255\n", side, side);
+    std::vector<uint8_t> image(static_cast<size_t>(side) * side * 3);
     for (int y = 0; y < side; ++y) {
         int sy = y / scale, tr = sy / (SIDE + 1), r = sy % (SIDE + 1);
         for (int x = 0; x < side; ++x) {
             int sx = x / scale, tc = sx / (SIDE + 1), c = sx % (SIDE + 1);
             const uint8_t *rgb =
                 r == SIDE || c == SIDE ? GAP_RGB : palette + 3 * src.pixel(tr * GRID + tc, r, c);
-            std::memcpy(&row[static_cast<size_t>(x) * 3], rgb, 3);
+            std::memcpy(&image[(static_cast<size_t>(y) * side + x) * 3], rgb, 3);
         }
-        std::fwrite(row.data(), 1, row.size(), out);
     }
+    if (wants_png(path)) {
+        kr_png_result r = kr_png_write_rgb(path, side, side, image.data(), false);
+        if (r == KR_PNG_UNAVAILABLE) {
+            std::fprintf(stderr, "kr: tilesheet: PNG output needs libpng, which this build was "
+                                 "made without; name a .ppm file\n");
+            return 1;
+        }
+        return r == KR_PNG_OK ? 0 : fail("cannot write", path);
+    }
+    FILE *out = std::fopen(path, "wb");
+    if (!out) return fail("cannot write", path);
+    std::fprintf(out, "P6\n%d %d\n255\n", side, side);
+    std::fwrite(image.data(), 1, image.size(), out);
     bool failed = std::ferror(out) != 0;
     if (std::fclose(out) != 0 || failed) {
         std::remove(path);

@@ -7,6 +7,7 @@
 #include "entry/check_data.h"
 #include "entry/default_world.h"
 #include "entry/options.h"
+#include "entry/settings.h"
 #include "files/out_file.h"
 #include "files/save.h"
 #include "game/loop.h"
@@ -16,6 +17,7 @@
 #include "machine/replay.h"
 #include "machine/rng.h"
 #include "machine/seams.h"
+#include "machine/steplog.h"
 #include "machine/state.h"
 #include "machine/trace.h"
 #include "machine/vram.h"
@@ -154,8 +156,19 @@ void play_map(kr_ctx *ctx) {
     std::free(ow);
 }
 
-// The last two steps of every run that got past start-up step 2: the recorder and the trace go.
+// The step log: its end line, then the file put in place (a pipe is written as it stands).
+int finish_step_log(kr_ctx *ctx, kr_entry_opts &o, int status) {
+    if (!ctx->steplog) return status;
+    if (kr_steplog_end(ctx) == 0 && kr_out_commit(&o.step_file) == 0) return status;
+    kr_out_abandon(&o.step_file);
+    std::fprintf(stderr, "kr: cannot write --step-log file '%s'\n", o.step_log_path);
+    return status == 0 ? 1 : status;
+}
+
+// The last steps of every run that got past start-up step 2: the step log is ended, the recorder
+// and the trace go.
 int end_run(kr_ctx *ctx, kr_entry_opts &o, int status) {
+    status = finish_step_log(ctx, o, status);
     kr_replay_end(ctx);
     if (!ctx->trace_on) return status;
     if (kr_trace_finish(ctx, &o.trace_file) != 0) {
@@ -193,11 +206,35 @@ int finish_run(kr_ctx *ctx, kr_entry_opts &o) {
     return ctx->quit;
 }
 
+// The settings file, read after the command line but only for what the command line left unset,
+// which is the same as reading it first and letting the command line override it.
+// MEND: the command line alone configured the DOS program's re-creation; a player's settings stay.
+void read_settings(kr_ctx *ctx, const kr_entry_opts &o, kr_settings *s) {
+    for (int i = 0; i < KR_SET_COUNT; ++i)
+        if (o.from_line & (1u << i)) s->origin[i].source = KR_FROM_COMMAND_LINE;
+    if (o.no_config) return;
+    if (o.config_path)
+        std::snprintf(s->path, sizeof s->path, "%s", o.config_path);
+    else if (kr_settings_default_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                                      s->path, sizeof s->path) != 0)
+        return;
+    kr_settings_read_file(ctx, s, stderr);
+    if (o.config_path && s->state == KR_SETTINGS_ABSENT)
+        std::fprintf(stderr, "kr: --config %s: no such file; no settings were read\n", s->path);
+}
+
 int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     int rc = kr_parse_command_line(ctx, &o, argc, argv);
     if (rc != KR_PARSE_CONTINUE) return rc;
-    if (!o.check_data && (rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
+    kr_settings settings{}; // the file's values, pointed at by the options until run returns
+    read_settings(ctx, o, &settings);
     kr_default_world world; // the options may point here until the run ends
+    if (o.print_config) { // the folders a run would use, without making the world's copy
+        kr_use_default_world(ctx, 0, &world);
+        kr_settings_print(ctx, &settings, stdout);
+        return 0;
+    }
+    if (!o.check_data && (rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
     bool reads_world = o.check_data || (o.rng_sequence <= 0 && !ctx->opt.selftest);
     if (reads_world && kr_use_default_world(ctx, !o.check_data, &world) != 0) return 1;
     if (o.check_data) return kr_run_check_data(ctx, stdout);
@@ -215,6 +252,17 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
             return 2;
         }
         ctx->roll_trace = o.roll_file.stream;
+    }
+    if (o.step_log_path) {
+        if (kr_out_open(&o.step_file, o.step_log_path) != 0) {
+            std::fprintf(stderr, "kr: cannot open --step-log file '%s'\n", o.step_log_path);
+            return 2;
+        }
+        if (kr_steplog_begin(ctx, o.step_file.stream) != 0) {
+            kr_out_abandon(&o.step_file);
+            std::fprintf(stderr, "kr: no memory for the --step-log record\n");
+            return 1;
+        }
     }
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
@@ -257,7 +305,8 @@ int main(int argc, char **argv) {
     kr_ctx_reset(&ctx);
     kr_entry_opts o{}; // with the trace and roll trace files, put in place as the process ends
     int status = run(&ctx, o, argc, argv);
-    if (ctx.trace_on) status = end_run(&ctx, o, status); // the test vector leaves them open
+    status = finish_step_log(&ctx, o, status);              // the test vector leaves it open
+    if (ctx.trace_on) status = end_run(&ctx, o, status); // ... and the trace
     if (ctx.dg_lines) std::fclose(ctx.dg_lines);
     return close_roll_trace(&ctx, o, status);
 }

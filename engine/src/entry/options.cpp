@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "entry/info.h"
+#include "entry/settings.h"
 #include "entry/option_table.h"
 #include "files/data_check.h"
 #include "files/turnlog.h"
@@ -135,6 +136,16 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
             ++i;
             return true;
         };
+        // A setting the settings file may also hold: set, and marked as the command line's.
+        auto given = [&](kr_setting_id id, const char *text) {
+            char why[256];
+            if (kr_setting_apply(ctx, id, text, why, sizeof why) != 0) {
+                std::fprintf(stderr, "kr: --%s\n", why);
+                return -1;
+            }
+            o->from_line |= 1u << id;
+            return 0;
+        };
         if (is(w, "--headless")) ctx->opt.headless = 1;
         else if (is(w, "--sdl")) ctx->opt.renderer_kind = 1;
         else if (std::strncmp(w, "--renderer=", 11) == 0) {
@@ -148,19 +159,30 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
         }
         else if (is(w, "--play-map")) ctx->opt.play_map = 1;
         else if (is(w, "--dev")) ctx->opt.dev = 1;
-        else if (is(w, "--enhanced")) ctx->opt.enhanced = 1;
+        else if (is(w, "--enhanced")) {
+            ctx->opt.enhanced = 1;
+            o->from_line |= 1u << KR_SET_FIDELITY;
+        }
         else if (takes("--auto-pass-polls")) ctx->opt.auto_pass_polls = read_decimal_int(value);
         else if (is(w, "--keep-site-state")) ctx->opt.keep_site_state = 1;
         else if (takes("--script")) ctx->opt.script_path = value;
-        else if (takes("--save-dir")) ctx->opt.save_dir = value;
+        else if (takes("--save-dir")) given(KR_SET_SAVE_DIR, value);
         else if (is(w, "--cleanroom")) ctx->opt.cleanroom = 1;
         else if (is(w, "--ega")) ctx->opt.ega = 1;
-        else if (takes("--ega-theme")) ctx->opt.ega_theme = value;
-        else if (takes("--ega-theme-dir")) ctx->opt.ega_theme_dir = value;
-        else if (takes("--data-dir")) ctx->opt.data_dir = value;
+        else if (takes("--ega-theme")) given(KR_SET_EGA_THEME, value);
+        else if (takes("--ega-theme-dir")) given(KR_SET_EGA_THEME_DIR, value);
+        else if (takes("--data-dir")) given(KR_SET_DATA_DIR, value);
         else if (is(w, "--check-data")) o->check_data = 1;
         else if (takes("--seed")) o->seed_value = read_seed(value);
         else if (takes("--replay-report")) o->replay_path = value;
+        else if (takes("--replay-digest")) {
+            if (!is(value, "1") && !is(value, "2")) {
+                std::fprintf(stderr, "kr: --replay-digest takes 1 or 2 (got '%s')\n", value);
+                return 2;
+            }
+            ctx->opt.replay_digest = value[0] - '0';
+        }
+        else if (takes("--step-log")) o->step_log_path = value;
         else if (takes("--rng-sequence")) o->rng_sequence = read_signed(value);
         else if (takes("--rng-state")) {
             if (parse_rng_state(value, o->rng_bytes) != 0) return 2;
@@ -201,6 +223,20 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
             }
         }
         else if (is(w, "--selftest")) ctx->opt.selftest = 1;
+        else if (takes("--fidelity")) {
+            if (given(KR_SET_FIDELITY, value) != 0) return 2;
+        }
+        else if (takes("--aspect")) {
+            if (given(KR_SET_ASPECT, value) != 0) return 2;
+        }
+        else if (takes("--scale")) {
+            if (given(KR_SET_SCALE, value) != 0) return 2;
+        }
+        else if (is(w, "--fullscreen")) given(KR_SET_FULLSCREEN, "yes");
+        else if (is(w, "--windowed")) given(KR_SET_FULLSCREEN, "no");
+        else if (takes("--config")) o->config_path = value;
+        else if (is(w, "--no-config")) o->no_config = 1;
+        else if (is(w, "--print-config")) o->print_config = 1;
         else if (is(w, "--trace")) o->trace_dest = "-";
         else if (std::strncmp(w, "--trace=", 8) == 0) o->trace_dest = w[8] ? w + 8 : "-";
         else if (is(w, "--version")) return kr_print_build_info(stdout);

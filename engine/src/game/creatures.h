@@ -36,6 +36,8 @@ int kr_monsters_ghost_cells(const kr_ctx *ctx, const kr_overworld *ow);
 void kr_monsters_ghosts_due(kr_overworld *ow);
 void kr_monsters_ghosts_take(kr_ctx *ctx, kr_overworld *ow);   // now
 void kr_monsters_ghosts_settle(kr_ctx *ctx, kr_overworld *ow); // now, if one is due
+// Occupied slots (a creature type in the slot): the creatures the table holds.
+int kr_monsters_count(const kr_ctx *ctx);
 // Occupied, placed slots whose cell does not show their tile code.
 int kr_monsters_unstamped_cells(const kr_ctx *ctx, const kr_overworld *ow);
 kr_spawn_arm kr_spawn_arm_for(uint8_t bits);

@@ -15,12 +15,14 @@
 #include "game/gates.h"
 #include "game/movement.h"
 #include "game/overworld.h"
+#include "game/quit.h"
 #include "game/sites.h"
 #include "game/status.h"
 #include "game/turn.h"
 #include "game/view.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
+#include "machine/ds_map.h"
 #include "machine/seams.h"
 
 namespace {
@@ -48,9 +50,16 @@ void next_ega_theme(kr_ctx *ctx, kr_overworld *ow) {
         ow->ega_tiles = *next;
         kr_overworld_picture_lost(ow);
         std::snprintf(ow->ega_theme_name, sizeof ow->ega_theme_name, "%s", name);
-        char line[48];
-        std::snprintf(line, sizeof line, KR_S_EGA_THEME, name);
+        // MEND: the line is cleared up to the panel, so a shorter name leaves nothing of the
+        // longer one before it ("altk"), and is cut to fit there (the full name goes to
+        // standard error); the cursor goes back to where the game was writing.
+        char shown[48], line[48];
+        std::snprintf(shown, sizeof shown, KR_S_EGA_THEME, name);
+        int width = ctx->ds[KR_DS_RIGHT_MARGIN] < 40 ? ctx->ds[KR_DS_RIGHT_MARGIN] + 1 : 40;
+        std::snprintf(line, sizeof line, "%-*.*s", width, width, shown);
+        uint8_t col = ctx->ds[KR_DS_TEXT_COL], row = ctx->ds[KR_DS_TEXT_ROW];
         seam_str_out_at(ctx, 0, 20, line);
+        seam_goto(ctx, col, row);
         std::fprintf(stderr, "kr: ega theme -> %s\n", name);
     }
     std::free(next);
@@ -103,7 +112,10 @@ int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
     kr_direction d;
     bool plain_move = !ow->pending && !kr_site_is_dungeon(ctx) && kr_direction_for_key(key, &d);
     if (!plain_move) kr_monsters_ghosts_settle(ctx, ow);
-    if (ctx->opt.dev && key == KEY_CTRL_Q) return 1;
+    if (ctx->opt.dev && key == KEY_CTRL_Q) return 1; // the developer's quit: nothing saved
+    // MEND: enhanced fidelity gives the player a quit key that saves; the original's Ctrl-Q
+    // stays an unknown command.
+    if (ctx->opt.enhanced == 1 && key == KEY_CTRL_Q) return kr_overworld_quit(ctx, ow);
     if (ctx->opt.ega == 1 && ow->ega_on && key == KEY_CTRL_T) {
         next_ega_theme(ctx, ow);
         return 0;
@@ -139,11 +151,17 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
     ctx->present_hook = present_now;
     int idle = 0;
     for (;;) {
+        // The window was closed, here or in a command waiting for a key: save, or ask.
+        if (ctx->window_closed) {
+            kr_monsters_ghosts_settle(ctx, ow);
+            if (kr_overworld_quit(ctx, ow)) break;
+        }
         kr_overworld_draw_pass(ctx, ow);
         seam_present(ctx);
         if (seam_present_frame(ctx) != 0) break;
         uint8_t key[2] = {0, 0};
         if (!seam_key_poll(ctx, key)) {
+            if (ctx->window_closed) continue;
             if (ctx->quit || ctx->input_ended) break;
             int limit = ctx->opt.headless ? 0 : idle_limit(ctx);
             if (limit && ++idle >= limit) {
@@ -159,8 +177,8 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         idle = 0;
         if (loop_key(ctx, ow, key[0])) break;
     }
-    // MEND: a frame dump that could not be written fails the run, like the other dumps.
     kr_monsters_ghosts_settle(ctx, ow);
+    // MEND: a frame dump that could not be written fails the run, like the other dumps.
     if (ctx->opt.dump_frame && kr_overworld_write_frame(ctx, ow, ctx->opt.dump_frame) != 0) {
         std::fprintf(stderr, "kr: cannot write --dump-frame file '%s'\n", ctx->opt.dump_frame);
         ctx->quit = 1;

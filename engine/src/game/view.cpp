@@ -10,9 +10,11 @@
 #include "game/dungeon.h"
 #include "game/gates.h"
 #include "game/overworld.h"
+#include "game/status.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/frame.h"
+#include "machine/seams.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ void clear_picture_rows(kr_frame *f) {
 // Whether anyone looks at the frame as soon as it is drawn: a window that shows frames, or the
 // dungeon's line trace, which follows the drawing step by step.
 bool seen_now(kr_ctx *ctx, bool dungeon) {
-    if (ctx->renderer && ctx->renderer->present_frame) return true;
+    if (kr_frame_shown(ctx)) return true;
     return dungeon && kr_dungeon_lines_traced(ctx);
 }
 
@@ -51,8 +53,7 @@ void fill_view(kr_ctx *ctx, kr_overworld *ow) {
 void compose_view(kr_ctx *ctx, kr_overworld *ow) {
     fill_view(ctx, ow);
     kr_picture &p = ow->picture;
-    if (!p.tiles_shown || p.shown_ega != ow->ega_on)
-        std::memset(p.shown_tile, 0xFF, sizeof p.shown_tile); // no tile is known to be there
+    if (!p.tiles_shown) std::memset(p.shown_tile, 0xFF, sizeof p.shown_tile); // none known there
     for (int i = 0; i < KR_VIEW_ROWS; ++i)
         for (int j = 0; j < KR_VIEW_COLS; ++j) {
             int v = kr_view_at(&ow->view, j, i);
@@ -70,18 +71,18 @@ void compose_view(kr_ctx *ctx, kr_overworld *ow) {
             shown = static_cast<uint8_t>(tile);
         }
     p.tiles_shown = 1;
-    p.shown_ega = ow->ega_on;
 }
 
 // The text rows of the last draw into rows 160..199, in colour 3 on colour 0; the cells whose
 // character the frame shows already are left as they are.
 void compose_text(kr_overworld *ow) {
     kr_picture &p = ow->picture;
+    uint8_t white = kr_frame_text_colour(&ow->pixels);
     for (int k = 0; k < KR_PICTURE_TEXT_ROWS * KR_VRAM_COLS; ++k) {
         uint8_t ch = p.text[k * 2];
         if (p.chars_shown && p.shown_char[k] == ch) continue;
         kr_font_draw_cell(&ow->pixels, KR_PICTURE_TEXT_ROW + k / KR_VRAM_COLS, k % KR_VRAM_COLS, ch,
-                          3, 0);
+                          white, 0);
         p.shown_char[k] = ch;
     }
     p.chars_shown = 1;
@@ -89,6 +90,12 @@ void compose_text(kr_overworld *ow) {
 
 void compose(kr_ctx *ctx, kr_overworld *ow) {
     kr_picture &p = ow->picture;
+    // The first-person picture is drawn in the 4-colour palette, the view in the art's; the text
+    // takes white in either, so a change of palette redraws every cell.
+    int ega = !p.dungeon && ow->ega_on ? 1 : 0;
+    if (ega != p.shown_ega) kr_overworld_picture_lost(ow);
+    ow->pixels.ega = ega;
+    p.shown_ega = ega;
     if (p.dungeon) {
         // Cleared above the text rows; the first-person picture never reaches them.
         clear_picture_rows(&ow->pixels);
@@ -105,6 +112,9 @@ void draw(kr_ctx *ctx, kr_overworld *ow, bool ghosts_later) {
     uint8_t *ds = ctx->ds;
     ds[KR_DS_VIEW_XY] = static_cast<uint8_t>(ow->x);
     ds[KR_DS_VIEW_XY + 1] = static_cast<uint8_t>(ow->y);
+    // MEND: the panel is redrawn whenever one of its numbers changed (a move's food, a pass,
+    // a swamp or a force field), before the text rows go into the picture.
+    kr_status_refresh(ctx);
     bool new_turn = ow->turns != ow->turns_logged;
     ow->turns_logged = ow->turns;
     auto turn = static_cast<unsigned>(ow->turns);
@@ -141,12 +151,5 @@ void kr_overworld_picture_lost(kr_overworld *ow) {
 }
 
 int kr_overworld_write_frame(kr_ctx *ctx, kr_overworld *ow, const char *path) {
-    const kr_frame *frame = kr_overworld_frame(ctx, ow);
-    uint8_t palette[48];
-    if (ow->ega_on) {
-        kr_frame_palette_ega(palette);
-        return kr_frame_write_ppm16(frame, path, palette);
-    }
-    kr_frame_palette(palette);
-    return kr_frame_write_ppm(frame, path, palette);
+    return kr_frame_write_ppm_own(kr_overworld_frame(ctx, ow), path);
 }

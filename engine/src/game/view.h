@@ -25,8 +25,8 @@ struct kr_picture {
     // Text rows 20..24 of the grid at the last draw (cells of character and attribute): a move
     // that ends the run prints after the last draw, and the frame is of that draw.
     uint8_t text[KR_PICTURE_TEXT_ROWS * KR_VRAM_COLS * 2];
-    int32_t tiles_shown; // 1: rows 0..159 show shown_tile, drawn in the art of shown_ega
-    int32_t shown_ega;
+    int32_t shown_ega;   // the palette of what the frame shows: 1 the 16 colours, 0 the 4
+    int32_t tiles_shown; // 1: rows 0..159 show shown_tile
     uint8_t shown_tile[KR_VIEW_ROWS * KR_VIEW_COLS];
     int32_t chars_shown; // 1: rows 160..199 show shown_char
     uint8_t shown_char[KR_PICTURE_TEXT_ROWS * KR_VRAM_COLS];

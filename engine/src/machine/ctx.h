@@ -9,6 +9,7 @@
 
 struct kr_frame;
 struct kr_replay;
+struct kr_steplog;
 struct kr_selftest;
 
 inline constexpr int KR_DS_SIZE = 1616; // DS:0000 to DS:064F
@@ -40,6 +41,11 @@ struct kr_options {
     int32_t debug_cli;       // --debug cli
     const char *debug_path;  // --debug-path (the run's own directory under it once opened)
     int32_t debug_limit;     // --debug-limit (default 200, 0 no limit)
+    int32_t replay_digest;   // --replay-digest: 2 adds the whole mirror to each report step
+    // The window (the command line, else the settings file).
+    int32_t aspect;          // --aspect: 0 4:3 (each row 1.2 times as tall), 1 square pixels
+    int32_t fullscreen;      // --fullscreen 1, --windowed 0
+    int32_t scale;           // --scale: the window's first size in whole multiples (0: 2)
 };
 
 // The files whose store failed in this run (PLAYER, sector files), for the run's last line.
@@ -74,6 +80,8 @@ struct kr_ctx {
     int32_t dg_lines_checked; // 1 once the first dungeon picture looked for it
     uint32_t rolls;
     kr_replay *replay;
+    kr_steplog *steplog;     // --step-log: one line per presented change (machine/steplog.h)
+    uint32_t keys_read;      // keys the key seams handed to the game
     int32_t dump_screen_done;
     int32_t script_pos;
     int32_t ghosts;
@@ -88,6 +96,7 @@ struct kr_ctx {
     int32_t restart_title;
     int32_t enter_world;
     int32_t input_ended;
+    int32_t window_closed; // the player closed the window (the input has ended with quit 1)
     int32_t quit; // non-zero stops every waiting loop; its final value is the exit status
 };
 

@@ -6,25 +6,34 @@
 
 #include "machine/ctx.h"
 #include "machine/dump.h"
+#include "machine/json.h"
 #include "machine/sha256.h"
 
 namespace {
 
 bool is_token_sep(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// A JSON string: quote and backslash escaped, bytes outside 0x20..0x7E as \u00XX.
-void write_json_string(FILE *out, const char *s) {
-    std::fputc('"', out);
-    for (const char *p = s; *p; ++p) {
-        auto b = static_cast<unsigned char>(*p);
-        if (b == '"' || b == '\\')
-            std::fprintf(out, "\\%c", b);
-        else if (b < 0x20 || b > 0x7E)
-            std::fprintf(out, "\\u%04X", b);
-        else
-            std::fputc(b, out);
+bool mirror_digests(const kr_ctx *ctx) { return ctx->opt.replay_digest == 2; }
+
+// The screen text of the grid, as kr_screen_text makes it, made anew from the first row whose
+// cells changed since the last step: the rows above it are the text they were.
+int screen_text(kr_replay *r, const kr_vram *g) {
+    constexpr int ROW = KR_VRAM_COLS * 2;
+    int row = 0;
+    if (r->text_made)
+        while (row < KR_VRAM_ROWS && std::memcmp(g->cells + row * ROW, r->text_cells + row * ROW, ROW) == 0)
+            ++row;
+    int len = r->text_row_at[row];
+    for (; row < KR_VRAM_ROWS; ++row) {
+        r->text_row_at[row] = len;
+        len += kr_vram_row_text(g, row, r->text + len, static_cast<int>(sizeof r->text) - len);
+        if (row < KR_VRAM_ROWS - 1) r->text[len++] = '\n';
     }
-    std::fputc('"', out);
+    r->text_row_at[KR_VRAM_ROWS] = len;
+    r->text[len] = 0;
+    std::memcpy(r->text_cells, g->cells, sizeof r->text_cells);
+    r->text_made = 1;
+    return len;
 }
 
 } // namespace
@@ -71,14 +80,15 @@ void kr_replay_record(kr_ctx *ctx) {
         r->truncated = 1;
         return;
     }
-    char screen[KR_SCREEN_TEXT_MAX + 2];
     char digest[KR_JSON_BUF];
-    int screen_len = kr_screen_text(ctx, screen, sizeof screen);
+    int screen_len = screen_text(r, &ctx->vram);
+    const char *screen = r->text;
     int digest_len = kr_state_digest_json(ctx, digest, sizeof digest);
     if (digest_len > static_cast<int>(sizeof digest) - 1) digest_len = sizeof digest - 1;
     int i = r->step_count;
     sha256_run_hex(&r->screen_run, screen, static_cast<size_t>(screen_len), r->screen_digest[i]);
     sha256_run_hex(&r->state_run, digest, static_cast<size_t>(digest_len), r->state_digest[i]);
+    if (mirror_digests(ctx)) sha256_hex(ctx->ds, KR_DS_SIZE, r->mirror_digest[i]);
     r->at_key[i] = ctx->script_pos;
     r->step_rolls[i] = ctx->rolls;
     r->step_count++;
@@ -92,23 +102,25 @@ int kr_replay_put(kr_ctx *ctx, FILE *out) {
     char state[KR_JSON_BUF];
     kr_state_json(ctx, state, sizeof state);
 
-    std::fputs("{\n  \"report\": \"kr-playthrough\",\n  \"version\": 1,\n  \"digest_version\": 1,\n",
-               out);
+    std::fprintf(out, "{\n  \"report\": \"kr-playthrough\",\n  \"version\": 1,\n  \"digest_version\": %d,\n",
+                 mirror_digests(ctx) ? 2 : 1);
     std::fputs("  \"engine_version\": ", out);
-    write_json_string(out, version);
+    kr_json_put_cstring(out, version);
     std::fputs(",\n  \"content_source\": ", out);
-    write_json_string(out, ctx->content_source ? ctx->content_source : "none");
+    kr_json_put_cstring(out, ctx->content_source ? ctx->content_source : "none");
     std::fprintf(out, ",\n  \"seed\": %u,\n  \"save_dir\": \"fresh\",\n  \"keys\": [",
                  static_cast<unsigned>(ctx->opt.seed));
     for (int k = 0; k < r->key_count; ++k) {
         if (k) std::fputs(", ", out);
-        write_json_string(out, r->key_tokens[k]);
+        kr_json_put_cstring(out, r->key_tokens[k]);
     }
     std::fputs("],\n  \"steps\": [\n", out);
-    for (int i = 0; i < r->step_count; ++i)
-        std::fprintf(out, "    {\"at_key\": %d, \"screen\": \"%s\", \"state\": \"%s\", \"rolls\": %u}%s\n",
-                     r->at_key[i], r->screen_digest[i], r->state_digest[i], r->step_rolls[i],
-                     i + 1 < r->step_count ? "," : "");
+    for (int i = 0; i < r->step_count; ++i) {
+        std::fprintf(out, "    {\"at_key\": %d, \"screen\": \"%s\", \"state\": \"%s\", ", r->at_key[i],
+                     r->screen_digest[i], r->state_digest[i]);
+        if (mirror_digests(ctx)) std::fprintf(out, "\"mirror\": \"%s\", ", r->mirror_digest[i]);
+        std::fprintf(out, "\"rolls\": %u}%s\n", r->step_rolls[i], i + 1 < r->step_count ? "," : "");
+    }
     std::fprintf(out, "  ],\n  \"steps_truncated\": %s,\n  \"final_state\": %s\n}\n",
                  r->truncated ? "true" : "false", state);
     // MEND: a report that could not be written out whole is a failure, not a success.

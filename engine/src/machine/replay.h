@@ -1,10 +1,13 @@
-// The replay recorder: per presented screen change, digests of the screen text and digest JSON.
+// The replay recorder: per presented screen change, digests of the screen text and digest JSON;
+// with --replay-digest 2 also of the whole DS mirror (the report then says "digest_version": 2).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/dump.h"
 #include "machine/sha256.h"
+#include "machine/vram.h"
 
 struct kr_ctx;
 
@@ -16,6 +19,7 @@ struct kr_replay {
     int32_t at_key[KR_REPLAY_MAX_STEPS];
     char screen_digest[KR_REPLAY_MAX_STEPS][65];
     char state_digest[KR_REPLAY_MAX_STEPS][65];
+    char mirror_digest[KR_REPLAY_MAX_STEPS][65]; // digest version 2: SHA-256 of DS:0000..064F
     uint32_t step_rolls[KR_REPLAY_MAX_STEPS];
     int32_t key_count;
     char key_tokens[KR_REPLAY_MAX_KEYS][16];
@@ -23,6 +27,12 @@ struct kr_replay {
     // The digests of consecutive steps hash on from what their texts share with the last ones.
     kr_sha256_run screen_run;
     kr_sha256_run state_run;
+    // The last step's screen text, the grid it was made from and where each row begins in it: a
+    // step makes the text anew from the first row that changed.
+    uint8_t text_cells[KR_VRAM_ROWS * KR_VRAM_COLS * 2];
+    char text[KR_SCREEN_TEXT_MAX + 2];
+    int32_t text_row_at[KR_VRAM_ROWS + 1];
+    int32_t text_made;
 };
 
 void kr_replay_begin(kr_ctx *ctx);

@@ -8,10 +8,6 @@ namespace {
 
 uint8_t *cell_at(kr_vram *g, int row, int col) { return g->cells + row * 80 + col * 2; }
 
-bool inside(int row, int col) {
-    return row >= 0 && row < KR_VRAM_ROWS && col >= 0 && col < KR_VRAM_COLS;
-}
-
 void fill(kr_vram *g, uint8_t attr) {
     for (int i = 0; i < KR_VRAM_ROWS * KR_VRAM_COLS; ++i) {
         g->cells[i * 2] = 0x20;
@@ -33,7 +29,11 @@ void send_changes(kr_vram *g, kr_ctx *ctx, const kr_renderer_ops *r) {
     std::memcpy(g->sent, g->cells, sizeof g->sent);
     g->sent_valid = 1;
     if (r->cursor) r->cursor(ctx, g->cursor_row, g->cursor_col, g->cursor_visible);
-    if (r->flush) r->flush(ctx);
+    // MEND: while a pixel frame is what the screen shows (the overworld's picture holds the text
+    // rows itself), the renderer takes the grid without presenting it on its own: each turn
+    // showed the bare grid, a black map, before the picture.
+    bool frame_shown = ctx->frame && r->present_frame;
+    if (r->flush && !frame_shown) r->flush(ctx);
 }
 
 } // namespace
@@ -102,9 +102,4 @@ int kr_vram_row_text(const kr_vram *g, int row, char *dst, int size) {
     for (int i = 0; i < n; ++i) dst[i] = static_cast<char>(line[i * 2]);
     dst[n] = 0;
     return n;
-}
-
-uint8_t kr_vram_char_at(const kr_vram *g, int row, int col) {
-    if (!inside(row, col)) return 0x20;
-    return g->cells[row * 80 + col * 2];
 }

@@ -47,6 +47,9 @@ void kr_vram_scroll_window(kr_vram *grid, int top, int bottom, int left, int rig
 void kr_vram_flush(kr_vram *grid, kr_ctx *ctx);
 int kr_vram_row_text(const kr_vram *grid, int row, char *dst, int size);
 
-// Character and attribute of one cell; out-of-range cells read as a blank.
-uint8_t kr_vram_char_at(const kr_vram *grid, int row, int col);
+// The character of one cell; out-of-range cells read as a blank.
+inline uint8_t kr_vram_char_at(const kr_vram *grid, int row, int col) {
+    if (row < 0 || row >= KR_VRAM_ROWS || col < 0 || col >= KR_VRAM_COLS) return 0x20;
+    return grid->cells[row * KR_VRAM_COLS * 2 + col * 2];
+}
 

@@ -39,6 +39,8 @@ void kr_sdl_runtime_info(char *buf, size_t size) {
 }
 
 void kr_sdl_repaint(kr_ctx *) {}
+void kr_sdl_toggle_fullscreen(kr_ctx *) {}
+void kr_sdl_screenshot(kr_ctx *) {}
 
 const kr_renderer_ops kr_renderer_sdl = {
     .name = "sdl",

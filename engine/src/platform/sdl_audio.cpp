@@ -1,5 +1,8 @@
 // The speaker's tones as a square wave, queued on an SDL playback stream. SDL plays the queue on
 // its own thread; the engine only appends to it and never waits for it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -17,19 +20,53 @@ struct kr_sdl_audio_state {
     int32_t rate;    // the rate the stream was opened with
 };
 
+// Standard error sent to /dev/null while it lives. Without a sound device the audio libraries
+// under SDL (ALSA above all) print a page of their own complaints there; the one line of
+// say_silent tells the player what matters.
+class muted_stderr {
+  public:
+    muted_stderr() {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, 2);
+        if (null >= 0) close(null);
+    }
+    ~muted_stderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        dup2(saved_, 2);
+        close(saved_);
+    }
+    muted_stderr(const muted_stderr &) = delete;
+    muted_stderr &operator=(const muted_stderr &) = delete;
+
+  private:
+    int saved_;
+};
+
 void say_silent() {
     std::fprintf(stderr, "sdl audio: %s (continuing silent)\n", SDL_GetError());
 }
 
 // Never fails: without a device the run goes on silent.
+// The audio subsystem and the default playback stream, with the libraries' own chatter muted
+// (MEND: one line says the run is silent, not a page of messages); null on failure.
+SDL_AudioStream *open_stream(bool *subsystem) {
+    muted_stderr quiet;
+    *subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (!*subsystem) return nullptr;
+    const SDL_AudioSpec wanted = {.format = SDL_AUDIO_S16LE, .channels = 1, .freq = KR_TONE_RATE};
+    return SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &wanted, nullptr, nullptr);
+}
+
 int sdl_audio_init(kr_ctx *ctx) {
-    if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+    bool subsystem = false;
+    SDL_AudioStream *stream = open_stream(&subsystem);
+    if (!subsystem) {
         say_silent();
         return 0;
     }
-    const SDL_AudioSpec wanted = {.format = SDL_AUDIO_S16LE, .channels = 1, .freq = KR_TONE_RATE};
-    SDL_AudioStream *stream =
-        SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &wanted, nullptr, nullptr);
     if (!stream) {
         say_silent();
         SDL_QuitSubSystem(SDL_INIT_AUDIO); // MEND: a silent start keeps no subsystem

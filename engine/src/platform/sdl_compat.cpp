@@ -125,12 +125,21 @@ SDL_Window *SDL_CreateWindow(const char *title, int w, int h, SDL_WindowFlags fl
     Uint32 sdl2_flags = 0;
     if (flags & SDL_WINDOW_RESIZABLE) sdl2_flags |= ::SDL_WINDOW_RESIZABLE;
     if (flags & SDL_WINDOW_HIGH_PIXEL_DENSITY) sdl2_flags |= ::SDL_WINDOW_ALLOW_HIGHDPI;
+    if (flags & SDL_WINDOW_FULLSCREEN) sdl2_flags |= ::SDL_WINDOW_FULLSCREEN_DESKTOP;
     return ::SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                               sdl2_flags);
 }
 
 void SDL_DestroyWindow(SDL_Window *window) {
     if (window) ::SDL_DestroyWindow(window);
+}
+
+bool SDL_SetWindowFullscreen(SDL_Window *window, bool fullscreen) {
+    if (!window) {
+        ::SDL_SetError("Invalid window");
+        return false;
+    }
+    return ::SDL_SetWindowFullscreen(window, fullscreen ? ::SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
 SDL_Renderer *SDL_CreateRenderer(SDL_Window *window, const char *name) {

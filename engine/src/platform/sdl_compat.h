@@ -2,7 +2,8 @@
 // installed. Names, argument lists, results and constants follow SDL3's documented interface, so
 // the backends are written once against SDL3; sdl_compat.cpp maps every call onto SDL2.
 //
-// Covered, and no more: the video and audio subsystems; a window; a renderer (a named one, such as
+// Covered, and no more: the video and audio subsystems; a window, fullscreen at the desktop's size
+// or not; a renderer (a named one, such as
 // "software", or SDL's default); a streaming texture, its scale mode and its upload; the render
 // output size, clear, texture draw and present; the pixel format details and colour mapping of
 // packed formats; the video driver list; event polling for quit, application termination, window
@@ -32,6 +33,7 @@ inline constexpr SDL_InitFlags SDL_INIT_AUDIO = 0x00000010u;
 inline constexpr SDL_InitFlags SDL_INIT_VIDEO = 0x00000020u;
 
 using SDL_WindowFlags = Uint64;
+inline constexpr SDL_WindowFlags SDL_WINDOW_FULLSCREEN = 0x0000000000000001u; // the desktop's size
 inline constexpr SDL_WindowFlags SDL_WINDOW_RESIZABLE = 0x0000000000000020u;
 inline constexpr SDL_WindowFlags SDL_WINDOW_HIGH_PIXEL_DENSITY = 0x0000000000002000u;
 
@@ -95,10 +97,15 @@ inline constexpr SDL_Keycode SDLK_RIGHT = 0x4000004fu;
 inline constexpr SDL_Keycode SDLK_LEFT = 0x40000050u;
 inline constexpr SDL_Keycode SDLK_DOWN = 0x40000051u;
 inline constexpr SDL_Keycode SDLK_UP = 0x40000052u;
+inline constexpr SDL_Keycode SDLK_F11 = 0x40000044u;
+inline constexpr SDL_Keycode SDLK_F12 = 0x40000045u;
 
 inline constexpr SDL_Keymod SDL_KMOD_LCTRL = 0x0040u;
 inline constexpr SDL_Keymod SDL_KMOD_RCTRL = 0x0080u;
 inline constexpr SDL_Keymod SDL_KMOD_CTRL = SDL_KMOD_LCTRL | SDL_KMOD_RCTRL;
+inline constexpr SDL_Keymod SDL_KMOD_LALT = 0x0100u;
+inline constexpr SDL_Keymod SDL_KMOD_RALT = 0x0200u;
+inline constexpr SDL_Keymod SDL_KMOD_ALT = SDL_KMOD_LALT | SDL_KMOD_RALT;
 
 using SDL_WindowID = Uint32;
 
@@ -170,6 +177,8 @@ const char *SDL_GetCurrentVideoDriver();
 
 SDL_Window *SDL_CreateWindow(const char *title, int w, int h, SDL_WindowFlags flags);
 void SDL_DestroyWindow(SDL_Window *window);
+// Fullscreen at the desktop's own size (SDL3's default), or back to the window.
+bool SDL_SetWindowFullscreen(SDL_Window *window, bool fullscreen);
 SDL_Renderer *SDL_CreateRenderer(SDL_Window *window, const char *name); // null name: SDL's choice
 void SDL_DestroyRenderer(SDL_Renderer *renderer);
 SDL_Texture *SDL_CreateTexture(SDL_Renderer *renderer, SDL_PixelFormat format,

@@ -13,3 +13,7 @@ int kr_sdl_list_video_drivers();
 void kr_sdl_runtime_info(char *buf, size_t size);
 // Shows the window's last image again (after a resize or an exposure), if there is one.
 void kr_sdl_repaint(kr_ctx *ctx);
+// Alt-Enter and F11: fullscreen on and off.
+void kr_sdl_toggle_fullscreen(kr_ctx *ctx);
+// F12: the picture as shown into the next numbered PNG of the screenshots folder.
+void kr_sdl_screenshot(kr_ctx *ctx);

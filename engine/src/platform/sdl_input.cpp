@@ -42,6 +42,18 @@ bool map_key(SDL_Keycode code, SDL_Keymod mod, uint8_t scancode, uint8_t key[2])
     return false;
 }
 
+// The window's own keys, which never reach the game: Alt-Enter and F11 switch fullscreen, F12
+// saves a screenshot. Held keys do not repeat them. True when the key was one of them.
+// MEND: the window's key table dropped them all; players look for fullscreen and screenshots there.
+bool window_key(kr_ctx *ctx, const SDL_KeyboardEvent &k) {
+    bool fullscreen = k.key == SDLK_F11 || (k.key == SDLK_RETURN && (k.mod & SDL_KMOD_ALT));
+    if (!fullscreen && k.key != SDLK_F12) return false;
+    if (k.repeat) return true;
+    if (fullscreen) kr_sdl_toggle_fullscreen(ctx);
+    else kr_sdl_screenshot(ctx);
+    return true;
+}
+
 int sdl_input_init(kr_ctx *) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO)) return 0;
     std::fprintf(stderr, "sdl: %s\n", SDL_GetError());
@@ -55,6 +67,7 @@ int sdl_poll(kr_ctx *ctx, uint8_t key[2]) {
         switch (ev.type) {
         case SDL_EVENT_QUIT: // the window was closed
             ctx->quit = 1;
+            ctx->window_closed = 1; // the overworld saves, or asks, before the run ends
             return -1;
         case SDL_EVENT_TERMINATING:
             ctx->quit = 0;
@@ -66,6 +79,7 @@ int sdl_poll(kr_ctx *ctx, uint8_t key[2]) {
             kr_sdl_repaint(ctx);
             break;
         case SDL_EVENT_KEY_DOWN: // key repeats included
+            if (window_key(ctx, ev.key)) break;
             if (map_key(ev.key.key, ev.key.mod, static_cast<uint8_t>(ev.key.scancode & 0xFF), key))
                 return 1;
             break;

@@ -8,6 +8,7 @@
 #include "machine/ctx.h"
 #include "machine/frame.h"
 #include "platform/sdl_api.h"
+#include "platform/screenshot.h"
 #include "platform/sdl_info.h"
 #include "platform/window_image.h"
 
@@ -27,10 +28,16 @@ struct kr_sdl_renderer_state {
     SDL_Renderer *renderer;
     SDL_Texture *texture;
     uint32_t *rgba;       // the last converted image, uploaded into the texture
-    uint32_t palette[16]; // the window palette in the texture's pixel format, alpha 255
+    uint32_t palette[2][16]; // the 4- and the 16-colour palette in the texture's format
     int32_t has_image;    // rgba holds an image that was presented, for repaints
     kr_text_image text;   // the grid as drawn with the font, with its characters and cursor
     int32_t screen_dumped;
+    // The picture as shown: 4:3 or square pixels, in a window or fullscreen.
+    int32_t aspect;       // 0 4:3 (rows 1.2 times as tall), 1 square
+    int32_t fullscreen;
+    SDL_Texture *tall;    // 320 by tall_h: the picture with its rows stretched for 4:3
+    int32_t tall_h;
+    uint32_t *tall_rgba;
 };
 
 kr_sdl_renderer_state *state_of(kr_ctx *ctx) {
@@ -77,6 +84,8 @@ bool shows_anything() {
 // Destroys whatever init made, in reverse, and hands the video subsystem back.
 // MEND: a failed start-up hands it back too, so every subsystem start is matched by a stop.
 void release(kr_sdl_renderer_state *s) {
+    if (s->tall) SDL_DestroyTexture(s->tall);
+    std::free(s->tall_rgba);
     if (s->texture) SDL_DestroyTexture(s->texture);
     if (s->renderer) SDL_DestroyRenderer(s->renderer);
     if (s->window) SDL_DestroyWindow(s->window);
@@ -85,20 +94,37 @@ void release(kr_sdl_renderer_state *s) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool map_palette(kr_sdl_renderer_state *s, int ega) {
+// MEND: both palettes, and each image is converted with its own: a run with --ega showed its
+// text and its 4-colour pictures through the 16-colour palette.
+bool map_palettes(kr_sdl_renderer_state *s) {
     const SDL_PixelFormatDetails *fmt = SDL_GetPixelFormatDetails(SDL_PIXELFORMAT_RGBA8888);
     if (!fmt) return false;
-    uint8_t rgb[48];
-    kr_window_palette_rgb(ega, rgb);
-    for (int i = 0; i < 16; ++i)
-        s->palette[i] = SDL_MapRGBA(fmt, nullptr, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255);
+    for (int ega = 0; ega < 2; ++ega) {
+        uint8_t rgb[48];
+        kr_window_palette_rgb(ega, rgb);
+        for (int i = 0; i < 16; ++i)
+            s->palette[ega][i] =
+                SDL_MapRGBA(fmt, nullptr, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255);
+    }
     return true;
 }
 
+// The window's first size: the picture at the --scale (default 2), in 4:3 or square pixels;
+// and whether it starts fullscreen.
+SDL_WindowFlags window_size(const kr_ctx *ctx, int *w, int *h) {
+    int scale = ctx->opt.scale > 0 ? ctx->opt.scale : 2;
+    *w = KR_FRAME_W * scale;
+    *h = kr_shown_height(ctx->opt.aspect) * scale;
+    SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
+    if (ctx->opt.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+    return flags;
+}
+
 // The window, its renderer (SDL's choice, else software) and the streaming texture.
-int open_window(kr_sdl_renderer_state *s) {
-    s->window = SDL_CreateWindow(WINDOW_TITLE, 640, 400,
-                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
+int open_window(const kr_ctx *ctx, kr_sdl_renderer_state *s) {
+    int w = 0, h = 0;
+    SDL_WindowFlags flags = window_size(ctx, &w, &h);
+    s->window = SDL_CreateWindow(WINDOW_TITLE, w, h, flags);
     if (!s->window) {
         std::fprintf(stderr, "sdl: window: %s\n", SDL_GetError());
         print_diagnosis();
@@ -141,12 +167,14 @@ int sdl_init(kr_ctx *ctx) {
         release(s);
         return -1;
     }
-    if (open_window(s) != 0) {
+    s->aspect = ctx->opt.aspect == 1 ? 1 : 0;
+    s->fullscreen = ctx->opt.fullscreen ? 1 : 0;
+    if (open_window(ctx, s) != 0) {
         release(s);
         return -1;
     }
     s->rgba = static_cast<uint32_t *>(std::malloc(KR_FRAME_PIXELS * sizeof(uint32_t)));
-    if (!s->rgba || !map_palette(s, ctx->opt.ega)) {
+    if (!s->rgba || !map_palettes(s)) {
         release(s);
         return -1;
     }
@@ -155,23 +183,70 @@ int sdl_init(kr_ctx *ctx) {
     return 0;
 }
 
-// Uploads rgba and draws it at the integer fit of the output size; -1 when nothing was shown.
+// The 4:3 picture for a scale: rgba with its rows stretched to 240 x scale in tall_rgba, and a
+// texture of that size, made anew when the scale changed. False when either cannot be had.
+bool stretch_rows(kr_sdl_renderer_state *s, int scale) {
+    int rows = KR_ASPECT_H * scale;
+    if (s->tall_h != rows) {
+        if (s->tall) SDL_DestroyTexture(s->tall);
+        std::free(s->tall_rgba);
+        s->tall_h = 0;
+        s->tall_rgba = static_cast<uint32_t *>(
+            std::malloc(static_cast<size_t>(rows) * KR_FRAME_W * sizeof(uint32_t)));
+        s->tall = s->tall_rgba ? SDL_CreateTexture(s->renderer, SDL_PIXELFORMAT_RGBA8888,
+                                                   SDL_TEXTUREACCESS_STREAMING, KR_FRAME_W, rows)
+                               : nullptr;
+        if (!s->tall) {
+            std::fprintf(stderr, "sdl: texture: %s\n", s->tall_rgba ? SDL_GetError() : "no memory");
+            std::free(s->tall_rgba);
+            s->tall_rgba = nullptr;
+            return false;
+        }
+        SDL_SetTextureScaleMode(s->tall, SDL_SCALEMODE_NEAREST);
+        s->tall_h = rows;
+    }
+    kr_aspect_rows(s->rgba, rows, s->tall_rgba);
+    return true;
+}
+
+// The texture to draw and where: in 4:3 the stretched rows at the largest whole scale of 320 by
+// 240; with square pixels, or in 4:3 when the rows cannot be had or the output is smaller than
+// one picture, the plain 320 by 200 texture at its own fit.
+// MEND: 4:3 by default, as the DOS screen stood on its monitor; square pixels with --aspect square.
+SDL_Texture *place_picture(kr_sdl_renderer_state *s, int w, int h, kr_fit *fit) {
+    if (s->aspect == 0) {
+        *fit = kr_fit_shown(w, h, 0);
+        if (fit->scale >= 1 && stretch_rows(s, fit->scale)) {
+            if (!SDL_UpdateTexture(s->tall, nullptr, s->tall_rgba, PITCH)) {
+                std::fprintf(stderr, "kr: texture upload failed: %s\n", SDL_GetError());
+                return nullptr;
+            }
+            return s->tall;
+        }
+    }
+    *fit = kr_fit_integer(w, h, KR_FRAME_W, KR_FRAME_H);
+    return s->texture;
+}
+
+// Uploads rgba and draws it at the fit of the output size; -1 when nothing was shown.
 int show(kr_sdl_renderer_state *s) {
     int w = 0, h = 0;
     if (!SDL_GetRenderOutputSize(s->renderer, &w, &h)) {
         std::fprintf(stderr, "kr: render output size: %s\n", SDL_GetError());
         return -1;
     }
-    kr_fit fit = kr_fit_integer(w, h, KR_FRAME_W, KR_FRAME_H);
     if (!SDL_UpdateTexture(s->texture, nullptr, s->rgba, PITCH)) {
         std::fprintf(stderr, "kr: texture upload failed: %s\n", SDL_GetError());
         return -1;
     }
+    kr_fit fit{};
+    SDL_Texture *picture = place_picture(s, w, h, &fit);
+    if (!picture) return -1;
     SDL_RenderClear(s->renderer);
     if (fit.w > 0 && fit.h > 0) {
         SDL_FRect dst = {static_cast<float>(fit.x), static_cast<float>(fit.y),
                          static_cast<float>(fit.w), static_cast<float>(fit.h)};
-        SDL_RenderTexture(s->renderer, s->texture, nullptr, &dst);
+        SDL_RenderTexture(s->renderer, picture, nullptr, &dst);
     }
     SDL_RenderPresent(s->renderer);
     return 0;
@@ -181,16 +256,7 @@ int show(kr_sdl_renderer_state *s) {
 void dump_screen(kr_ctx *ctx, kr_sdl_renderer_state *s, const kr_frame *image) {
     if (!ctx->opt.dump_screen || s->screen_dumped) return;
     s->screen_dumped = 1;
-    uint8_t rgb[48];
-    int rc;
-    if (ctx->opt.ega == 1) {
-        kr_frame_palette_ega(rgb);
-        rc = kr_frame_write_ppm16(image, ctx->opt.dump_screen, rgb);
-    } else {
-        kr_frame_palette(rgb);
-        rc = kr_frame_write_ppm(image, ctx->opt.dump_screen, rgb);
-    }
-    if (rc == 0) {
+    if (kr_frame_write_ppm_own(image, ctx->opt.dump_screen) == 0) {
         ctx->dump_screen_done = 1;
         return;
     }
@@ -203,7 +269,7 @@ void dump_screen(kr_ctx *ctx, kr_sdl_renderer_state *s, const kr_frame *image) {
 void present(kr_ctx *ctx, const kr_frame *image) {
     kr_sdl_renderer_state *s = state_of(ctx);
     if (!s || !image) return;
-    kr_frame_to_pixels(image, s->palette, s->rgba);
+    kr_frame_to_pixels(image, s->palette[image->ega == 1 ? 1 : 0], s->rgba);
     if (show(s) != 0) return;
     s->has_image = 1;
     dump_screen(ctx, s, image);
@@ -243,6 +309,34 @@ void sdl_shutdown(kr_ctx *ctx) {
 void kr_sdl_repaint(kr_ctx *ctx) {
     kr_sdl_renderer_state *s = state_of(ctx);
     if (s && s->has_image) show(s);
+}
+
+// Alt-Enter and F11: fullscreen at the desktop's size and back; the picture is placed anew.
+void kr_sdl_toggle_fullscreen(kr_ctx *ctx) {
+    kr_sdl_renderer_state *s = state_of(ctx);
+    if (!s) return;
+    bool on = !s->fullscreen;
+    if (!SDL_SetWindowFullscreen(s->window, on)) {
+        std::fprintf(stderr, "sdl: fullscreen: %s\n", SDL_GetError());
+        return;
+    }
+    s->fullscreen = on ? 1 : 0;
+    if (s->has_image) show(s);
+}
+
+// F12: the picture as it is shown now, at the scale and aspect of the output, without the black
+// borders around it; a window smaller than one picture gives the picture at scale 1.
+void kr_sdl_screenshot(kr_ctx *ctx) {
+    kr_sdl_renderer_state *s = state_of(ctx);
+    if (!s || !s->has_image) return;
+    int w = 0, h = 0;
+    if (!SDL_GetRenderOutputSize(s->renderer, &w, &h)) w = h = 0;
+    kr_fit fit = kr_fit_shown(w, h, s->aspect);
+    int scale = fit.scale >= 1 ? fit.scale : 1;
+    if (s->aspect == 0 && stretch_rows(s, scale))
+        kr_screenshot_save(ctx, s->tall_rgba, s->tall_h, scale, 1);
+    else
+        kr_screenshot_save(ctx, s->rgba, KR_FRAME_H, scale, scale);
 }
 
 int kr_sdl_list_video_drivers() {

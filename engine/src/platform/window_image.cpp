@@ -46,3 +46,38 @@ void kr_frame_to_pixels(const kr_frame *f, const uint32_t palette[16], uint32_t 
     for (int i = 0; i < KR_FRAME_PIXELS; ++i)
         out[i] = palette[p[i] & 0x0F];
 }
+
+kr_fit kr_fit_shown(int dw, int dh, int aspect) {
+    return kr_fit_integer(dw, dh, KR_FRAME_W, kr_shown_height(aspect));
+}
+
+void kr_aspect_rows(const uint32_t *src, int out_h, uint32_t *out) {
+    if (out_h < KR_FRAME_H) return;
+    // In units where a source row is out_h long and an output row 200: output row j covers
+    // [j * 200, (j + 1) * 200), source row i covers [i * out_h, (i + 1) * out_h).
+    for (int j = 0; j < out_h; ++j) {
+        long start = static_cast<long>(j) * KR_FRAME_H, end = start + KR_FRAME_H;
+        int i0 = static_cast<int>(start / out_h);
+        long split = static_cast<long>(i0 + 1) * out_h;
+        const uint32_t *a = src + i0 * KR_FRAME_W;
+        uint32_t *o = out + static_cast<long>(j) * KR_FRAME_W;
+        if (split >= end) {
+            std::memcpy(o, a, KR_FRAME_W * sizeof *o);
+            continue;
+        }
+        auto w0 = static_cast<uint32_t>(split - start), w1 = KR_FRAME_H - w0;
+        const uint32_t *b = a + KR_FRAME_W;
+        for (int x = 0; x < KR_FRAME_W; ++x) {
+            uint32_t pa = a[x], pb = b[x], v = 0;
+            if (pa == pb) {
+                o[x] = pa;
+                continue;
+            }
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t ca = (pa >> shift) & 0xFF, cb = (pb >> shift) & 0xFF;
+                v |= ((ca * w0 + cb * w1 + KR_FRAME_H / 2) / KR_FRAME_H) << shift;
+            }
+            o[x] = v;
+        }
+    }
+}

@@ -34,3 +34,18 @@ inline constexpr int KR_FRAME_PIXELS = KR_FRAME_W * KR_FRAME_H;
 
 // out[i] = palette[pixel i AND 0x0F] for all 64000 pixels.
 void kr_frame_to_pixels(const kr_frame *f, const uint32_t palette[16], uint32_t *out);
+
+// The picture's height as the window shows it: 240 rows for 4:3 (aspect 0), as the DOS screen's
+// 200 rows stood on a 4:3 monitor, or 200 for square pixels (aspect 1).
+inline constexpr int KR_ASPECT_H = 240;
+inline int kr_shown_height(int aspect) { return aspect == 1 ? KR_FRAME_H : KR_ASPECT_H; }
+
+// Where the picture goes in an output of dw by dh pixels: the largest whole-number scale of
+// 320 by kr_shown_height(aspect) that fits, centred (scale 0: the whole output, see kr_fit_integer).
+kr_fit kr_fit_shown(int dw, int dh, int aspect);
+
+// The 200 rows of a 320-pixel-wide image stretched to out_h rows (out_h >= 200), each output row
+// the area-weighted mean of the one or two source rows under it, channel by channel (8 bits
+// each): rows stay sharp, and only a row that straddles two source rows is blended. At out_h a
+// multiple of 200 (scale 5, 10, ...) no row is blended at all.
+void kr_aspect_rows(const uint32_t *src, int out_h, uint32_t *out);

@@ -1,0 +1,279 @@
+#include "entry/settings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "files/fs.h"
+#include "machine/ctx.h"
+
+namespace {
+
+constexpr const char *NAMES[KR_SET_COUNT] = {
+    "data-dir", "save-dir", "fidelity", "aspect", "fullscreen", "scale", "ega-theme", "ega-theme-dir",
+};
+
+constexpr size_t MAX_LINE = 1023; // characters of one line, without its end
+constexpr int MAX_SCALE = 8;
+
+bool is(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
+
+// A setting's value after its text was checked: a number for the switches and the scale.
+struct parsed {
+    int32_t number;
+};
+
+// 0 when text is a well-formed value of the setting; else the refusal in why.
+int parse(kr_setting_id id, const char *text, parsed *out, char *why, size_t size) {
+    auto refuse = [&](const char *wants) {
+        std::snprintf(why, size, "%s %s (got '%s')", NAMES[id], wants, text);
+        return -1;
+    };
+    switch (id) {
+    case KR_SET_DATA_DIR:
+    case KR_SET_SAVE_DIR:
+    case KR_SET_EGA_THEME:
+    case KR_SET_EGA_THEME_DIR:
+        return 0; // any text; an empty one means the default, as on the command line
+    case KR_SET_FIDELITY:
+        if (is(text, "original")) out->number = 0;
+        else if (is(text, "enhanced")) out->number = 1;
+        else return refuse("takes 'original' or 'enhanced'");
+        return 0;
+    case KR_SET_ASPECT:
+        if (is(text, "4:3")) out->number = 0;
+        else if (is(text, "square")) out->number = 1;
+        else return refuse("takes '4:3' or 'square'");
+        return 0;
+    case KR_SET_FULLSCREEN:
+        if (is(text, "yes") || is(text, "on") || is(text, "true") || is(text, "1")) out->number = 1;
+        else if (is(text, "no") || is(text, "off") || is(text, "false") || is(text, "0"))
+            out->number = 0;
+        else return refuse("takes 'yes' or 'no'");
+        return 0;
+    case KR_SET_SCALE: {
+        char *end = nullptr;
+        long v = text[0] >= '0' && text[0] <= '9' ? std::strtol(text, &end, 10) : 0;
+        if (!end || *end || v < 1 || v > MAX_SCALE) return refuse("takes a whole number from 1 to 8");
+        out->number = static_cast<int32_t>(v);
+        return 0;
+    }
+    case KR_SET_COUNT: break;
+    }
+    return -1;
+}
+
+void set(kr_ctx *ctx, kr_setting_id id, const char *text, const parsed &p) {
+    kr_options &o = ctx->opt;
+    switch (id) {
+    case KR_SET_DATA_DIR: o.data_dir = text; break;
+    case KR_SET_SAVE_DIR: o.save_dir = text; break;
+    case KR_SET_EGA_THEME: o.ega_theme = text; break;
+    case KR_SET_EGA_THEME_DIR: o.ega_theme_dir = text; break;
+    case KR_SET_FIDELITY: o.enhanced = p.number; break;
+    case KR_SET_ASPECT: o.aspect = p.number; break;
+    case KR_SET_FULLSCREEN: o.fullscreen = p.number; break;
+    case KR_SET_SCALE: o.scale = p.number; break;
+    case KR_SET_COUNT: break;
+    }
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// One line of a settings file (without its end, NUL-terminated, at most MAX_LINE characters).
+// 0 done (set, comment, blank, or set on the command line already), -1 bad (said on err).
+int apply_line(kr_ctx *ctx, kr_settings *s, char *line, int number, FILE *err) {
+    auto bad = [&](const char *fmt, const char *what) {
+        std::fprintf(err, "kr: %s:%d: ", s->path, number);
+        std::fprintf(err, fmt, what);
+        std::fputc('\n', err);
+        return -1;
+    };
+    char *p = line;
+    while (blank(*p)) ++p;
+    size_t n = std::strlen(p);
+    while (n > 0 && blank(p[n - 1])) p[--n] = 0;
+    if (!*p || *p == '#') return 0;
+    if (p[0] == '-' && p[1] == '-') p += 2; // "--aspect square" reads as "aspect square"
+    char *name = p;
+    while ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-') ++p;
+    char *name_end = p;
+    while (blank(*p)) ++p;
+    bool has_equals = *p == '=';
+    if (has_equals) ++p;
+    while (blank(*p)) ++p;
+    if (name_end == name || (!has_equals && name_end == p && *p))
+        return bad("not a setting line: '%s'", line);
+    *name_end = 0;
+    const char *value = p;
+    // The switches' own names stand alone: "enhanced", "fullscreen", "windowed".
+    kr_setting_id id = KR_SET_COUNT;
+    if (!*value && !has_equals) {
+        if (is(name, "enhanced") || is(name, "original")) {
+            id = KR_SET_FIDELITY;
+            value = name;
+        } else if (is(name, "fullscreen")) {
+            id = KR_SET_FULLSCREEN;
+            value = "yes";
+        } else if (is(name, "windowed")) {
+            id = KR_SET_FULLSCREEN;
+            value = "no";
+        }
+    }
+    for (int i = 0; i < KR_SET_COUNT && id == KR_SET_COUNT; ++i)
+        if (is(name, NAMES[i])) id = static_cast<kr_setting_id>(i);
+    if (id == KR_SET_COUNT)
+        return bad("unknown setting '%s' (a settings file holds data-dir, save-dir, fidelity, "
+                   "aspect, fullscreen, scale, ega-theme and ega-theme-dir)",
+                   name);
+    if (!*value) return bad("%s needs a value", NAMES[id]);
+    // A directory may start with ~ for the home directory.
+    char expanded[KR_SETTINGS_VALUE_SIZE];
+    bool is_dir = id == KR_SET_DATA_DIR || id == KR_SET_SAVE_DIR || id == KR_SET_EGA_THEME_DIR;
+    if (is_dir && value[0] == '~' && (value[1] == '/' || !value[1])) {
+        const char *home = std::getenv("HOME");
+        if (!home || !*home) return bad("%s starts with ~, but HOME is not set", NAMES[id]);
+        if (std::snprintf(expanded, sizeof expanded, "%s%s", home, value + 1) >=
+            static_cast<int>(sizeof expanded))
+            return bad("the %s is too long", NAMES[id]);
+        value = expanded;
+    }
+    char why[KR_SETTINGS_VALUE_SIZE + 128];
+    parsed v{};
+    if (parse(id, value, &v, why, sizeof why) != 0) return bad("%s", why);
+    if (s->origin[id].source == KR_FROM_COMMAND_LINE) return 0; // the command line overrides
+    std::snprintf(s->values[id], sizeof s->values[id], "%s", value);
+    set(ctx, id, s->values[id], v);
+    s->origin[id] = {KR_FROM_FILE, number};
+    return 0;
+}
+
+// The value in force as --print-config shows it.
+void value_text(const kr_ctx *ctx, kr_setting_id id, char *out, size_t size) {
+    const kr_options &o = ctx->opt;
+    auto text = [&](const char *v, const char *fallback) {
+        std::snprintf(out, size, "%s", v && *v ? v : fallback);
+    };
+    switch (id) {
+    case KR_SET_DATA_DIR: text(o.data_dir, "."); break;
+    case KR_SET_SAVE_DIR: text(o.save_dir, "saves"); break;
+    case KR_SET_FIDELITY: text(o.enhanced == 1 ? "enhanced" : "original", ""); break;
+    case KR_SET_ASPECT: text(o.aspect == 1 ? "square" : "4:3", ""); break;
+    case KR_SET_FULLSCREEN: text(o.fullscreen ? "yes" : "no", ""); break;
+    case KR_SET_SCALE: std::snprintf(out, size, "%d", o.scale > 0 ? o.scale : 2); break;
+    case KR_SET_EGA_THEME: text(o.ega_theme, "default"); break;
+    case KR_SET_EGA_THEME_DIR:
+        text(o.ega_theme_dir, "(searched: the data directory, ../references/krupgrade, "
+                              "references/krupgrade)");
+        break;
+    case KR_SET_COUNT: out[0] = 0; break;
+    }
+}
+
+} // namespace
+
+int kr_settings_default_path(const char *xdg, const char *home, char *out, size_t size) {
+    int n;
+    if (xdg && xdg[0] == '/') // a relative XDG_CONFIG_HOME is to be ignored
+        n = std::snprintf(out, size, "%s/kr/kr.conf", xdg);
+    else if (home && *home)
+        n = std::snprintf(out, size, "%s/.config/kr/kr.conf", home);
+    else
+        return -1;
+    return n > 0 && static_cast<size_t>(n) < size ? 0 : -1;
+}
+
+int kr_setting_apply(kr_ctx *ctx, kr_setting_id id, const char *value, char *why, size_t size) {
+    if (id < 0 || id >= KR_SET_COUNT || !value) return -1;
+    parsed v{};
+    if (parse(id, value, &v, why, size) != 0) return -1;
+    set(ctx, id, value, v);
+    return 0;
+}
+
+int kr_settings_apply_text(kr_ctx *ctx, kr_settings *s, const char *text, size_t len,
+                           FILE *err) {
+    int bad = 0, number = 0;
+    size_t at = 0;
+    char line[MAX_LINE + 1];
+    while (at < len) {
+        ++number;
+        size_t end = at;
+        while (end < len && text[end] != '\n') ++end;
+        size_t n = end - at;
+        if (n > MAX_LINE) {
+            std::fprintf(err, "kr: %s:%d: line longer than %zu characters\n", s->path, number,
+                         MAX_LINE);
+            ++bad;
+        } else if (std::memchr(text + at, 0, n)) {
+            std::fprintf(err, "kr: %s:%d: not a line of text\n", s->path, number);
+            ++bad;
+        } else {
+            std::memcpy(line, text + at, n);
+            line[n] = 0;
+            if (apply_line(ctx, s, line, number, err) != 0) ++bad;
+        }
+        at = end + 1;
+    }
+    return bad;
+}
+
+void kr_settings_read_file(kr_ctx *ctx, kr_settings *s, FILE *err) {
+    kr_fs_status st = kr_fs_stat(s->path);
+    if (st.kind == KR_FS_NONE) {
+        s->state = KR_SETTINGS_ABSENT;
+        return;
+    }
+    s->state = KR_SETTINGS_UNREADABLE;
+    if (st.kind != KR_FS_REGULAR) { // a pipe would block the open; a directory is no file
+        std::fprintf(err, "kr: %s: not a regular file; the settings are ignored\n", s->path);
+        return;
+    }
+    FILE *in = std::fopen(s->path, "rb");
+    if (!in) {
+        std::fprintf(err, "kr: %s: cannot be read; the settings are ignored\n", s->path);
+        return;
+    }
+    char *text = static_cast<char *>(std::malloc(KR_SETTINGS_MAX_BYTES + 1));
+    if (!text) {
+        std::fclose(in);
+        return;
+    }
+    size_t len = std::fread(text, 1, KR_SETTINGS_MAX_BYTES + 1, in);
+    bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
+        std::fprintf(err, "kr: %s: cannot be read; the settings are ignored\n", s->path);
+        std::free(text);
+        return;
+    }
+    if (len > KR_SETTINGS_MAX_BYTES) {
+        std::fprintf(err, "kr: %s: longer than %zu bytes; the rest is ignored\n", s->path,
+                     KR_SETTINGS_MAX_BYTES);
+        len = KR_SETTINGS_MAX_BYTES;
+        while (len > 0 && text[len - 1] != '\n') --len; // no line cut in two
+    }
+    s->state = KR_SETTINGS_READ;
+    kr_settings_apply_text(ctx, s, text, len, err);
+    std::free(text);
+}
+
+void kr_settings_print(const kr_ctx *ctx, const kr_settings *s, FILE *out) {
+    static constexpr const char *STATES[] = {"not read", "not there", "read", "unreadable"};
+    if (s->path[0])
+        std::fprintf(out, "settings file: %s (%s)\n", s->path, STATES[s->state & 3]);
+    else
+        std::fprintf(out, "settings file: none (%s)\n",
+                     s->state == KR_SETTINGS_NOT_LOOKED ? "--no-config, or neither "
+                                                          "XDG_CONFIG_HOME nor HOME is set"
+                                                        : "not read");
+    for (int i = 0; i < KR_SET_COUNT; ++i) {
+        char value[KR_SETTINGS_VALUE_SIZE + 128];
+        value_text(ctx, static_cast<kr_setting_id>(i), value, sizeof value);
+        const kr_setting_origin &o = s->origin[i];
+        if (o.source == KR_FROM_FILE)
+            std::fprintf(out, "%s = %s  (%s:%d)\n", NAMES[i], value, s->path, o.line);
+        else
+            std::fprintf(out, "%s = %s  (%s)\n", NAMES[i], value,
+                         o.source == KR_FROM_COMMAND_LINE ? "command line" : "default");
+    }
+}

@@ -1,0 +1,75 @@
+// The settings that stay between runs: a file in the user's config folder with one option a line
+// ("aspect = square"), read before the command line, which overrides it. The entry keeps where
+// each setting came from for --print-config.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct kr_ctx;
+
+// The options a settings file may hold, by their long-option names.
+enum kr_setting_id : int {
+    KR_SET_DATA_DIR,
+    KR_SET_SAVE_DIR,
+    KR_SET_FIDELITY,
+    KR_SET_ASPECT,
+    KR_SET_FULLSCREEN,
+    KR_SET_SCALE,
+    KR_SET_EGA_THEME,
+    KR_SET_EGA_THEME_DIR,
+    KR_SET_COUNT
+};
+
+enum kr_setting_source : int { KR_FROM_DEFAULT = 0, KR_FROM_FILE, KR_FROM_COMMAND_LINE };
+
+inline constexpr size_t KR_SETTINGS_PATH_SIZE = 1024;
+inline constexpr size_t KR_SETTINGS_VALUE_SIZE = 1024;   // longest value, with its end
+inline constexpr size_t KR_SETTINGS_MAX_BYTES = 64 * 1024; // the rest of a longer file is ignored
+
+struct kr_setting_origin {
+    kr_setting_source source;
+    int32_t line; // the file's line, for KR_FROM_FILE
+};
+
+// Owned by the entry for the whole run: the string values read from the file live here, and the
+// context's option fields point into it.
+struct kr_settings {
+    char path[KR_SETTINGS_PATH_SIZE]; // the file read or looked for; empty when none applies
+    int32_t state;                    // KR_SETTINGS_* below
+    kr_setting_origin origin[KR_SET_COUNT];
+    char values[KR_SET_COUNT][KR_SETTINGS_VALUE_SIZE];
+};
+
+enum : int32_t {
+    KR_SETTINGS_NOT_LOOKED = 0, // --no-config, or no config folder could be named
+    KR_SETTINGS_ABSENT,         // no file there: every setting keeps its default
+    KR_SETTINGS_READ,
+    KR_SETTINGS_UNREADABLE,     // there, but not a readable regular file (said on stderr)
+};
+
+// The default file: $XDG_CONFIG_HOME/kr/kr.conf when that variable holds an absolute path, else
+// $HOME/.config/kr/kr.conf. Either variable may be null. Returns 0, or -1 when neither gives a
+// usable folder or the path does not fit.
+int kr_settings_default_path(const char *xdg_config_home, const char *home, char *out,
+                             size_t size);
+
+// Sets one setting from its text, as the command line or a file line gives it; the context's
+// string fields then point at value itself. 0, or -1 with the refusal in why (a whole sentence
+// without "kr: ").
+int kr_setting_apply(kr_ctx *ctx, kr_setting_id id, const char *value, char *why, size_t size);
+
+// Reads settings text (the bytes of a file named name): every line that is well formed sets its
+// setting unless the command line set it already (origin KR_FROM_COMMAND_LINE); a bad line is
+// reported on err as "kr: NAME:LINE: ..." and ignored. Returns the number of bad lines.
+int kr_settings_apply_text(kr_ctx *ctx, kr_settings *s, const char *text, size_t len,
+                           FILE *err);
+
+// Reads the file at s->path (at most KR_SETTINGS_MAX_BYTES of it) and applies it as above;
+// sets s->state. A missing file is no error.
+void kr_settings_read_file(kr_ctx *ctx, kr_settings *s, FILE *err);
+
+// --print-config: where the settings come from, then every setting in force with its value and
+// its origin, one a line.
+void kr_settings_print(const kr_ctx *ctx, const kr_settings *s, FILE *out);

@@ -1,0 +1,54 @@
+// Helpers of the tests that drive the real window under an X server of their own (Xvfb): the
+// server (with a window manager where one is installed, for fullscreen), the started kr, the
+// window found by its title, its pixels, and the keys and the close a person would send.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kr_test {
+
+inline constexpr const char *WINDOW_TITLE = "Morvania (engine reconstruction)";
+
+bool on_path(const char *tool);
+
+// An Xvfb of 1280 by 1024 on a display number it picks itself, with jwm as its window manager
+// when with_wm is set and jwm is installed; both stopped with the fixture.
+struct XServer {
+    int pid = -1;
+    int wm_pid = -1;
+    std::string display;
+    bool start(bool with_wm = false);
+    bool has_wm() const { return wm_pid > 0; }
+    ~XServer();
+};
+
+// A started kr that is stopped with the test, also when an assertion ends the test early.
+struct StartedKr {
+    int pid = -1;
+    ~StartedKr();
+};
+
+// Polls cond every 20 ms for up to ms milliseconds.
+bool eventually(int ms, const std::function<bool()> &cond);
+
+// The window titled WINDOW_TITLE anywhere under the root (a window manager reparents it), or 0.
+Window find_window(Display *dpy);
+// True when the window is mapped at that size.
+bool viewable(Display *dpy, Window w, int width, int height);
+// The window's pixels as 0xRRGGBB, row by row; empty when they cannot be read.
+std::vector<uint32_t> window_pixels(Display *dpy, Window w, int width, int height);
+
+// One key press and release, with a modifier held when given.
+void press(Display *dpy, unsigned long keysym, unsigned long modifier = 0);
+// What a window manager sends when the user closes a window.
+void close_window(Display *dpy, Window w);
+
+// A binary PPM (P6, maxval 255) as 0xRRGGBB pixels; false when it is not one.
+bool read_ppm(const std::string &bytes, int *w, int *h, std::vector<uint32_t> *pixels);
+
+} // namespace kr_test
