@@ -89,6 +89,8 @@ kr_replace_result kr_replace_file(const char *target, const uint8_t *data, size_
         // Only a directory that refuses the temporary lets the file be rewritten in place; a
         // full disk or a failing one is a failed store, with the file as it was.
         bool refused = errno == EACCES || errno == EPERM || errno == EROFS;
+        bool no_dir = errno == ENOENT || errno == ENOTDIR;
+        if (no_dir) return KR_REPLACE_OPEN_FAILED;
         if (!refused) return KR_REPLACE_IO_FAILED;
         return exists ? rewrite_in_place(path, data, n, keep_tail) : KR_REPLACE_OPEN_FAILED;
     }
