@@ -64,5 +64,7 @@ status=0
 "build-fuzz/fuzz/$name" "${args[@]}" -runs="$runs" "$work" "engine/fuzz/corpus/$name" >"$log" 2>&1 || status=$?
 executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
 found=$(find "$findings" -type f | wc -l)
-[ "$status" = 0 ] || [ "$found" -gt 0 ] || found=1
+# 72 is libFuzzer's status for a run stopped by a signal: no finding, but not the size asked.
+if [ "$status" = 72 ] && [ "$found" = 0 ]; then found=stopped; fi
+[ "$status" = 0 ] || [ "$found" != 0 ] || found=1
 echo "$name ${executions:-0} $found"
