@@ -29,6 +29,7 @@ fuzz_overworld|8192|-
 fuzz_world_sources|8192|-
 fuzz_world_copy|16384|-
 fuzz_command_line|4096|command_line
+fuzz_verify_bundle|65536|-
 EOF2
 }
 

@@ -70,6 +70,11 @@ struct Walk {
 int walk_poll(kr_ctx *ctx, uint8_t key[2]) {
     auto *w = static_cast<Walk *>(ctx->input_state);
     if (w->next >= w->count) return -1;
+    // The creatures fight back: hit points and food are topped up before every key, so each
+    // key of the walk is the move of a living character (a dead one starves on its first
+    // refused step and ends the loop early).
+    ctx->ds[KR_DS_HP] = 0x99;
+    ctx->ds[KR_DS_FOOD] = 0x99;
     static const uint8_t legs[4] = {0xF3, 0xF1, 0xF2, 0xF0};
     static const uint8_t round[8] = {0xF0, 0xF0, 0xF3, 0xF0, 0xF0, 0xF2, 0xF1, 0xF0};
     long i = w->next++;
@@ -120,12 +125,16 @@ struct Game {
 
 void walk(benchmark::State &state, Game &game) {
     game.walk.count = state.range(0);
+    int flashes = game.ctx.flashes;
     for (auto _ : state) {
         game.refill();
         game.walk.next = 0;
         kr_overworld_loop(&game.ctx, game.ow.get());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    // How often the creatures landed a blow (or the player one) in the walk.
+    state.counters["flashes_per_move"] = static_cast<double>(game.ctx.flashes - flashes) /
+                                         static_cast<double>(state.iterations() * state.range(0));
 }
 
 void BM_OverworldWalk(benchmark::State &state) {

@@ -1,8 +1,9 @@
 # The layers of engine/src, lowest first. A file may include headers of its own layer and of the
-# layers before it, never of one after it; only platform/ includes SDL, and only platform/ and
-# files/ include operating-system headers (game logic reaches the outside world through the seams
-# and the file interface). Every engine include names its layer. Fails with each offending line.
-set(layers machine files game screens platform entry)
+# layers before it, never of one after it; only platform/ includes SDL, and only platform/, files/
+# and verify/ (the verifier, which starts kr and watches its files) include operating-system
+# headers (game logic reaches the outside world through the seams and the file interface). Every
+# engine include names its layer. Fails with each offending line.
+set(layers machine files game screens platform entry verify)
 set(os_headers "<unistd|<windows|<sys/|<fcntl|<dirent|<pwd|<signal|<termios|<poll")
 file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.cpp" "${SRC}/*.h")
 set(bad "")
@@ -18,8 +19,8 @@ foreach(rel IN LISTS sources)
     if(line MATCHES "SDL" AND NOT layer STREQUAL "platform")
       string(APPEND bad "${rel}: ${line}  (only platform/ includes SDL)\n")
     endif()
-    if(line MATCHES "${os_headers}" AND NOT layer MATCHES "^(platform|files)$")
-      string(APPEND bad "${rel}: ${line}  (operating-system headers only in platform/ and files/)\n")
+    if(line MATCHES "${os_headers}" AND NOT layer MATCHES "^(platform|files|verify)$")
+      string(APPEND bad "${rel}: ${line}  (operating-system headers only in platform/, files/ and verify/)\n")
     endif()
     if(line MATCHES "\"([^\"]+)\"")
       set(target "${CMAKE_MATCH_1}")

@@ -16,3 +16,23 @@ TEST(Bcd, FourDigitValueReadsHighByteFirst) {
     EXPECT_EQ(kr_bcd16(0x99, 0x99), 9999);
     EXPECT_EQ(kr_bcd16(0x0A, 0x0F), 1015); // nibbles above 9 count with their value
 }
+
+// The two-byte decimal addition, from the 8086 add and decimal adjust: carries across both
+// digits and bytes, the wrap past 9999, and the add's own carry (0x99 + 0x99) that the
+// adjustment alone would lose.
+TEST(Bcd, TwoByteAdditionCarriesLikeTheDecimalAdjust) {
+    struct {
+        uint8_t high, low, value, want_high, want_low;
+    } cases[] = {
+        {0x04, 0x00, 0x15, 0x04, 0x15}, {0x04, 0x95, 0x07, 0x05, 0x02},
+        {0x09, 0x99, 0x01, 0x10, 0x00}, {0x99, 0x99, 0x01, 0x00, 0x00},
+        {0x99, 0x90, 0x17, 0x00, 0x07}, {0x12, 0x99, 0x99, 0x13, 0x98},
+        {0x00, 0x50, 0x60, 0x01, 0x10},
+    };
+    for (const auto &c : cases) {
+        uint8_t high = c.high, low = c.low;
+        bcd_adc2(&high, &low, c.value);
+        EXPECT_EQ(high, c.want_high) << std::hex << int(c.high) << int(c.low) << "+" << int(c.value);
+        EXPECT_EQ(low, c.want_low) << std::hex << int(c.high) << int(c.low) << "+" << int(c.value);
+    }
+}

@@ -46,6 +46,9 @@ TEST(Cli, RefusalsEndWithTheirMessageAndStatus) {
          "kr: cannot open trace file '/nonexistent/t.txt'\n"},
         {{"--headless", "--script", keys, "--trace-rolls", "/nonexistent/r.txt"}, 2,
          "kr: cannot open --trace-rolls file '/nonexistent/r.txt'\n"},
+        {{"--headless", "--script", keys, "--step-log", "/nonexistent/s.jsonl"}, 2,
+         "kr: cannot open --step-log file '/nonexistent/s.jsonl'\n"},
+        {{"--replay-digest", "3"}, 2, "kr: --replay-digest takes 1 or 2 (got '3')\n"},
         {{"--debug", "xyz"}, 2, "kr: --debug takes 'cli' (got 'xyz')\nkr: unknown argument 'xyz'\n"},
         {{"--headless"}, 1,
          "kr: terminal input is not available in this build; use --renderer=sdl (the default in an "
@@ -82,7 +85,8 @@ TEST(Cli, HelpListsEveryOptionInOrder) {
                            "--enhanced", "--auto-pass-polls N", "--keep-site-state",
                            "--dump-map FILE", "--dump-each", "--debug cli", "--debug-path D",
                            "--debug-limit N", "--dump-screen F", "--trace-rolls F", "--dump-ds F",
-                           "--selftest", "--replay-report F", "--seed N", "--rng-state HEX",
+                           "--selftest", "--replay-report F", "--replay-digest N", "--step-log F",
+                           "--seed N", "--rng-state HEX",
                            "--load-ds FILE", "--rng-sequence N", "--cleanroom", "--save-dir DIR",
                            "--data-dir DIR", "--ega", "--ega-theme NAME", "--ega-theme-dir DIR",
                            "keys while playing:", "Ctrl-Q", "Ctrl-T", "--trace[=FILE]"};

@@ -1,6 +1,6 @@
 // The command letters through the overworld loop: replies, equipment, boarding and getting
-// off, the coin, the torch, the helm, climbing, the plane's flight, and the letters whose
-// effect is not built yet.
+// off, the coin, the torch, the helm, climbing, the plane's flight, and the letters that wait
+// for a direction.
 #include <gtest/gtest.h>
 
 #include "game/commands.h"
@@ -241,15 +241,18 @@ TEST_F(Commands, ClimbingInADungeon) {
     EXPECT_EQ(ow.x * 100 + ow.y, 3323);
 }
 
-// The letters whose effect is not built yet say so and wait for nothing.
-TEST_F(Commands, LettersNotBuiltYetSaySo) {
+// A waits for a direction; F does on the frigate only; the direction takes the turn.
+TEST_F(Commands, AttackAndFireWaitForADirection) {
     start();
-    const std::string not_built = "[engine] not built yet|CMD: ";
-    EXPECT_EQ(run({"A", EAST}), "ATTACK--|" + not_built + "|EAST|CMD: ");
-    w.ds(KR_DS_TRANSPORT) = 0x24;
-    EXPECT_EQ(run({"F"}), "FIRE|" + not_built);
+    EXPECT_EQ(run({"A"}), "ATTACK--");
+    EXPECT_EQ(ow.pending, 'A');
+    EXPECT_EQ(run({EAST}), "EAST|--MISS|CMD: ");
+    EXPECT_EQ(ow.turns, 1);
+    EXPECT_EQ(run({"F"}), "FIRE| WHAT?|CMD: ");
     EXPECT_EQ(ow.pending, 0);
-    EXPECT_EQ(ow.turns, 1) << "only the walk east took a turn";
+    w.ds(KR_DS_TRANSPORT) = 0x24;
+    EXPECT_EQ(run({"F", NORTH}), "FIRE| DIRECT-|NORTH|--MISS|CMD: ");
+    EXPECT_EQ(ow.turns, 2);
 }
 
 TEST_F(Commands, AttackInADirection) {

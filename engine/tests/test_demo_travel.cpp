@@ -37,6 +37,9 @@ struct DemoTravel : ::testing::Test {
         ASSERT_TRUE((dx == 0) != (dy == 0) && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1);
         ASSERT_TRUE(kr_mode_passable(&ow, c.col, c.row, w.ds(KR_DS_TRANSPORT)))
             << c.col << "," << c.row << " in era " << ow.cur_era;
+        // Time stands still for the creatures (as a STRANGE COIN makes it), so none comes to
+        // stand in the guide's way: the route is about the gates.
+        w.ds(KR_DS_TIME_STOP) = 20;
         w.play({keys[dy + 1][dx + 1]});
     }
     // Walks cell by cell along a row or a column to c.

@@ -92,7 +92,11 @@ TEST_F(Gates, TransitForEveryEraAndPhase) {
 TEST_F(Gates, ClockMovesOnTheFirstMoveThenEveryEighth) {
     SectorMap map(GRASS);
     map.set(20, 19, MOUNTAIN);
+    // Every slot taken, walled in far off: no creature arrives to come and block the walk.
+    std::vector<kr_test::Creature> creatures;
+    kr_test::fill_free_slots(map, creatures);
     kr_test::write_map(w.data(), 3, 0, map);
+    kr_test::write_monx(w.data(), 3, 0, creatures);
     stand(3, 20, 20, 0, 0);
     int col = 0, row = 0;
     EXPECT_EQ(kr_gate_current_cell(&ctx, &ow, &col, &row), 0) << "no gate before the clock moves";

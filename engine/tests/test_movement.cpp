@@ -239,8 +239,8 @@ TEST_F(Moves, KeepSiteStateKeepsAnOpenedDoor) {
     }
 }
 
-// A save inside a town (enhanced) records the position there; leaving then puts the player on
-// the surface at that column and row.
+// A save inside a town (enhanced) records the position there; leaving still puts the player on
+// the surface at the cell the town was entered from.
 TEST_F(Moves, EnhancedSaveInsideATown) {
     ctx.opt.enhanced = 1;
     kr_test::write_map(w.data(), 3, 2, SectorMap(0x0C));
@@ -253,7 +253,7 @@ TEST_F(Moves, EnhancedSaveInsideATown) {
     EXPECT_EQ(saved(KR_DS_PLAYER_XY) * 100 + saved(KR_DS_PLAYER_XY + 1), 3160);
     w.play({SOUTH, SOUTH, SOUTH, SOUTH});
     EXPECT_EQ(ow.cur_site, 0);
-    EXPECT_EQ(ow.x * 100 + ow.y, 3160);
+    EXPECT_EQ(ow.x * 100 + ow.y, 1010);
 }
 
 TEST_F(Moves, ASiteThatCannotBeLoadedIsNotEntered) {

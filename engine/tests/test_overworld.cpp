@@ -190,11 +190,17 @@ TEST_F(Overworld, DrawShowsTheViewTheTextRowsAndThePlayerAsTile60) {
 }
 
 // Every creature turn on the surface lets one creature arrive: one draw when the first byte is
-// above 62, two otherwise, and spawn_count back where it was when the cell was wrong.
+// above 62, two otherwise, and spawn_count back where it was when the cell was wrong. Time
+// stands still and the player is in woods where no creature arrives, so the arrivals never
+// come near enough to draw for themselves.
 TEST_F(Overworld, ArrivalsDrawWhatTheTableSays) {
-    surface(SectorMap(0x08));
+    SectorMap map(0x08);
+    for (int r = 21; r <= 25; ++r)
+        for (int c = 31; c <= 35; ++c) map.set(c, r, 0x0C);
+    surface(map);
     kr_test::write_monx(w.data(), 3, 0, {});
     ASSERT_EQ(w.open(), 0);
+    w.ds(KR_DS_TIME_STOP) = 100;
     for (int turn = 0; turn < 40; ++turn) {
         kr_ctx peek = ctx; // the next two bytes, drawn on a copy
         unsigned first = kr_rand_byte_at(&peek, "peek"), second = kr_rand_byte_at(&peek, "peek");
@@ -223,6 +229,7 @@ TEST_F(Overworld, GhostAndUnstampedCountsReachTheStateJson) {
     surface();
     kr_test::write_monx(w.data(), 3, 0, {{1, 40, 23, 20, 0x40}});
     ASSERT_EQ(w.open(), 0);
+    w.ds(KR_DS_TIME_STOP) = 5; // the creature stays, so no restamp wipes the stray cell
     EXPECT_EQ(ctx.unstamped_at_load, 0);
     ow.map[5] = 0x30; // a cell no creature explains
     w.play({"SP"});

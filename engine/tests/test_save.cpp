@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -240,6 +241,64 @@ TEST_F(Save, PoliciesRefuseInOrder) {
     EXPECT_EQ(kr_save_policy_for(&ctx), &KR_SAVE_POLICY_ORIGINAL);
     ctx.opt.enhanced = 1;
     EXPECT_EQ(kr_save_policy_for(&ctx), &KR_SAVE_POLICY_ENHANCED);
+}
+
+} // namespace
+
+namespace {
+
+// The extra block of an enhanced save: read back only for the record it was written with and
+// only well formed; a store without one removes ours and keeps any other tail as it was.
+TEST_F(Save, ExtraBlockBelongsToItsRecord) {
+    player(); // the save directory
+    fill_record(7);
+    kr_save_extra ride{0x22, 1, 10, 63};
+    ASSERT_EQ(kr_save_store_extra(&ctx, &ride), 0);
+    std::vector<uint8_t> file = read_bytes(player());
+    ASSERT_EQ(file.size(), 384u);
+    EXPECT_EQ(std::string(file.begin() + KR_SAVE_EXTRA_AT, file.begin() + KR_SAVE_EXTRA_AT + 4),
+              "KRSX");
+    kr_save_extra got{};
+    ASSERT_EQ(kr_save_read_extra(&ctx, &got), 0);
+    EXPECT_EQ(got.transport, 0x22);
+    EXPECT_EQ(got.return_x * 100 + got.return_y, 1063);
+
+    struct Damage {
+        const char *what;
+        int at; // byte of the file, -1 for the DS record
+        uint8_t value;
+    };
+    const Damage damages[] = {
+        {"another record", -1, 0},
+        {"mark", KR_SAVE_EXTRA_AT, 'k'},
+        {"version", KR_SAVE_EXTRA_AT + 4, 2},
+        {"no conveyance code", KR_SAVE_EXTRA_AT + 5, 0x23},
+        {"return flag", KR_SAVE_EXTRA_AT + 6, 2},
+        {"column off the map", KR_SAVE_EXTRA_AT + 7, 64},
+        {"checksum", KR_SAVE_EXTRA_AT + 9, static_cast<uint8_t>(file[KR_SAVE_EXTRA_AT + 9] ^ 1)},
+    };
+    for (const Damage &d : damages) {
+        std::vector<uint8_t> bad = file;
+        uint8_t kept = ctx.ds[KR_DS_PLAYER_RECORD + 1];
+        if (d.at < 0) ctx.ds[KR_DS_PLAYER_RECORD + 1] ^= 1;
+        else bad[static_cast<size_t>(d.at)] = d.value;
+        write_bytes(player(), bad);
+        EXPECT_EQ(kr_save_read_extra(&ctx, &got), 1) << d.what;
+        ctx.ds[KR_DS_PLAYER_RECORD + 1] = kept;
+    }
+
+    write_bytes(player(), file);
+    ASSERT_EQ(kr_save_store(&ctx), 0);
+    std::vector<uint8_t> plain = read_bytes(player());
+    EXPECT_TRUE(std::all_of(plain.begin() + KR_SAVE_EXTRA_AT, plain.end(),
+                            [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(kr_save_read_extra(&ctx, &got), 1);
+
+    std::vector<uint8_t> other = random_bytes(KR_SAVE_FILE_SIZE, 9);
+    write_bytes(player(), other);
+    ASSERT_EQ(kr_save_store(&ctx), 0);
+    EXPECT_TRUE(std::equal(other.begin() + 256, other.end(), read_bytes(player()).begin() + 256))
+        << "a tail that holds no block of ours is kept";
 }
 
 } // namespace

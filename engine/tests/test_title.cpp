@@ -148,30 +148,24 @@ TEST_F(Title, InteractiveHoldsWaitAndAKeyCutsThemShort) {
     EXPECT_EQ(count_of(g.trace(), "ms=50"), 31 + 1);
 }
 
-TEST_F(Title, PlayWithACharacterAndNoPixelDisplay) {
+// Without a world the play entry says why, in words that fit their rows and name no path, and
+// waits for a key; the menu is back after it. Every renderer plays: this one shows no frames.
+TEST_F(Title, PlayWithoutAWorldSaysWhy) {
     saved_character();
     run(PAST_INTRO + Keys{"P", "Q"});
     std::string t = g.trace();
-    EXPECT_NE(t.find("text=[engine] character on disk"), std::string::npos);
-    EXPECT_NE(t.find("text=H.P.=0000"), std::string::npos);
-    size_t here = t.find("text=[engine] OVERWORLD GOES HERE (CP4)");
-    ASSERT_NE(here, std::string::npos);
-    EXPECT_NE(t.find("ch=0x51", here), std::string::npos) << "then it waits for a key";
+    size_t why = t.find("text=[engine] world not available:");
+    ASSERT_NE(why, std::string::npos);
+    size_t line = t.find("text=tiles: no executable and no cached\n", why);
+    EXPECT_NE(t.find("text=tiles: point --data-dir at your\n", line), std::string::npos);
+    EXPECT_NE(t.find("ch=0x51", why), std::string::npos) << "then it waits for a key";
+    EXPECT_EQ(t.find(g.data()), std::string::npos) << "no path on the screen";
     EXPECT_EQ(ctx.ds[KR_DS_PLAYER_NAME], 'H');
-}
-
-TEST_F(Title, PlayWithAPixelDisplaySaysWhyThereIsNoWorld) {
-    ctx.renderer = &frames_renderer;
-    saved_character();
-    run(PAST_INTRO + Keys{"P"});
-    std::string t = g.trace();
-    EXPECT_NE(t.find("seam=str_out_at asm=51EB col=1 row=12"), std::string::npos);
-    EXPECT_NE(t.find("text=[engine] world not available:"), std::string::npos);
-    EXPECT_NE(t.find("text=tiles: no game executable in '" + g.data() + "'"), std::string::npos);
+    EXPECT_TRUE(menu_shown());
 }
 
 // The play entry resumes the saved character where the record says and plays until the input
-// ends; then the menu is back.
+// ends; the run then ends in the world.
 TEST_F(Title, PlayWithAPixelDisplayEntersTheWorld) {
     ctx.renderer = &frames_renderer;
     ctx.opt.cleanroom = 1;
@@ -193,7 +187,7 @@ TEST_F(Title, CreationThatCannotSave) {
     ctx.opt.save_dir = file.c_str();
     run(PAST_INTRO + Keys{"C"});
     std::string t = g.trace();
-    size_t msg = t.find("text=[engine] create: save path unusable -> CP3+");
+    size_t msg = t.find("text=[engine] create: save path unusable\n");
     ASSERT_NE(msg, std::string::npos);
     EXPECT_NE(t.find("ms=600", msg), std::string::npos);
     EXPECT_TRUE(menu_shown());
@@ -242,7 +236,7 @@ TEST(TitleRun, EndToEnd) {
     std::string saves = dir.file("saves"), data = dir.file("data");
     r = run_kr({"--headless", "--enhanced", "--save-dir", saves, "--data-dir", data, "--script",
                 script(PAST_INTRO + NEW_CHARACTER)});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << "a world that does not open fails the run";
     EXPECT_NE(r.err.find("overworld: tiles: no game executable in '" + data + "'"),
               std::string::npos)
         << r.err;

@@ -1,5 +1,7 @@
 // The real window under an X server of its own (Xvfb): the integer fit after a resize, the keys
-// as the game receives them, and closing the window.
+// as the game receives them, closing the window, and what the window shows of the overworld
+// (never a bare grid over a black map, the hit flash for its tone) and of an --ega run (every
+// image in its own palette).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "machine/flash.h"
 #include "machine/frame.h"
 #include "support.h"
 
@@ -275,6 +279,212 @@ TEST(X11Window, FitsKeysAndClose) {
     std::vector<int16_t> samples = samples_of(read_file(dir.file("audio.raw")));
     for (int16_t v : samples)
         ASSERT_TRUE(v == 0 || v == 9000 || v == -9000) << v;
+}
+
+// The RGB pixels of a window's rectangle, row by row; empty when it could not be read.
+std::vector<uint32_t> grab(Display *dpy, Window w, int x, int y, int width, int height) {
+    std::vector<uint32_t> px;
+    XImage *img = XGetImage(dpy, w, x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!img) return px;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) px.push_back(XGetPixel(img, i, j) & 0xFFFFFF);
+    XDestroyImage(img);
+    return px;
+}
+
+constexpr uint32_t CGA_RGB[4] = {0x000000, 0x00AAAA, 0xAA00AA, 0xFFFFFF};
+
+int cga_index(uint32_t rgb) {
+    for (int i = 0; i < 4; ++i)
+        if (CGA_RGB[i] == rgb) return i;
+    return -1;
+}
+
+// An Xvfb, a display connection and one kr started on it with the environment a window needs.
+struct XRun : ::testing::Test {
+    XServer server;
+    Display *dpy = nullptr;
+    TempDir dir;
+    StartedKr kr;
+    void SetUp() override {
+        if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh test)";
+        if (kr_test::run_kr({"--video-drivers"}).out.find("x11\n") == std::string::npos)
+            GTEST_SKIP() << "this build has no X11 video driver";
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(eventually(5000, [&] { return (dpy = XOpenDisplay(server.display.c_str())); }));
+        XSetErrorHandler(ignore_error);
+    }
+    void TearDown() override {
+        if (dpy) XCloseDisplay(dpy);
+    }
+    void start(const std::vector<std::string> &args) {
+        kr.pid = kr_test::start_kr(args,
+                                   {"DISPLAY=" + server.display, "WAYLAND_DISPLAY",
+                                    "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                    kr_test::without_leak_check()},
+                                   dir.file("out"), dir.file("err"));
+        ASSERT_GT(kr.pid, 0);
+    }
+    // The kr window once it is shown at 640 by 400 (scale 2), moved into the screen's corner.
+    Window window() {
+        Window w = 0;
+        EXPECT_TRUE(eventually(10000, [&] {
+            w = find_window(dpy);
+            return w && viewable(dpy, w, 640, 400);
+        })) << read_file(dir.file("err"));
+        if (w) {
+            XMoveWindow(dpy, w, 0, 0);
+            XSync(dpy, False);
+            XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+        }
+        return w;
+    }
+    int finish(Window w) {
+        close_window(dpy, w);
+        int status = kr_test::wait_for(kr.pid, 15000);
+        kr.pid = -1;
+        return status;
+    }
+    // A surface of grass with a swamp east of the player at (33, 23), and the player's record.
+    void world(const std::string &data, const std::string &saves) {
+        std::filesystem::create_directories(data);
+        std::filesystem::create_directories(saves);
+        std::vector<uint8_t> map(4096, 0x08);
+        map[23 * 64 + 34] = 0x04;
+        kr_test::write_file(data + "/mapx30", std::string(map.begin(), map.end()));
+        std::string player(384, '\0');
+        player.replace(0, 5, "ROWAN");
+        player[0x13] = 3;                     // era
+        player[0x1B] = 0x04;                  // 400 hit points
+        player[0x1D] = 0x04;                  // 400 food
+        player[0x24] = 33, player[0x25] = 23; // column, row
+        player[256] = 0x1A;
+        kr_test::write_file(saves + "/PLAYER", player);
+    }
+};
+
+// The map area of a presented image is never black: the first image a window shows is the map
+// (--dump-screen keeps it), and while the player walks no image of the bare grid comes between.
+// The hit flash (here the swamp's, in enhanced fidelity) keeps the ringed cell on screen for at
+// least 120 ms of its 150 ms tone.
+TEST_F(XRun, OverworldImagesShowTheMapAndTheFlashLasts) {
+    std::string data = dir.file("data"), saves = dir.file("saves");
+    world(data, saves);
+    std::vector<std::string> args = {"--cleanroom", "--enhanced", "--play-map", "--data-dir", data,
+                                     "--save-dir",  saves, "--auto-pass-polls", "-1"};
+    std::vector<std::string> first = args;
+    first.insert(first.end(), {"--dump-screen", dir.file("first.ppm")});
+    start(first);
+    EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 0) << read_file(dir.file("err"));
+    kr.pid = -1;
+    std::string ppm = read_file(dir.file("first.ppm"));
+    ASSERT_EQ(ppm.size(), 192015u) << read_file(dir.file("err"));
+    // The grass is a sparse pattern on black; the bare grid has nothing at all above row 160.
+    size_t lit = 0;
+    for (size_t i = 15; i < 15 + 160u * 320 * 3; ++i) lit += ppm[i] != 0;
+    EXPECT_GT(lit, 1000u) << "the first image shows the map, not the bare grid";
+
+    start(args);
+    Window w = window();
+    ASSERT_NE(w, 0u);
+    // The player's cell, view column 9 and row 5, at scale 2.
+    const int cx = 9 * 16 * 2, cy = 5 * 16 * 2;
+    std::vector<uint32_t> normal;
+    ASSERT_TRUE(eventually(10000, [&] {
+        normal = grab(dpy, w, cx, cy, 32, 32);
+        return !normal.empty() && std::any_of(normal.begin(), normal.end(), [](uint32_t p) { return p; });
+    }));
+    auto ringed = [&](const std::vector<uint32_t> &px) {
+        if (px.size() != normal.size()) return false;
+        for (int i = 0; i < 16; ++i)
+            for (int k = 0; k < 16; ++k) {
+                int v = (KR_RING_XOR[i * 4 + k / 4] >> (6 - 2 * (k % 4))) & 3;
+                size_t at = static_cast<size_t>((i * 2) * 32 + k * 2);
+                int was = cga_index(normal[at]);
+                if (was < 0 || px[at] != CGA_RGB[was ^ v]) return false;
+            }
+        return true;
+    };
+    // The map area of the window: black everywhere only on a bare grid.
+    auto black_map = [&] {
+        std::vector<uint32_t> px = grab(dpy, w, 0, 0, 640, 320);
+        return !px.empty() && std::none_of(px.begin(), px.end(), [](uint32_t p) { return p; });
+    };
+    int black_seen = 0;
+    for (KeySym step : {XK_Left, XK_Right, XK_Up, XK_Down, XK_Left, XK_Right}) {
+        press(dpy, step);
+        XSync(dpy, False);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        while (std::chrono::steady_clock::now() < until) black_seen += black_map();
+    }
+    EXPECT_EQ(black_seen, 0) << "an image of the bare grid was shown between two maps";
+
+    // East onto the swamp: the cell is ringed, then restored.
+    press(dpy, XK_Right);
+    XSync(dpy, False);
+    using clock = std::chrono::steady_clock;
+    clock::time_point first_ringed{}, last_ringed{};
+    bool seen = false;
+    for (auto end = clock::now() + std::chrono::seconds(5); clock::now() < end;) {
+        bool now = ringed(grab(dpy, w, cx, cy, 32, 32));
+        if (now) {
+            if (!seen) first_ringed = clock::now();
+            last_ringed = clock::now();
+            seen = true;
+        } else if (seen) {
+            break;
+        }
+    }
+    ASSERT_TRUE(seen) << "the ringed cell was never on screen";
+    auto held = std::chrono::duration_cast<std::chrono::milliseconds>(last_ringed - first_ringed);
+    EXPECT_GE(held.count(), 120) << "the flash was on screen for " << held.count() << " ms";
+    EXPECT_TRUE(eventually(2000, [&] { return grab(dpy, w, cx, cy, 32, 32) == normal; }))
+        << "the cell is restored";
+    EXPECT_EQ(finish(w), 1);
+}
+
+// With --ega the window shows the text grid in white and a 4-colour picture in its own colours:
+// here the closing picture of the introduction, with cyan even rows and magenta odd rows.
+TEST_F(XRun, EgaRunShowsEveryImageInItsOwnPalette) {
+    std::string data = dir.file("data"), themes = dir.file("themes");
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(themes);
+    kr_test::write_file(themes + "/EGATILES", std::string(8192, '\x22'));
+    std::string picture = std::string(8000, '\x55') + std::string(8000, '\xAA');
+    kr_test::write_file(data + "/picdra", picture);
+    start({"--ega", "--ega-theme-dir", themes, "--data-dir", data, "--save-dir", dir.file("saves")});
+    Window w = window();
+    ASSERT_NE(w, 0u);
+    // The presentation card: text only, every lit pixel white.
+    std::vector<uint32_t> card;
+    ASSERT_TRUE(eventually(10000, [&] {
+        card = grab(dpy, w, 0, 0, 640, 400);
+        return std::any_of(card.begin(), card.end(), [](uint32_t p) { return p; });
+    }));
+    size_t white = 0, other = 0;
+    for (uint32_t p : card) {
+        if (p == 0xFFFFFF) ++white;
+        else if (p) ++other;
+    }
+    EXPECT_GT(white, 0u);
+    EXPECT_EQ(other, 0u) << "the card's text is shown in another colour than white";
+    // Any key skips a card; the picture follows the second.
+    press(dpy, XK_space);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    press(dpy, XK_space);
+    XSync(dpy, False);
+    std::vector<uint32_t> pic;
+    EXPECT_TRUE(eventually(10000, [&] {
+        pic = grab(dpy, w, 300, 200, 2, 4); // four window rows: two picture rows at scale 2
+        return pic.size() == 8 && pic[0] != 0 && pic[0] != 0xFFFFFF;
+    }));
+    ASSERT_EQ(pic.size(), 8u);
+    std::vector<uint32_t> expect = {0x00AAAA, 0x00AAAA, 0x00AAAA, 0x00AAAA,
+                                    0xAA00AA, 0xAA00AA, 0xAA00AA, 0xAA00AA};
+    EXPECT_EQ(pic, expect) << std::hex << pic[0] << " " << pic[4];
+    EXPECT_EQ(finish(w), 1);
 }
 
 } // namespace

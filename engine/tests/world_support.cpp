@@ -1,11 +1,17 @@
 #include "world_support.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
 #include "files/save.h"
 #include "game/loop.h"
 #include "machine/bcd.h"
 #include "machine/ds_map.h"
+#include "machine/rng.h"
+#include "machine/state.h"
 
 namespace kr_test {
 
@@ -88,6 +94,114 @@ std::string World::text() const {
         start = end + 1;
     }
     return out;
+}
+
+std::string Played::text() const {
+    std::string out;
+    for (int r = 20; r <= 23; ++r) {
+        std::string line = screen.size() > static_cast<size_t>(r) ? screen[r].substr(0, 30) : "";
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string Played::panel(int row) const {
+    if (screen.size() <= static_cast<size_t>(row) || screen[row].size() < 30) return "";
+    std::string p = screen[row].substr(30);
+    p.erase(p.find_last_not_of(' ') + 1);
+    return p;
+}
+
+std::string Played::field(const std::string &key) const {
+    size_t at = json.find("\"" + key + "\":");
+    if (at == std::string::npos) return "";
+    size_t start = at + key.size() + 3, end = start;
+    for (int depth = 0; end < json.size(); ++end) {
+        char c = json[end];
+        if (c == '[' || c == '{') ++depth;
+        if ((c == ']' || c == '}') && depth-- == 0) break;
+        if (c == ',' && depth == 0) break;
+    }
+    return json.substr(start, end - start);
+}
+
+std::string Played::number(const std::string &key) const {
+    std::string tag = "\"" + key + "\":";
+    for (size_t at = json.find(tag); at != std::string::npos; at = json.find(tag, at + 1)) {
+        size_t start = at + tag.size(), end = start;
+        while (end < json.size() && (std::isdigit(static_cast<unsigned char>(json[end])) || json[end] == '-'))
+            ++end;
+        if (end > start) return json.substr(start, end - start);
+    }
+    return "";
+}
+
+SmallWorld::SmallWorld(int era_, int site_, int col, int row) : era(era_), site(site_) {
+    kr_ctx_reset(&record);
+    kr_state_init(record.ds);
+    put_character(record, era, site, col, row);
+    std::filesystem::create_directories(dir.file("data"));
+    std::filesystem::create_directories(dir.file("saves"));
+}
+
+void fill_free_slots(SectorMap &map, std::vector<Creature> &creatures) {
+    for (int r = 56; r < 64; ++r)
+        for (int c = 0; c < 64; ++c) map.set(c, r, 0x10);
+    std::vector<bool> used(32, false);
+    for (const Creature &c : creatures) used[static_cast<size_t>(c.slot)] = true;
+    for (int s = 1; s < 32; ++s)
+        if (!used[static_cast<size_t>(s)]) creatures.push_back({s, 2 * s, 60, 50, 0x30});
+}
+
+Played SmallWorld::play(const std::vector<std::string> &keys, const std::vector<std::string> &extra) {
+    write_map(data(), era, site, map);
+    write_monx(data(), era, site, creatures);
+    write_player(record, dir.file("saves"));
+    std::string script;
+    for (const std::string &k : keys) script += k + "\n";
+    write_file(dir.file("keys"), script);
+    std::vector<std::string> args = {"--headless",  "--cleanroom", "--play-map",
+                                     "--data-dir",  data(),        "--save-dir",
+                                     dir.file("saves"), "--script", dir.file("keys"),
+                                     "--trace-rolls", dir.file("rolls"), "--dump-state"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Played p;
+    p.run = run_kr(args);
+    for (const std::string &line : split_lines(read_file(dir.file("rolls"))))
+        p.rolls.push_back(line.substr(line.find(' ') + 1));
+    for (const std::string &line : split_lines(p.run.out)) {
+        if (line.size() == 42 && line[0] == '|') {
+            std::string row = line.substr(1, 40);
+            row.erase(row.find_last_not_of(' ') + 1);
+            p.screen.push_back(row);
+        } else if (!line.empty() && line[0] == '{') {
+            p.json = line;
+        }
+    }
+    return p;
+}
+
+std::string register_for(const std::vector<bool (*)(unsigned)> &draws) {
+    std::mt19937 pick(12345);
+    kr_ctx scratch;
+    kr_ctx_reset(&scratch);
+    for (int tries = 0; tries < 2000000; ++tries) {
+        uint8_t reg[6];
+        for (uint8_t &b : reg) b = static_cast<uint8_t>(pick());
+        kr_rng_load(&scratch, reg);
+        bool all = true;
+        for (auto want : draws)
+            if (!want(kr_rand_byte_at(&scratch, "find"))) {
+                all = false;
+                break;
+            }
+        if (!all) continue;
+        char hex[13];
+        for (int i = 0; i < 6; ++i) std::snprintf(hex + 2 * i, 3, "%02x", reg[i]);
+        return hex;
+    }
+    return "";
 }
 
 } // namespace kr_test

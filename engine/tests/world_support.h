@@ -9,6 +9,7 @@
 
 #include "game/overworld.h"
 #include "game_support.h"
+#include "support.h"
 
 namespace kr_test {
 
@@ -56,5 +57,50 @@ struct World {
     unsigned food() const;   // the six BCD food digits as a number (hundredths)
     std::string text() const; // rows 20..23, left of the status panel, one a line
 };
+
+// Fills every free slot 1..31 with a rat walled into mountains in rows 56..63, so that no
+// creature arrives (an arrival needs a free slot) and the fillers never draw.
+void fill_free_slots(SectorMap &map, std::vector<Creature> &creatures);
+
+// What a run of the real kr left: its result, the roll trace (one site name a draw), the state
+// JSON and the screen rows of --dump-state.
+struct Played {
+    RunResult run;
+    std::vector<std::string> rolls;
+    std::string json;
+    std::vector<std::string> screen; // rows 0..24, trailing blanks kept out
+    // The text window (rows 20..23, left of the status panel), one row a line.
+    std::string text() const;
+    // A panel row: "H.P.=0399" and the like (rows 20..23).
+    std::string panel(int row) const;
+    // The value after "key": in the JSON, up to the next comma or closing bracket at its level.
+    std::string field(const std::string &key) const;
+    // The first number the JSON gives under the key ("hp": 396, not the raw "03 96").
+    std::string number(const std::string &key) const;
+};
+
+// A small world for the real kr: the sector map and creatures of one sector and a PLAYER
+// record (ROWAN of put_character, changed through ds) at a cell of it, played with --play-map.
+struct SmallWorld {
+    TempDir dir;
+    kr_ctx record;
+    SectorMap map;
+    std::vector<Creature> creatures;
+    int era = 3, site = 0;
+    SmallWorld(int era_, int site_, int col, int row);
+    uint8_t &ds(int offset) { return record.ds[offset]; }
+    void fill_free_slots() { kr_test::fill_free_slots(map, creatures); }
+    // Writes the files and runs kr headless on the keys, with the roll trace and the state.
+    Played play(const std::vector<std::string> &keys, const std::vector<std::string> &extra = {});
+    std::string data() const { return dir.file("data"); }
+};
+
+// The twelve hex digits of a generator register whose next draws satisfy the tests in order
+// (found by trying registers through the engine's own generator); "" when none was found.
+std::string register_for(const std::vector<bool (*)(unsigned)> &draws);
+inline bool any_draw(unsigned) { return true; }
+template <unsigned N> bool draw_is(unsigned v) { return v == N; }
+template <unsigned N> bool draw_below(unsigned v) { return v < N; }
+template <unsigned N> bool draw_from(unsigned v) { return v >= N; }
 
 } // namespace kr_test

@@ -16,6 +16,7 @@
 #include "machine/replay.h"
 #include "machine/rng.h"
 #include "machine/seams.h"
+#include "machine/steplog.h"
 #include "machine/state.h"
 #include "machine/trace.h"
 #include "machine/vram.h"
@@ -154,8 +155,19 @@ void play_map(kr_ctx *ctx) {
     std::free(ow);
 }
 
-// The last two steps of every run that got past start-up step 2: the recorder and the trace go.
+// The step log: its end line, then the file put in place (a pipe is written as it stands).
+int finish_step_log(kr_ctx *ctx, kr_entry_opts &o, int status) {
+    if (!ctx->steplog) return status;
+    if (kr_steplog_end(ctx) == 0 && kr_out_commit(&o.step_file) == 0) return status;
+    kr_out_abandon(&o.step_file);
+    std::fprintf(stderr, "kr: cannot write --step-log file '%s'\n", o.step_log_path);
+    return status == 0 ? 1 : status;
+}
+
+// The last steps of every run that got past start-up step 2: the step log is ended, the recorder
+// and the trace go.
 int end_run(kr_ctx *ctx, kr_entry_opts &o, int status) {
+    status = finish_step_log(ctx, o, status);
     kr_replay_end(ctx);
     if (!ctx->trace_on) return status;
     if (kr_trace_finish(ctx, &o.trace_file) != 0) {
@@ -216,6 +228,17 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
         }
         ctx->roll_trace = o.roll_file.stream;
     }
+    if (o.step_log_path) {
+        if (kr_out_open(&o.step_file, o.step_log_path) != 0) {
+            std::fprintf(stderr, "kr: cannot open --step-log file '%s'\n", o.step_log_path);
+            return 2;
+        }
+        if (kr_steplog_begin(ctx, o.step_file.stream) != 0) {
+            kr_out_abandon(&o.step_file);
+            std::fprintf(stderr, "kr: no memory for the --step-log record\n");
+            return 1;
+        }
+    }
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
     uint8_t seed = o.seed_value;
@@ -257,7 +280,8 @@ int main(int argc, char **argv) {
     kr_ctx_reset(&ctx);
     kr_entry_opts o{}; // with the trace and roll trace files, put in place as the process ends
     int status = run(&ctx, o, argc, argv);
-    if (ctx.trace_on) status = end_run(&ctx, o, status); // the test vector leaves them open
+    status = finish_step_log(&ctx, o, status);              // the test vector leaves it open
+    if (ctx.trace_on) status = end_run(&ctx, o, status); // ... and the trace
     if (ctx.dg_lines) std::fclose(ctx.dg_lines);
     return close_roll_trace(&ctx, o, status);
 }

@@ -26,6 +26,8 @@ const kr_option_help KR_OPTION_HELP[] = {
     {KR_HELP_OPTION, "--dump-ds", "F", "at the end, write DS:0000-027F into F as hex digits", 1},
     {KR_HELP_OPTION, "--selftest", nullptr, "show the engine's self-test screen instead of the game", 1},
     {KR_HELP_OPTION, "--replay-report", "F", "at the end, write a JSON report of per-step digests into F", 1},
+    {KR_HELP_OPTION, "--replay-digest", "N", "2: the report also digests the whole DS mirror at each step", 1},
+    {KR_HELP_OPTION, "--step-log", "F", "stream one JSON line per screen change into F (for kr-verify)", 1},
     {KR_HELP_OPTION, "--seed", "N", "seed byte of the random generator (default 0; low 8 bits)", 1},
     {KR_HELP_OPTION, "--rng-state", "HEX", "load the six generator register bytes (12 hex digits)", 1},
     {KR_HELP_OPTION, "--load-ds", "FILE", "resume the DS mirror from a --dump-ds checkpoint", 1},

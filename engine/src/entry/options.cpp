@@ -161,6 +161,14 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
         else if (is(w, "--check-data")) o->check_data = 1;
         else if (takes("--seed")) o->seed_value = read_seed(value);
         else if (takes("--replay-report")) o->replay_path = value;
+        else if (takes("--replay-digest")) {
+            if (!is(value, "1") && !is(value, "2")) {
+                std::fprintf(stderr, "kr: --replay-digest takes 1 or 2 (got '%s')\n", value);
+                return 2;
+            }
+            ctx->opt.replay_digest = value[0] - '0';
+        }
+        else if (takes("--step-log")) o->step_log_path = value;
         else if (takes("--rng-sequence")) o->rng_sequence = read_signed(value);
         else if (takes("--rng-state")) {
             if (parse_rng_state(value, o->rng_bytes) != 0) return 2;

@@ -12,6 +12,7 @@ struct kr_ctx;
 struct kr_entry_opts {
     const char *trace_dest;  // null = no trace; "-" = standard error
     const char *replay_path;
+    const char *step_log_path; // --step-log: the stream kr-verify reads
     const char *roll_trace_path;
     int rng_sequence;        // test vector count; 0 or less does nothing
     uint8_t seed_value;      // the low 8 bits of the number given; they seed
@@ -21,6 +22,7 @@ struct kr_entry_opts {
     const char *dump_ds_path;
     kr_out_file trace_file; // --trace=FILE while it is written
     kr_out_file roll_file;  // --trace-rolls while it is written
+    kr_out_file step_file;  // --step-log while it is written
     int check_data;          // --check-data: report on the game folder instead of playing
 };
 

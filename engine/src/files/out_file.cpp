@@ -116,6 +116,17 @@ int kr_frame_write_bmp16(const kr_frame *f, const char *path, const uint8_t *pal
     return write_image(f, path, palette, kr_frame_put_bmp16);
 }
 
+int kr_frame_write_ppm_own(const kr_frame *f, const char *path) {
+    if (!f) return -1;
+    uint8_t palette[48];
+    if (f->ega == 1) {
+        kr_frame_palette_ega(palette);
+        return kr_frame_write_ppm16(f, path, palette);
+    }
+    kr_frame_palette(palette);
+    return kr_frame_write_ppm(f, path, palette);
+}
+
 int kr_replay_write(kr_ctx *ctx, const char *path) {
     if (!ctx->replay || !path) return -1;
     kr_out_file out;

@@ -31,6 +31,8 @@ int kr_frame_write_ppm(const kr_frame *f, const char *path, const uint8_t *palet
 int kr_frame_write_ppm16(const kr_frame *f, const char *path, const uint8_t *palette);
 int kr_frame_write_bmp(const kr_frame *f, const char *path, const uint8_t *palette);
 int kr_frame_write_bmp16(const kr_frame *f, const char *path, const uint8_t *palette);
+// The PPM through the frame's own palette (the 16-colour writer when its ega is 1).
+int kr_frame_write_ppm_own(const kr_frame *f, const char *path);
 
 // The replay report (machine/replay.h) at path: 0, or -1 without a recorder or when the file
 // cannot be written; only the run's own temporary is then removed.

@@ -128,6 +128,7 @@ int kr_pic_blit(kr_ctx *ctx, const char *name, kr_frame *frame) {
         return 1;
     }
     decode_cga(buf, frame);
+    frame->ega = 0;
     kr_trace(ctx, "pic", "535A", "name=%s loaded=1 bytes=%d", name, KR_PIC_CGA_BYTES);
     return 0;
 }
@@ -151,6 +152,7 @@ int kr_pic_blit_ega(kr_ctx *ctx, const char *name, kr_frame *frame) {
     }
     // Only the low four bits are the colour index.
     for (int i = 0; i < KR_PIC_EGA_BYTES; ++i) frame->pixels[i] = buf[i] & 0x0F;
+    frame->ega = 1;
     kr_trace(ctx, "pic_ega", "-", "base=%s loaded=1 bytes=%d", name, KR_PIC_EGA_BYTES);
     return 0;
 }

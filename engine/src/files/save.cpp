@@ -51,6 +51,45 @@ player_image read_player(const char *path) {
     return im;
 }
 
+// The extra block: "KRSX", version 1, the conveyance, the return flag and cell, then the
+// record's Fletcher-16 checksum (low byte first); the rest zero.
+constexpr uint8_t EXTRA_MAGIC[4] = {'K', 'R', 'S', 'X'};
+constexpr uint8_t EXTRA_VERSION = 1;
+
+uint16_t record_sum(const uint8_t *record) {
+    unsigned a = 0, b = 0;
+    for (int i = 0; i < KR_PLAYER_RECORD_SIZE; ++i) {
+        a = (a + record[i]) % 255;
+        b = (b + a) % 255;
+    }
+    return static_cast<uint16_t>(b << 8 | a);
+}
+
+bool is_conveyance(uint8_t t) { return t == 0x22 || t == 0x24 || t == 0x26 || t == 0x28; }
+
+bool has_extra_magic(const uint8_t *image) {
+    return std::memcmp(image + KR_SAVE_EXTRA_AT, EXTRA_MAGIC, sizeof EXTRA_MAGIC) == 0;
+}
+
+void put_extra(uint8_t *image, const kr_save_extra *extra) {
+    uint8_t *b = image + KR_SAVE_EXTRA_AT;
+    if (!extra) {
+        // A tail that holds no block of ours stays as it was, byte for byte.
+        if (has_extra_magic(image)) std::memset(b, 0, KR_SAVE_EXTRA_SIZE);
+        return;
+    }
+    std::memset(b, 0, KR_SAVE_EXTRA_SIZE);
+    std::memcpy(b, EXTRA_MAGIC, sizeof EXTRA_MAGIC);
+    b[4] = EXTRA_VERSION;
+    b[5] = extra->transport;
+    b[6] = extra->has_return ? 1 : 0;
+    b[7] = extra->return_x;
+    b[8] = extra->return_y;
+    uint16_t sum = record_sum(image);
+    b[9] = static_cast<uint8_t>(sum);
+    b[10] = static_cast<uint8_t>(sum >> 8);
+}
+
 } // namespace
 
 int kr_save_path(const kr_ctx *ctx, char *buffer, size_t size) {
@@ -102,7 +141,23 @@ int kr_save_load(kr_ctx *ctx) {
     return ctx->ds[KR_DS_PLAYER_RECORD] == 0 ? 1 : 0;
 }
 
-int kr_save_store(kr_ctx *ctx) {
+int kr_save_store(kr_ctx *ctx) { return kr_save_store_extra(ctx, nullptr); }
+
+int kr_save_read_extra(const kr_ctx *ctx, kr_save_extra *out) {
+    char path[PATH_SIZE];
+    if (!out || !player_path(ctx, path)) return 1;
+    player_image im = read_player(path);
+    if (!im.opened || im.size != KR_SAVE_FILE_SIZE || im.count != sizeof im.bytes) return 1;
+    const uint8_t *b = im.bytes + KR_SAVE_EXTRA_AT;
+    if (!has_extra_magic(im.bytes) || b[4] != EXTRA_VERSION || b[6] > 1) return 1;
+    if ((b[5] != 0 && !is_conveyance(b[5])) || b[7] > 63 || b[8] > 63) return 1;
+    uint16_t sum = record_sum(ctx->ds + KR_DS_PLAYER_RECORD);
+    if (b[9] != static_cast<uint8_t>(sum) || b[10] != static_cast<uint8_t>(sum >> 8)) return 1;
+    *out = {b[5], b[6], b[7], b[8]};
+    return 0;
+}
+
+int kr_save_store_extra(kr_ctx *ctx, const kr_save_extra *extra) {
     char path[PATH_SIZE];
     if (!player_path(ctx, path)) return 2;
     player_image im = read_player(path);
@@ -119,6 +174,7 @@ int kr_save_store(kr_ctx *ctx) {
         std::memset(im.bytes + im.count, 0, sizeof im.bytes - im.count);
     }
     std::memcpy(im.bytes, ctx->ds + KR_DS_PLAYER_RECORD, KR_PLAYER_RECORD_SIZE);
+    put_extra(im.bytes, extra);
     // MEND: DOS rewrote PLAYER in place, so a failed or interrupted write lost the character.
     // The image goes into a temporary beside it, forced to disk, then renamed over PLAYER; a
     // PLAYER that is a link is replaced where the link points, keeping its mode. A PLAYER made

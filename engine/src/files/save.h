@@ -33,10 +33,27 @@ int kr_save_ensure(kr_ctx *ctx);
 int kr_save_load(kr_ctx *ctx);
 // 0 written; 2 the file cannot be written (store never creates the directory), is read-only
 // or is no regular file; 3 the write failed. The old file is untouched unless 0 is returned.
-// The outcome is noted in the context for the run's last line.
+// The outcome is noted in the context for the run's last line. Writes no extra block (below)
+// and removes one the tail held.
 int kr_save_store(kr_ctx *ctx);
 // Why kr_save_load gives 2, as words for a message ("there is no such file", ...).
 const char *kr_save_load_problem(const kr_ctx *ctx);
+
+// What an enhanced-fidelity save keeps beyond the DOS record, in a 16-byte block at bytes
+// 368..383 of the tail (docs/save-format.md § 4.1): the conveyance ridden and the surface cell
+// the site the player is in was entered from. The block names its record by a checksum.
+inline constexpr int KR_SAVE_EXTRA_AT = 368;
+inline constexpr int KR_SAVE_EXTRA_SIZE = 16;
+struct kr_save_extra {
+    uint8_t transport;  // 0x22 horse, 0x24 frigate, 0x26 plane, 0x28 rocket; 0 on foot
+    uint8_t has_return; // 1 when return_x, return_y hold the cell to leave the site for
+    uint8_t return_x, return_y;
+};
+// The store above with the block for extra written into the tail (null: none, as kr_save_store).
+int kr_save_store_extra(kr_ctx *ctx, const kr_save_extra *extra);
+// 0 with out filled when PLAYER holds a well-formed block that belongs to the record now in the
+// DS mirror; 1 when there is none (or it is damaged, or belongs to another record).
+int kr_save_read_extra(const kr_ctx *ctx, kr_save_extra *out);
 // 1 when DS:0036 is not 0.
 int kr_save_record_present(const kr_ctx *ctx);
 

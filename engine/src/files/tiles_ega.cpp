@@ -121,6 +121,9 @@ int collect_theme(void *arg, const char *entry) {
         int n = 0;
         for (const char *p = entry + 9; *p && n < LISTED_NAME_MAX; ++p) name[n++] = lower(*p);
         name[n] = 0;
+        // MEND: a subdirectory EGATHEME.DEFAULT is listed as "DEFAULT", the spelling that opens
+        // it; "default" names the top-level EGATILES, so the subdirectory was never offered.
+        if (std::strcmp(name, "default") == 0) set_text(name, sizeof name, "DEFAULT");
     } else return 0;
     // MEND: only a theme that would load is listed, and each name once. Listing every entry
     // would take theme directories without a tile file, names too long to form a path and the
@@ -181,14 +184,28 @@ int kr_tiles_ega_open(kr_ctx *ctx, kr_ega_tiles *set, const char *theme) {
     return result;
 }
 
+void kr_tiles_ega_listed_name(const char *theme, char *out, size_t size) {
+    if (!out || size == 0) return;
+    if (is_default(theme)) return set_text(out, size, "default");
+    char name[THEME_NAME_MAX + 1];
+    int n = 0;
+    for (; n < THEME_NAME_MAX && theme[n]; ++n) name[n] = lower(theme[n]);
+    name[n] = 0;
+    set_text(out, size, std::strcmp(name, "default") == 0 ? "DEFAULT" : name);
+}
+
 int kr_tiles_ega_next_theme(const char *dir, const char *current, char *name, size_t size) {
     if (!dir || !name || size == 0) return 0;
     theme_list list{dir, {}, 0};
     if (kr_fs_list(dir, collect_theme, &list) != 0 || list.count == 0) return 0;
     std::qsort(list.names, static_cast<size_t>(list.count), sizeof list.names[0], by_bytes);
+    // MEND: the current theme is compared as the listing spells it, whatever case was typed
+    // ("ALT" is listed as "alt"); compared as typed, Ctrl-T after --ega-theme ALT chose ALT again.
+    char listed[32] = "";
+    if (current) kr_tiles_ega_listed_name(current, listed, sizeof listed);
     int next = 0;
     for (int i = 0; current && i < list.count; ++i)
-        if (std::strcmp(list.names[i], current) == 0) next = (i + 1) % list.count;
+        if (std::strcmp(list.names[i], listed) == 0) next = (i + 1) % list.count;
     set_text(name, size, list.names[next]);
     return list.count;
 }

@@ -21,6 +21,9 @@ int kr_tiles_ega_open(kr_ctx *ctx, kr_ega_tiles *set, const char *theme);
 int kr_tiles_ega_open_in(kr_ctx *ctx, kr_ega_tiles *set, const char *dir, const char *theme);
 // Reads one EGATILES file (the first 8192 bytes); dir is recorded as the themes directory.
 int kr_tiles_ega_read_file(kr_ega_tiles *set, const char *path, const char *dir);
+// A theme name as the theme list spells it: "default" for the top-level file, otherwise the
+// name in lower case cut to 15 characters ("DEFAULT" for the subdirectory EGATHEME.DEFAULT).
+void kr_tiles_ega_listed_name(const char *theme, char *out, size_t size);
 // The number of themes in dir; name receives the one after current (or the first).
 int kr_tiles_ega_next_theme(const char *dir, const char *current, char *name, size_t size);
 // 0 when --ega can go ahead, else 1 or 2 with the reason in msg (which may be null).

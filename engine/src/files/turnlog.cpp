@@ -55,10 +55,10 @@ void kr_turnlog(kr_ctx *ctx, const kr_frame *pixels, unsigned turn) {
     // MEND: a name cut short by its buffer made every turn write into one file.
     int n = std::snprintf(file, sizeof file, "%s/turn-%05u.ppm", path, turn);
     if (n < 0 || static_cast<size_t>(n) >= sizeof file) return report_failure(ctx, ENAMETOOLONG);
-    uint8_t palette[12];
-    kr_frame_palette(palette);
     errno = 0;
-    if (kr_frame_write_ppm(pixels, file, palette) != 0) return report_failure(ctx, errno ? errno : EIO);
+    // MEND: the image is written in the frame's own palette; with EGA art the 4-colour palette
+    // turned every colour above 3 into one of four.
+    if (kr_frame_write_ppm_own(pixels, file) != 0) return report_failure(ctx, errno ? errno : EIO);
 
     char json[KR_JSON_BUF];
     if (kr_state_json(ctx, json, sizeof json) <= 0) return;

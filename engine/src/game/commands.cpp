@@ -20,7 +20,6 @@
 #include "machine/bcd.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
-#include "machine/flash.h"
 #include "machine/seams.h"
 #include "machine/vram.h"
 
@@ -73,7 +72,6 @@ int cmd_A(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
         return 0;
     }
     seam_str_out(ctx, KR_S_ATTACK);
-    if (kr_combat_not_built(ctx)) return 0; // PLACEHOLDER until combat is built
     ow->pending = 'A';
     return 1;
 }
@@ -145,7 +143,6 @@ int cmd_E(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
 int cmd_F(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_FIRE);
     if (ds_at(ctx, KR_DS_TRANSPORT) != KR_RIDE_FRIGATE) return reply(ctx, KR_S_WHAT);
-    if (kr_combat_not_built(ctx)) return 0; // PLACEHOLDER until combat is built
     seam_str_out(ctx, KR_S_FIRE_DIRECT);
     ow->pending = 'F';
     return 1;
@@ -450,10 +447,13 @@ void kr_overworld_attack_dir(kr_ctx *ctx, kr_overworld *ow, const char *word, in
         return;
     }
     seam_str_out(ctx, KR_S_HIT);
-    kr_flash_cell(ctx, 9 + dx, 5 + dy);
+    kr_overworld_flash(ctx, 9 + dx, 5 + dy);
     kr_ai_alarm(ctx);
     if (r == 2) {
         kr_monsters_restamp(ctx, ow);
+        // MEND: the working map now differs from the sector file (the dead creature's tile is
+        // gone); marked changed, a save writes it, or the tile would come back as terrain.
+        ow->map_dirty = 1;
         kr_monsters_store(ctx, ow);
         char line[40];
         std::snprintf(line, sizeof line, "%s%u%s%02u", KR_S_KILLED_GOLD,

@@ -54,17 +54,6 @@ struct catalogue {
 constexpr catalogue ARMOUR_SHOP = {KR_S_ARMOUR_SHOP, 6, KR_T_ARMOUR, 2, KR_DS_ARMOUR_COUNTS};
 constexpr catalogue WEAPONS_SHOP = {KR_S_WEAPONS_SHOP, 8, KR_T_WEAPONS, 1, KR_DS_WEAPON_COUNTS};
 
-// One byte of decimal addition with a carry in, the add-and-adjust of the DOS routines: the
-// sum byte, and the carry out in *carry (the add's own carry or the adjustment's).
-uint8_t bcd_add_byte(uint8_t a, uint8_t b, int *carry) {
-    int s = a + b + *carry;
-    int adjusted = s & 0xFF;
-    if ((a & 0x0F) + (b & 0x0F) + *carry > 9) adjusted += 6;
-    if (adjusted > 0x9F || s > 0xFF) adjusted += 0x60;
-    *carry = s > 0xFF || adjusted > 0xFF ? 1 : 0;
-    return static_cast<uint8_t>(adjusted);
-}
-
 // A count or a high byte plus v in BCD: 99 + 1 wraps to 00, nothing saturates.
 void bcd_raise(uint8_t &b, uint8_t v) {
     int carry = 0;

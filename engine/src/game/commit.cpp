@@ -8,6 +8,8 @@
 
 #include "files/save.h"
 #include "files/world.h"
+#include "game/creatures.h"
+#include "game/movement.h"
 #include "game/overworld.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
@@ -19,6 +21,25 @@ namespace {
 void carriage_return_prompt(kr_ctx *ctx) {
     seam_char_print(ctx, 0x0D);
     seam_str_out(ctx, KR_S_PROMPT);
+}
+
+// MEND: what the DOS record cannot hold of an enhanced-fidelity save, which may be made riding
+// or inside a site: the conveyance (every open puts the player on foot) and the cell the site
+// was entered from (player_xy then holds the position inside it). Null when there is nothing
+// to keep, so such a save writes the same file as one of original fidelity.
+const kr_save_extra *extra_for(const kr_ctx *ctx, const kr_overworld *ow, kr_save_extra *extra) {
+    if (ctx->opt.enhanced != 1) return nullptr;
+    uint8_t ride = ctx->ds[KR_DS_TRANSPORT];
+    bool riding = ride == KR_RIDE_HORSE || ride == KR_RIDE_FRIGATE || ride == KR_RIDE_PLANE ||
+                  ride == KR_RIDE_ROCKET;
+    *extra = {};
+    if (riding) extra->transport = ride;
+    if (ow->cur_site != 0 && ow->has_return) {
+        extra->has_return = 1;
+        extra->return_x = static_cast<uint8_t>(ow->return_x & 63);
+        extra->return_y = static_cast<uint8_t>(ow->return_y & 63);
+    }
+    return riding || extra->has_return ? extra : nullptr;
 }
 
 // --- Buffers held after a failed store --------------------------------------------------------
@@ -114,7 +135,8 @@ int save_body(kr_ctx *ctx, kr_overworld *ow) {
     ds[KR_DS_SITE] = static_cast<uint8_t>(ow->cur_site);
     if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
     if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
-    if (kr_save_store(ctx) == 0) return 0;
+    kr_save_extra extra;
+    if (kr_save_store_extra(ctx, extra_for(ctx, ow, &extra)) == 0) return 0;
     char path[512];
     kr_save_path(ctx, path, sizeof path);
     std::fprintf(stderr, "kr: could not write %s; the character stays as it is in memory\n", path);
@@ -133,6 +155,9 @@ void kr_overworld_save(kr_ctx *ctx, kr_overworld *ow, const kr_save_policy *poli
     }
     seam_str_out(ctx, KR_S_ONE_MOMENT);
     carriage_return_prompt(ctx);
+    // Saving stores the creature table first, so a wound or a kill that no creature's move has
+    // stored since is kept with the sector.
+    kr_monsters_store(ctx, ow);
     // MEND: a save that did not reach the disk is said, not passed off as done.
     if (save_body(ctx, ow) != 0) {
         seam_str_out(ctx, KR_S_SAVE_FAILED);

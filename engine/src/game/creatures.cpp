@@ -55,6 +55,13 @@ int kr_monsters_spawn(kr_ctx *ctx, kr_overworld *ow) {
     return placed;
 }
 
+int kr_monsters_count(const kr_ctx *ctx) {
+    if (!ctx) return 0;
+    int n = 0;
+    for (int s = 0; s < KR_MON_SLOTS; ++s) n += slot_view{ctx->ds, s}.occupied() ? 1 : 0;
+    return n;
+}
+
 void kr_monsters_clear_spawn_cells(kr_ctx *ctx, kr_overworld *ow) {
     if (!ctx || !ow) return;
     for (int s = 0; s < KR_MON_SLOTS; ++s) {

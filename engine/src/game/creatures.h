@@ -28,6 +28,8 @@ int kr_monsters_at(const kr_ctx *ctx, int col, int row);
 int kr_monsters_nearest(const kr_ctx *ctx, int col, int row);
 // Changed map cells that no creature accounts for (the state dump's "ghosts").
 int kr_monsters_ghost_cells(const kr_ctx *ctx, const kr_overworld *ow);
+// Occupied slots (a creature type in the slot): the creatures the table holds.
+int kr_monsters_count(const kr_ctx *ctx);
 // Occupied, placed slots whose cell does not show their tile code.
 int kr_monsters_unstamped_cells(const kr_ctx *ctx, const kr_overworld *ow);
 kr_spawn_arm kr_spawn_arm_for(uint8_t bits);

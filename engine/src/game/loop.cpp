@@ -20,6 +20,7 @@
 #include "game/view.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
+#include "machine/ds_map.h"
 #include "machine/seams.h"
 
 namespace {
@@ -46,9 +47,16 @@ void next_ega_theme(kr_ctx *ctx, kr_overworld *ow) {
     if (next && kr_tiles_ega_open_in(ctx, next, ow->ega_tiles.dir, name) == KR_EGA_OK) {
         ow->ega_tiles = *next;
         std::snprintf(ow->ega_theme_name, sizeof ow->ega_theme_name, "%s", name);
-        char line[48];
-        std::snprintf(line, sizeof line, KR_S_EGA_THEME, name);
+        // MEND: the line is cleared up to the panel, so a shorter name leaves nothing of the
+        // longer one before it ("altk"), and is cut to fit there (the full name goes to
+        // standard error); the cursor goes back to where the game was writing.
+        char shown[48], line[48];
+        std::snprintf(shown, sizeof shown, KR_S_EGA_THEME, name);
+        int width = ctx->ds[KR_DS_RIGHT_MARGIN] < 40 ? ctx->ds[KR_DS_RIGHT_MARGIN] + 1 : 40;
+        std::snprintf(line, sizeof line, "%-*.*s", width, width, shown);
+        uint8_t col = ctx->ds[KR_DS_TEXT_COL], row = ctx->ds[KR_DS_TEXT_ROW];
         seam_str_out_at(ctx, 0, 20, line);
+        seam_goto(ctx, col, row);
         std::fprintf(stderr, "kr: ega theme -> %s\n", name);
     }
     std::free(next);

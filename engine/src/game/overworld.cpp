@@ -35,6 +35,7 @@ int open_tiles(kr_ctx *ctx, kr_overworld *ow) {
         int r = kr_tiles_builtin(&ow->tiles);
         if (r != KR_TILES_OK) {
             std::snprintf(ow->message, sizeof ow->message, "tiles: %s", kr_tiles_result_text(r));
+            std::snprintf(ow->reason, sizeof ow->reason, "tiles: %s", kr_tiles_result_text(r));
             return -1;
         }
         std::fprintf(stderr, "kr: cleanroom assets: tiles from %s\n", ow->tiles.source);
@@ -46,6 +47,7 @@ int open_tiles(kr_ctx *ctx, kr_overworld *ow) {
         char why[320];
         kr_tiles_explain(ctx, r, why, sizeof why);
         std::snprintf(ow->message, sizeof ow->message, "tiles: %s", why);
+        std::snprintf(ow->reason, sizeof ow->reason, "tiles: %s", kr_tiles_result_text(r));
         ow->folder_fault = 1;
         return -1;
     }
@@ -75,6 +77,8 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
     if (int r = kr_world_open(ctx)) {
         std::snprintf(ow->message, sizeof ow->message, "content directory: %s (%s)",
                       kr_world_result_text(r), kr_world_dir(ctx));
+        std::snprintf(ow->reason, sizeof ow->reason, "content directory: %s",
+                      kr_world_result_text(r));
         ow->folder_fault = 1;
         return -1;
     }
@@ -82,6 +86,8 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
     if (int r = kr_world_load(ctx, ow, 1, sector)) {
         std::snprintf(ow->message, sizeof ow->message, "sector %d%d: %s (content directory %s)",
                       ow->cur_era, ow->cur_site, kr_world_result_text(r), kr_world_dir(ctx));
+        std::snprintf(ow->reason, sizeof ow->reason, "sector %d%d: %s", ow->cur_era & 15,
+                      ow->cur_site & 15, kr_world_result_text(r));
         ow->folder_fault = 1;
         return -1;
     }
@@ -90,6 +96,9 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
     const char *suffix = "";
     int count = kr_overworld_load_creatures(ctx, ow, sector, &suffix);
     ctx->unstamped_at_load = kr_monsters_unstamped_cells(ctx, ow);
+    // MEND: the overworld starts from a clean text screen; the rows under the map held what the
+    // title or the character form had left on them.
+    seam_clear_screen(ctx);
     kr_status_draw(ctx);
     seam_goto(ctx, 0, 23);
     seam_str_out(ctx, KR_S_PROMPT);
@@ -111,6 +120,7 @@ int overworld_resume(kr_ctx *ctx, kr_overworld *ow) {
     if (kr_state_load_ds(ds, ctx->opt.load_ds) != 0) {
         std::snprintf(ow->message, sizeof ow->message, "checkpoint '%s' could not be read",
                       ctx->opt.load_ds);
+        std::snprintf(ow->reason, sizeof ow->reason, "the DS checkpoint could not be read");
         return -1;
     }
     if (ds[KR_DS_ERA] != ow->cur_era || ds[KR_DS_SITE] != ow->cur_site) {
@@ -121,12 +131,26 @@ int overworld_resume(kr_ctx *ctx, kr_overworld *ow) {
                      static_cast<unsigned>(ow->cur_site));
         std::snprintf(ow->message, sizeof ow->message, "checkpoint '%s' names another sector",
                       ctx->opt.load_ds);
+        std::snprintf(ow->reason, sizeof ow->reason, "the DS checkpoint names another sector");
         return -1;
     }
     ow->x = ds[KR_DS_VIEW_XY];
     ow->y = ds[KR_DS_VIEW_XY + 1];
     kr_monsters_restamp(ctx, ow);
     return 0;
+}
+
+// MEND: an enhanced save made riding or inside a site brings back the conveyance and the cell
+// the site was entered from (the PLAYER file's extra block); a DS checkpoint carries its own.
+void resume_extra(kr_ctx *ctx, kr_overworld *ow) {
+    kr_save_extra extra;
+    if (ctx->opt.load_ds || kr_save_read_extra(ctx, &extra) != 0) return;
+    if (extra.transport) ctx->ds[KR_DS_TRANSPORT] = extra.transport;
+    if (extra.has_return && ow->cur_site != 0) {
+        ow->has_return = 1;
+        ow->return_x = extra.return_x;
+        ow->return_y = extra.return_y;
+    }
 }
 
 int open_and_resume(kr_ctx *ctx, kr_overworld *ow) {
@@ -159,6 +183,7 @@ int kr_overworld_init_state(kr_ctx *ctx, kr_overworld *ow) {
     ow->cur_site = ds[KR_DS_SITE];
     ow->edge = ow->cur_site == 0 ? 255 : 4;
     if (open_and_resume(ctx, ow) != 0) return -1;
+    resume_extra(ctx, ow);
     if (ds[KR_DS_ROCKET_PARKED] && ds[KR_DS_PLANET])
         kr_overworld_set_cell(ow, ds[KR_DS_ROCKET_XY], ds[KR_DS_ROCKET_XY + 1], ROCKET);
     if (kr_site_is_dungeon(ctx)) kr_dungeon_enter(ctx, ow);

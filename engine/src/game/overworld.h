@@ -44,7 +44,12 @@ struct kr_overworld : kr_sector {
     int32_t gates_shown;
     int32_t turns;        // creature turns since the record was opened
     int32_t turns_logged; // turns at the last per-turn log
+    // The surface cell a site was entered from, kept apart from player_xy, which a save inside
+    // the site (enhanced fidelity) overwrites with the position there.
+    int32_t has_return;
+    int32_t return_x, return_y;
     char message[384];    // the last open or site change, or why it failed
+    char reason[128];     // why an open failed, without paths: what the screen shows
     int32_t folder_fault; // 1 when the open failed on the game folder (tiles, folder, sector)
 };
 

@@ -71,7 +71,10 @@ int kr_overworld_load_creatures(kr_ctx *ctx, kr_overworld *ow, uint16_t sector,
         ow->monx_dirty = 0;
         *suffix = " (no monx file)";
     } else {
-        count = kr_monsters_spawn(ctx, ow);
+        kr_monsters_spawn(ctx, ow);
+        // MEND: the sector message counts the creatures (occupied slots), not the placed slots,
+        // which include the free ones a failed arrival leaves behind.
+        count = kr_monsters_count(ctx);
         // MEND: in a tower or dungeon the surface rule wrote 0x70 (a chest with both ladders)
         // into the cells of other levels that a creature's column and row name with surface
         // addressing. There the creature bits come out of the creatures' own cells instead.
@@ -117,6 +120,8 @@ void reload_or_stay(kr_ctx *ctx, kr_overworld *ow, const site_position &back) {
                   ow->cur_site & 15);
     change_site(ctx, ow, back);
     std::fprintf(stderr, "site: %s\n", ow->message);
+    // MEND: the line starts at the left margin, so that it fits the text window beside the panel.
+    if (ctx->ds[KR_DS_TEXT_COL] != ctx->ds[KR_DS_LEFT_MARGIN]) seam_char_print(ctx, 0x0D);
     seam_str_out(ctx, line);
     seam_char_print(ctx, 0x0D);
 }
@@ -169,6 +174,9 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow) {
     site_position back = position_of(ctx, ow);
     ow->unkept = 0;
     save_body(ctx, ow); // the cell to come back to goes into player_xy with the record
+    ow->has_return = 1;
+    ow->return_x = ow->x;
+    ow->return_y = ow->y;
     kr_monsters_store(ctx, ow);
     if (ctx->opt.keep_site_state) {
         if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
@@ -190,8 +198,14 @@ int kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
         if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
     }
     if (kr_overworld_refuse_unkept(ctx, ow)) return -1;
-    change_site(ctx, ow, {ds[KR_DS_PLAYER_XY], ds[KR_DS_PLAYER_XY + 1], 0, 255});
+    // MEND: the cell the site was entered from, kept by the record (and by an enhanced save made
+    // inside the site); player_xy holds it too unless such a save overwrote it with the
+    // position inside the site, which put the player on the surface there.
+    int to_x = ow->has_return ? ow->return_x : ds[KR_DS_PLAYER_XY];
+    int to_y = ow->has_return ? ow->return_y : ds[KR_DS_PLAYER_XY + 1];
+    change_site(ctx, ow, {to_x, to_y, 0, 255});
     reload_or_stay(ctx, ow, back);
+    if (ow->cur_site == 0) ow->has_return = 0;
     return 0;
 }
 

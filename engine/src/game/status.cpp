@@ -7,6 +7,7 @@
 #include "machine/ds_map.h"
 #include "machine/seams.h"
 #include "machine/textbuf.h"
+#include "machine/vram.h"
 
 namespace {
 
@@ -20,13 +21,21 @@ void two_digits(uint8_t b, char out[3]) {
     out[2] = 0;
 }
 
+constexpr int PANEL_COL = 30, PANEL_ROW = 20;
+constexpr uint16_t PANEL_NUMBERS[4] = {KR_DS_HP, KR_DS_FOOD, KR_DS_EXP, KR_DS_GOLD};
+
 // One panel line: the label, then four digits from the two bytes at offset, high byte first.
-void draw_line(kr_ctx *ctx, int row, const char *label, uint16_t offset) {
+void panel_line(const kr_ctx *ctx, int i, char line[16]) {
     const uint8_t *ds = ctx->ds;
+    uint16_t offset = PANEL_NUMBERS[i];
+    std::snprintf(line, 16, "%s%c%c%c%c", KR_T_PANEL_LABELS[i], digit_hi(ds[offset]),
+                  digit_lo(ds[offset]), digit_hi(ds[offset + 1]), digit_lo(ds[offset + 1]));
+}
+
+void draw_line(kr_ctx *ctx, int i) {
     char line[16];
-    std::snprintf(line, sizeof line, "%s%c%c%c%c", label, digit_hi(ds[offset]), digit_lo(ds[offset]),
-                  digit_hi(ds[offset + 1]), digit_lo(ds[offset + 1]));
-    seam_str_out_at(ctx, 30, row, line);
+    panel_line(ctx, i, line);
+    seam_str_out_at(ctx, PANEL_COL, PANEL_ROW + i, line);
 }
 
 // The 16 name bytes as text, stopping at a zero byte.
@@ -83,12 +92,23 @@ void kr_status_draw(kr_ctx *ctx) {
     uint8_t *ds = ctx->ds;
     int col = ds[KR_DS_TEXT_COL], row = ds[KR_DS_TEXT_ROW];
     ds[KR_DS_RIGHT_MARGIN] = 40;
-    draw_line(ctx, 20, KR_T_PANEL_LABELS[0], KR_DS_HP);
-    draw_line(ctx, 21, KR_T_PANEL_LABELS[1], KR_DS_FOOD);
-    draw_line(ctx, 22, KR_T_PANEL_LABELS[2], KR_DS_EXP);
-    draw_line(ctx, 23, KR_T_PANEL_LABELS[3], KR_DS_GOLD);
+    for (int i = 0; i < 4; ++i) draw_line(ctx, i);
     ds[KR_DS_RIGHT_MARGIN] = 29;
     seam_goto(ctx, col, row);
+}
+
+int kr_status_refresh(kr_ctx *ctx) {
+    for (int i = 0; i < 4; ++i) {
+        char line[16];
+        panel_line(ctx, i, line);
+        for (int k = 0; line[k]; ++k)
+            if (kr_vram_char_at(&ctx->vram, PANEL_ROW + i, PANEL_COL + k) !=
+                static_cast<uint8_t>(line[k])) {
+                kr_status_draw(ctx);
+                return 1;
+            }
+    }
+    return 0;
 }
 
 void kr_status_draw_full(kr_ctx *ctx) {

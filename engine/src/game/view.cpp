@@ -10,6 +10,7 @@
 #include "game/dungeon.h"
 #include "game/gates.h"
 #include "game/overworld.h"
+#include "game/status.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/frame.h"
@@ -32,9 +33,13 @@ void kr_overworld_draw(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     ds[KR_DS_VIEW_XY] = static_cast<uint8_t>(ow->x);
     ds[KR_DS_VIEW_XY + 1] = static_cast<uint8_t>(ow->y);
+    // MEND: the panel is redrawn whenever one of its numbers changed (a move's food, a pass,
+    // a swamp or a force field), before the text rows go into the picture.
+    kr_status_refresh(ctx);
     bool new_turn = ow->turns != ow->turns_logged;
     ow->turns_logged = ow->turns;
     if (kr_site_is_dungeon(ctx)) {
+        ow->pixels.ega = 0; // the first-person picture is drawn in the 4-colour palette
         // The frame is cleared above the text rows, which redraw every pixel of rows 160..199.
         clear_picture_rows(&ow->pixels);
         kr_dungeon_render(ctx, ow, ds[KR_DS_LIGHT] != 0);
@@ -49,6 +54,7 @@ void kr_overworld_draw(kr_ctx *ctx, kr_overworld *ow) {
         if (col >= 0 && col < KR_VIEW_COLS && row >= 0 && row < KR_VIEW_ROWS)
             ow->view.cells[row * KR_VIEW_COLS + col] = 0x60;
     }
+    ow->pixels.ega = ow->ega_on ? 1 : 0;
     // The frame is not cleared first: the view draws every pixel of rows 0..159 (no view value
     // reaches 0x80) and the text rows every pixel of rows 160..199, so a clear changes nothing.
     if (ow->ega_on)
@@ -63,11 +69,5 @@ void kr_overworld_draw(kr_ctx *ctx, kr_overworld *ow) {
 }
 
 int kr_overworld_write_frame(const kr_overworld *ow, const char *path) {
-    uint8_t palette[48];
-    if (ow->ega_on) {
-        kr_frame_palette_ega(palette);
-        return kr_frame_write_ppm16(&ow->pixels, path, palette);
-    }
-    kr_frame_palette(palette);
-    return kr_frame_write_ppm(&ow->pixels, path, palette);
+    return kr_frame_write_ppm_own(&ow->pixels, path);
 }

@@ -17,3 +17,21 @@ int bcd_sbb(uint8_t a, uint8_t b, int borrow, uint8_t *out) {
     *out = static_cast<uint8_t>(e);
     return d < 0 ? 1 : 0;
 }
+
+uint8_t bcd_add_byte(uint8_t a, uint8_t b, int *carry) {
+    int s = a + b + *carry;
+    int adjusted = s & 0xFF;
+    if ((a & 0x0F) + (b & 0x0F) + *carry > 9) adjusted += 6;
+    if (adjusted > 0x9F || s > 0xFF) adjusted += 0x60;
+    // MEND: the add's own carry counts as well as the adjustment's, as the 8086's decimal adjust
+    // keeps it; without it 0x99 + 0x99 lost a hundred.
+    *carry = s > 0xFF || adjusted > 0xFF ? 1 : 0;
+    return static_cast<uint8_t>(adjusted);
+}
+
+void bcd_adc2(uint8_t *high, uint8_t *low, uint8_t value) {
+    int carry = 0;
+    *low = bcd_add_byte(*low, value, &carry);
+    int high_carry = 0;
+    *high = bcd_add_byte(*high, static_cast<uint8_t>(carry), &high_carry);
+}

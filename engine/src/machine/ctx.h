@@ -9,6 +9,7 @@
 
 struct kr_frame;
 struct kr_replay;
+struct kr_steplog;
 struct kr_selftest;
 
 inline constexpr int KR_DS_SIZE = 1616; // DS:0000 to DS:064F
@@ -40,6 +41,7 @@ struct kr_options {
     int32_t debug_cli;       // --debug cli
     const char *debug_path;  // --debug-path (the run's own directory under it once opened)
     int32_t debug_limit;     // --debug-limit (default 200, 0 no limit)
+    int32_t replay_digest;   // --replay-digest: 2 adds the whole mirror to each report step
 };
 
 // The files whose store failed in this run (PLAYER, sector files), for the run's last line.
@@ -74,6 +76,8 @@ struct kr_ctx {
     int32_t dg_lines_checked; // 1 once the first dungeon picture looked for it
     uint32_t rolls;
     kr_replay *replay;
+    kr_steplog *steplog;     // --step-log: one line per presented change (machine/steplog.h)
+    uint32_t keys_read;      // keys the key seams handed to the game
     int32_t dump_screen_done;
     int32_t script_pos;
     int32_t ghosts;

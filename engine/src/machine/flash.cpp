@@ -39,6 +39,10 @@ void kr_flash_cell(kr_ctx *ctx, int view_col, int view_row) {
         seam_present_frame(ctx);
     }
     seam_tone(ctx, 2048, 150);
+    // MEND: the ringed cell stays on screen for the tone's 150 ms, through the clock backend
+    // (the tone itself does not wait); a renderer that shows no frame does not wait, and the
+    // script clock of a headless run only counts the time.
+    if (ctx->frame && ctx->renderer && ctx->renderer->present_frame) kr_wait_ms(ctx, 150);
     if (ctx->frame) {
         xor_ring(ctx->frame, view_col, view_row);
         seam_present_frame(ctx);

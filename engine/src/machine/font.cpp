@@ -49,7 +49,11 @@ void kr_font_draw_vram_rows(kr_frame *f, const kr_vram *grid, int first, int las
     if (!f || !grid) return;
     if (first < 0) first = 0;
     if (last > KR_VRAM_ROWS - 1) last = KR_VRAM_ROWS - 1;
+    // MEND: white in the frame's own palette; colour 3 of the 16-colour palette is cyan.
+    uint8_t white = kr_frame_text_colour(f);
     for (int r = first; r <= last; ++r)
         for (int c = 0; c < KR_VRAM_COLS; ++c)
-            kr_font_draw_cell(f, r, c, grid->cells[r * 80 + c * 2], 3, 0);
+            kr_font_draw_cell(f, r, c, grid->cells[r * 80 + c * 2], white, 0);
 }
+
+uint8_t kr_frame_text_colour(const kr_frame *f) { return f && f->ega == 1 ? 15 : 3; }

@@ -17,6 +17,9 @@ inline constexpr int KR_MAP_SIZE = 64; // a sector map is 64 rows of 64 bytes
 
 struct kr_frame {
     uint8_t pixels[KR_FRAME_W * KR_FRAME_H]; // pixel (x, y) at y * 320 + x
+    // The palette the pixels are in: 0 the 4-colour palette (CGA art), 1 the 16-colour palette
+    // (EGA art). Whoever draws the frame says which; every consumer converts with it.
+    int32_t ega;
 };
 
 // The overworld's map view: view values (tile number times two); 0x80 or more is not drawn.
@@ -57,6 +60,8 @@ int kr_frame_put_ppm(const kr_frame *f, FILE *out, const uint8_t *palette);
 int kr_frame_put_ppm16(const kr_frame *f, FILE *out, const uint8_t *palette);
 int kr_frame_put_bmp(const kr_frame *f, FILE *out, const uint8_t *palette);
 int kr_frame_put_bmp16(const kr_frame *f, FILE *out, const uint8_t *palette);
+// The colour of text drawn into the frame: white of its palette (3, or 15 for EGA).
+uint8_t kr_frame_text_colour(const kr_frame *f);
 
 kr_fit kr_fit_integer(int dst_w, int dst_h, int src_w, int src_h);
 

@@ -6,26 +6,14 @@
 
 #include "machine/ctx.h"
 #include "machine/dump.h"
+#include "machine/json.h"
 #include "machine/sha256.h"
 
 namespace {
 
 bool is_token_sep(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// A JSON string: quote and backslash escaped, bytes outside 0x20..0x7E as \u00XX.
-void write_json_string(FILE *out, const char *s) {
-    std::fputc('"', out);
-    for (const char *p = s; *p; ++p) {
-        auto b = static_cast<unsigned char>(*p);
-        if (b == '"' || b == '\\')
-            std::fprintf(out, "\\%c", b);
-        else if (b < 0x20 || b > 0x7E)
-            std::fprintf(out, "\\u%04X", b);
-        else
-            std::fputc(b, out);
-    }
-    std::fputc('"', out);
-}
+bool mirror_digests(const kr_ctx *ctx) { return ctx->opt.replay_digest == 2; }
 
 } // namespace
 
@@ -79,6 +67,7 @@ void kr_replay_record(kr_ctx *ctx) {
     int i = r->step_count;
     sha256_hex(screen, static_cast<size_t>(screen_len), r->screen_digest[i]);
     sha256_hex(digest, static_cast<size_t>(digest_len), r->state_digest[i]);
+    if (mirror_digests(ctx)) sha256_hex(ctx->ds, KR_DS_SIZE, r->mirror_digest[i]);
     r->at_key[i] = ctx->script_pos;
     r->step_rolls[i] = ctx->rolls;
     r->step_count++;
@@ -92,23 +81,25 @@ int kr_replay_put(kr_ctx *ctx, FILE *out) {
     char state[KR_JSON_BUF];
     kr_state_json(ctx, state, sizeof state);
 
-    std::fputs("{\n  \"report\": \"kr-playthrough\",\n  \"version\": 1,\n  \"digest_version\": 1,\n",
-               out);
+    std::fprintf(out, "{\n  \"report\": \"kr-playthrough\",\n  \"version\": 1,\n  \"digest_version\": %d,\n",
+                 mirror_digests(ctx) ? 2 : 1);
     std::fputs("  \"engine_version\": ", out);
-    write_json_string(out, version);
+    kr_json_put_cstring(out, version);
     std::fputs(",\n  \"content_source\": ", out);
-    write_json_string(out, ctx->content_source ? ctx->content_source : "none");
+    kr_json_put_cstring(out, ctx->content_source ? ctx->content_source : "none");
     std::fprintf(out, ",\n  \"seed\": %u,\n  \"save_dir\": \"fresh\",\n  \"keys\": [",
                  static_cast<unsigned>(ctx->opt.seed));
     for (int k = 0; k < r->key_count; ++k) {
         if (k) std::fputs(", ", out);
-        write_json_string(out, r->key_tokens[k]);
+        kr_json_put_cstring(out, r->key_tokens[k]);
     }
     std::fputs("],\n  \"steps\": [\n", out);
-    for (int i = 0; i < r->step_count; ++i)
-        std::fprintf(out, "    {\"at_key\": %d, \"screen\": \"%s\", \"state\": \"%s\", \"rolls\": %u}%s\n",
-                     r->at_key[i], r->screen_digest[i], r->state_digest[i], r->step_rolls[i],
-                     i + 1 < r->step_count ? "," : "");
+    for (int i = 0; i < r->step_count; ++i) {
+        std::fprintf(out, "    {\"at_key\": %d, \"screen\": \"%s\", \"state\": \"%s\", ", r->at_key[i],
+                     r->screen_digest[i], r->state_digest[i]);
+        if (mirror_digests(ctx)) std::fprintf(out, "\"mirror\": \"%s\", ", r->mirror_digest[i]);
+        std::fprintf(out, "\"rolls\": %u}%s\n", r->step_rolls[i], i + 1 < r->step_count ? "," : "");
+    }
     std::fprintf(out, "  ],\n  \"steps_truncated\": %s,\n  \"final_state\": %s\n}\n",
                  r->truncated ? "true" : "false", state);
     // MEND: a report that could not be written out whole is a failure, not a success.

@@ -1,4 +1,5 @@
-// The replay recorder: per presented screen change, digests of the screen text and digest JSON.
+// The replay recorder: per presented screen change, digests of the screen text and digest JSON;
+// with --replay-digest 2 also of the whole DS mirror (the report then says "digest_version": 2).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ struct kr_replay {
     int32_t at_key[KR_REPLAY_MAX_STEPS];
     char screen_digest[KR_REPLAY_MAX_STEPS][65];
     char state_digest[KR_REPLAY_MAX_STEPS][65];
+    char mirror_digest[KR_REPLAY_MAX_STEPS][65]; // digest version 2: SHA-256 of DS:0000..064F
     uint32_t step_rolls[KR_REPLAY_MAX_STEPS];
     int32_t key_count;
     char key_tokens[KR_REPLAY_MAX_KEYS][16];

@@ -5,6 +5,7 @@
 
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
+#include "machine/steplog.h"
 
 void kr_rng_seed(kr_ctx *ctx, uint8_t s) {
     uint8_t *r = ctx->ds + KR_DS_RNG_STATE;
@@ -32,6 +33,7 @@ unsigned kr_rand_byte_at(kr_ctx *ctx, const char *site) {
     r[0] = n;
     ctx->rolls++;
     if (ctx->roll_trace) std::fprintf(ctx->roll_trace, "%u %s\n", ctx->rolls, site ? site : "?");
+    if (ctx->steplog) kr_steplog_draw(ctx, site, n);
     return n;
 }
 

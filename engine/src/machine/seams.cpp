@@ -8,6 +8,7 @@
 #include "machine/dump.h"
 #include "machine/replay.h"
 #include "machine/rng.h"
+#include "machine/steplog.h"
 #include "machine/trace.h"
 #include "machine/vram.h"
 
@@ -67,8 +68,10 @@ void seam_str_out(kr_ctx *ctx, const char *text) {
         char shown[160];
         size_t n = len < 159 ? len : 159;
         for (size_t i = 0; i < n; ++i) {
-            auto b = static_cast<uint8_t>(text[i]);
-            shown[i] = (b == 0x0D || b == 0x0A) ? '|' : static_cast<char>(b & 0x7F);
+            // MEND: the byte is masked before carriage return and line feed are looked for, so
+            // 0x8D and 0x8A do not split the trace line; 0x80 (masked to 0) would cut it short.
+            auto b = static_cast<uint8_t>(static_cast<uint8_t>(text[i]) & 0x7F);
+            shown[i] = (b == 0x0D || b == 0x0A) ? '|' : b == 0 ? '.' : static_cast<char>(b);
         }
         shown[n] = 0;
         kr_trace(ctx, "str_out", "4FDF", "text=%s", shown);
@@ -108,6 +111,7 @@ int seam_key_poll(kr_ctx *ctx, uint8_t key[2]) {
     int r = ctx->input->poll(ctx, key);
     if (r > 0) {
         upper_case_key(key);
+        ctx->keys_read++;
         kr_trace(ctx, "key_poll", "4F4D", "ready=1 ch=0x%02X", key[0]);
         return 1;
     }
@@ -125,6 +129,7 @@ int seam_key_wait(kr_ctx *ctx, uint8_t key[2]) {
     unsigned shown = 0;
     if (r >= 1) {
         upper_case_key(key);
+        ctx->keys_read++;
         shown = key[0];
     }
     kr_trace(ctx, "key_wait", "4F4D", "got=%d ch=0x%02X", r, shown);
@@ -165,6 +170,7 @@ void seam_present(kr_ctx *ctx) {
     bool was_dirty = ctx->vram.dirty != 0;
     kr_vram_flush(&ctx->vram, ctx);
     if (was_dirty && ctx->replay) kr_replay_record(ctx);
+    if (was_dirty && ctx->steplog) kr_steplog_record(ctx);
     if (ctx->opt.dump_each) {
         kr_dump_screen(ctx, stdout);
         std::fflush(stdout);

@@ -66,8 +66,9 @@ void kr_state_init(uint8_t *ds) {
     ds[KR_DS_RIGHT_MARGIN] = 0x28;
 }
 
-int kr_state_load_ds_stream(uint8_t *ds, FILE *in, const char *path) {
+int kr_state_read_ds(uint8_t *ds, FILE *in, size_t *stored_out) {
     size_t stored = 0;
+    int rc = KR_DS_READ_OK;
     int c = std::fgetc(in);
     for (;;) {
         while (c != EOF && is_space(c)) c = std::fgetc(in);
@@ -81,18 +82,30 @@ int kr_state_load_ds_stream(uint8_t *ds, FILE *in, const char *path) {
             c = std::fgetc(in);
         }
         if (stored == KR_DS_SIZE) {
-            std::fprintf(stderr, "kr: checkpoint '%s' is larger than the DS mirror (%zu bytes)\n",
-                         path, static_cast<size_t>(KR_DS_SIZE));
-            return -1;
+            rc = KR_DS_READ_TOO_LARGE;
+            break;
         }
         ds[stored++] = static_cast<uint8_t>(value);
     }
-    if (stored == 0 || c != EOF) {
+    if (rc == KR_DS_READ_OK && (stored == 0 || c != EOF)) rc = KR_DS_READ_NOT_HEX;
+    *stored_out = stored;
+    return rc;
+}
+
+int kr_state_load_ds_stream(uint8_t *ds, FILE *in, const char *path) {
+    size_t stored = 0;
+    switch (kr_state_read_ds(ds, in, &stored)) {
+    case KR_DS_READ_TOO_LARGE:
+        std::fprintf(stderr, "kr: checkpoint '%s' is larger than the DS mirror (%zu bytes)\n", path,
+                     static_cast<size_t>(KR_DS_SIZE));
+        return -1;
+    case KR_DS_READ_NOT_HEX:
         std::fprintf(stderr, "kr: checkpoint '%s' is empty or not whitespace-separated hex\n", path);
         return -1;
+    default:
+        std::fprintf(stderr, "kr: resumed DS from checkpoint '%s': %zu bytes at DS:0000\n", path, stored);
+        return 0;
     }
-    std::fprintf(stderr, "kr: resumed DS from checkpoint '%s': %zu bytes at DS:0000\n", path, stored);
-    return 0;
 }
 
 int kr_state_load_ds(uint8_t *ds, const char *path) {

@@ -84,7 +84,11 @@ void kr_vram_flush(kr_vram *g, kr_ctx *ctx) {
             r->cell(ctx, row, col, c[0], c[1]);
         }
     if (r->cursor) r->cursor(ctx, g->cursor_row, g->cursor_col, g->cursor_visible);
-    if (r->flush) r->flush(ctx);
+    // MEND: while a pixel frame is what the screen shows (the overworld's picture holds the text
+    // rows itself), the renderer takes the grid without presenting it on its own: each turn
+    // showed the bare grid, a black map, before the picture.
+    bool frame_shown = ctx->frame && r->present_frame;
+    if (r->flush && !frame_shown) r->flush(ctx);
     g->dirty = 0;
 }
 

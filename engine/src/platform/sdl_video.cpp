@@ -27,7 +27,7 @@ struct kr_sdl_renderer_state {
     SDL_Renderer *renderer;
     SDL_Texture *texture;
     uint32_t *rgba;       // the last converted image, uploaded into the texture
-    uint32_t palette[16]; // the window palette in the texture's pixel format, alpha 255
+    uint32_t palette[2][16]; // the 4- and the 16-colour palette in the texture's format
     int32_t has_image;    // rgba holds an image that was presented, for repaints
     kr_text_image text;   // the grid as drawn with the font, with its characters and cursor
     int32_t screen_dumped;
@@ -85,13 +85,18 @@ void release(kr_sdl_renderer_state *s) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool map_palette(kr_sdl_renderer_state *s, int ega) {
+// MEND: both palettes, and each image is converted with its own: a run with --ega showed its
+// text and its 4-colour pictures through the 16-colour palette.
+bool map_palettes(kr_sdl_renderer_state *s) {
     const SDL_PixelFormatDetails *fmt = SDL_GetPixelFormatDetails(SDL_PIXELFORMAT_RGBA8888);
     if (!fmt) return false;
-    uint8_t rgb[48];
-    kr_window_palette_rgb(ega, rgb);
-    for (int i = 0; i < 16; ++i)
-        s->palette[i] = SDL_MapRGBA(fmt, nullptr, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255);
+    for (int ega = 0; ega < 2; ++ega) {
+        uint8_t rgb[48];
+        kr_window_palette_rgb(ega, rgb);
+        for (int i = 0; i < 16; ++i)
+            s->palette[ega][i] =
+                SDL_MapRGBA(fmt, nullptr, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255);
+    }
     return true;
 }
 
@@ -146,7 +151,7 @@ int sdl_init(kr_ctx *ctx) {
         return -1;
     }
     s->rgba = static_cast<uint32_t *>(std::malloc(KR_FRAME_PIXELS * sizeof(uint32_t)));
-    if (!s->rgba || !map_palette(s, ctx->opt.ega)) {
+    if (!s->rgba || !map_palettes(s)) {
         release(s);
         return -1;
     }
@@ -181,16 +186,7 @@ int show(kr_sdl_renderer_state *s) {
 void dump_screen(kr_ctx *ctx, kr_sdl_renderer_state *s, const kr_frame *image) {
     if (!ctx->opt.dump_screen || s->screen_dumped) return;
     s->screen_dumped = 1;
-    uint8_t rgb[48];
-    int rc;
-    if (ctx->opt.ega == 1) {
-        kr_frame_palette_ega(rgb);
-        rc = kr_frame_write_ppm16(image, ctx->opt.dump_screen, rgb);
-    } else {
-        kr_frame_palette(rgb);
-        rc = kr_frame_write_ppm(image, ctx->opt.dump_screen, rgb);
-    }
-    if (rc == 0) {
+    if (kr_frame_write_ppm_own(image, ctx->opt.dump_screen) == 0) {
         ctx->dump_screen_done = 1;
         return;
     }
@@ -203,7 +199,7 @@ void dump_screen(kr_ctx *ctx, kr_sdl_renderer_state *s, const kr_frame *image) {
 void present(kr_ctx *ctx, const kr_frame *image) {
     kr_sdl_renderer_state *s = state_of(ctx);
     if (!s || !image) return;
-    kr_frame_to_pixels(image, s->palette, s->rgba);
+    kr_frame_to_pixels(image, s->palette[image->ega == 1 ? 1 : 0], s->rgba);
     if (show(s) != 0) return;
     s->has_image = 1;
     dump_screen(ctx, s, image);

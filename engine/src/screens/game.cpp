@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/loop.h"
 #include "game/overworld.h"
 #include "machine/ctx.h"
 #include "screens/title.h"
@@ -35,7 +36,17 @@ int kr_game_run(kr_ctx *ctx) {
         std::fprintf(stderr, "kr: no memory for the overworld\n");
         return -1;
     }
-    int r = kr_overworld_run(ctx, ow);
+    int r = kr_overworld_init(ctx, ow);
+    if (r == 0) {
+        kr_overworld_loop(ctx, ow);
+    } else {
+        // MEND: a world that does not open after a new character is said on the screen as at
+        // the title's play entry, the directory on standard error, and the run fails (status 1)
+        // instead of closing the window as a normal end.
+        kr_overworld_report(ctx, ow);
+        kr_title_world_unavailable(ctx, ow->reason);
+        ctx->quit = 1;
+    }
     std::free(ow);
     return r;
 }

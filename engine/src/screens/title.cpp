@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "files/pictures.h"
 #include "files/save.h"
 #include "game/loop.h"
 #include "game/overworld.h"
-#include "game/status.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
@@ -162,28 +162,26 @@ void insert_player_disk(kr_ctx *ctx) {
     }
 }
 
-void play(kr_ctx *ctx) {
-    if (kr_save_load(ctx) != 0) return insert_player_disk(ctx);
-    if (!kr_pic_backend_has_frames(ctx)) {
-        seam_clear_screen(ctx);
-        kr_status_draw(ctx);
-        kr_status_draw_character(ctx);
-        seam_str_out_at(ctx, 1, 24, KR_S_OVERWORLD_HERE);
-        seam_present(ctx);
-        wait_for_choice(ctx);
-        return;
+// MEND: the play entry starts the overworld with every renderer. A recording of the DOS program
+// starts at the title, so a headless or terminal run must be able to play from there; the
+// overworld draws its text rows in any renderer and its frame where one can be shown.
+// True when the world was played.
+bool play(kr_ctx *ctx) {
+    if (kr_save_load(ctx) != 0) {
+        insert_player_disk(ctx);
+        return false;
     }
     auto *ow = static_cast<kr_overworld *>(std::calloc(1, sizeof(kr_overworld)));
-    if (ow && kr_overworld_init_state(ctx, ow) == 0) {
+    bool played = ow && kr_overworld_init_state(ctx, ow) == 0;
+    if (played) {
         kr_overworld_loop(ctx, ow);
     } else {
-        seam_clear_screen(ctx);
-        seam_str_out_at(ctx, 1, 12, KR_S_WORLD_NOT_AVAILABLE);
-        seam_str_out_at(ctx, 1, 13, ow ? ow->message : "out of memory");
-        seam_present(ctx);
-        wait_for_choice(ctx);
+        if (ow) kr_overworld_report(ctx, ow);
+        else std::fprintf(stderr, "overworld: no memory for the overworld record\n");
+        kr_title_world_unavailable(ctx, ow ? ow->reason : "no memory for the overworld");
     }
     std::free(ow);
+    return played;
 }
 
 // The original's disk swap after a new character: the prompt, one key, then a restart.
@@ -201,8 +199,11 @@ void disk_swap(kr_ctx *ctx) {
 bool create(kr_ctx *ctx) {
     int r = kr_creation_flow(ctx);
     if (r < 0) {
-        char line[64];
+        // MEND: the line fits its row, and the path it concerns goes to standard error.
+        char line[64], path[1024];
         std::snprintf(line, sizeof line, KR_S_CREATE_FAILED, KR_S_CREATE_UNUSABLE);
+        kr_save_path(ctx, path, sizeof path);
+        std::fprintf(stderr, "kr: %s: %s\n", KR_S_CREATE_UNUSABLE, path);
         seam_clear_row(ctx, 21);
         seam_str_out_at(ctx, 1, 21, line);
         seam_present(ctx);
@@ -218,7 +219,33 @@ bool create(kr_ctx *ctx) {
     return true;
 }
 
+// The words of a reason, as many as fit in width columns from the start; returns their length.
+size_t fitting_words(const char *text, size_t width) {
+    size_t n = std::strlen(text);
+    if (n <= width) return n;
+    size_t cut = width;
+    while (cut > 0 && text[cut] != ' ') --cut;
+    return cut ? cut : width;
+}
+
 } // namespace
+
+void kr_title_world_unavailable(kr_ctx *ctx, const char *reason) {
+    seam_clear_screen(ctx);
+    seam_str_out_at(ctx, 1, 12, KR_S_WORLD_NOT_AVAILABLE);
+    // The reason on the rows under it, broken between words to fit columns 1 to 38.
+    const char *p = reason ? reason : "";
+    for (int row = 13; *p && row <= 17; ++row) {
+        while (*p == ' ') ++p;
+        size_t n = fitting_words(p, 38);
+        char line[40];
+        std::snprintf(line, sizeof line, "%.*s", static_cast<int>(n), p);
+        seam_str_out_at(ctx, 1, row, line);
+        p += n;
+    }
+    seam_present(ctx);
+    wait_for_choice(ctx);
+}
 
 int kr_title_flow(kr_ctx *ctx) {
     title_run t{ctx, static_cast<kr_frame *>(std::calloc(1, sizeof(kr_frame)))};
@@ -235,7 +262,11 @@ int kr_title_flow(kr_ctx *ctx) {
             break;
         case 'D': demonstration(t); break;
         case 'C': done = create(ctx); break;
-        case 'P': play(ctx); break;
+        case 'P':
+            // MEND: a run whose input ended (or whose window was closed) in the world ends
+            // there, and the final screen shows where the play stopped, not the menu again.
+            done = play(ctx) && (ctx->quit || ctx->input_ended);
+            break;
         default: break;
         }
     }

@@ -7,3 +7,6 @@ struct kr_ctx;
 // Returns 0. May set enter_world (a new character in enhanced fidelity) or restart_title (a new
 // character in original fidelity: the disk-swap restart), or leave both clear (the run ends).
 int kr_title_flow(kr_ctx *ctx);
+// "[engine] world not available:" at column 1, row 12 with the reason (no paths, broken between
+// words to fit) on the rows under it; presented, then one key is waited for as at the menu.
+void kr_title_world_unavailable(kr_ctx *ctx, const char *reason);

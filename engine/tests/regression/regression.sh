@@ -3,7 +3,9 @@
 # creation and the demonstration world, each compared with what was recorded, byte for byte:
 # standard output (the screen box and the state JSON), standard error, the exit status, the DS
 # dump, the replay report, the roll trace, and the digests of the call trace, the per-turn frames
-# and state files, the saves and the world's files left behind.
+# and state files, the saves and the world's files left behind. Each case but the map dump is
+# also a verification bundle (expected/CASE/bundle.jsonl) checked by kr-verify, which stands
+# beside kr: a case that fails prints the first step where the run parts from the recording.
 #
 #   regression.sh check  KR WORLD   compare every case; a failure names the case and the file
 #   regression.sh record KR WORLD   write the expected files anew (after a change that is meant)
@@ -16,6 +18,10 @@ expected=$here/expected
 mode=${1:?usage: regression.sh check|record|show KR WORLD [CASE DIR]}
 kr=${2:?the kr executable}
 world=${3:?the built demonstration world}
+# The cases run in directories of their own: relative paths are taken from here.
+kr=$(cd "$(dirname "$kr")" && pwd)/$(basename "$kr")
+world=$(cd "$world" && pwd)
+verify=$(dirname "$kr")/kr-verify
 
 # name | PLAYER fixture or - | arguments (the key script is read from cases/)
 table() {
@@ -66,12 +72,36 @@ run_case() {
 
 compared="out.txt err.txt status ds.txt report.json rolls.txt digests.txt"
 
+# The bundle of a case: recorded (record) or checked (check) by kr-verify, the save directory
+# holding the case's PLAYER fixture. Checking writes what kr-verify said into $3/verify.txt.
+bundle_case() {
+    local how=$1 line=$2 dir=$3 name player args
+    IFS='|' read -r name player args <<<"$line"
+    case " $args " in *" --dump-map "*) return 0 ;; esac
+    local saves=$dir/verify-saves
+    mkdir -p "$dir"
+    rm -rf "$saves"
+    if [ "$player" != - ]; then mkdir -p "$saves" && cp "$cases/$player" "$saves/PLAYER"; fi
+    local status=0
+    if [ "$how" = record ]; then
+        # shellcheck disable=SC2086
+        "$verify" record "$expected/$name/bundle.jsonl" -- --cleanroom --data-dir "$world" \
+            --save-dir "$saves" ${args//--script /--script $cases/} >/dev/null || status=$?
+    else
+        "$verify" check "$expected/$name/bundle.jsonl" --data-dir "$world" --save-dir "$saves" \
+            >"$dir/verify.txt" 2>&1 || status=$?
+    fi
+    rm -rf "$saves"
+    return $status
+}
+
 case $mode in
 record)
     rm -rf "$expected"
     table | while read -r line; do
         name=${line%%|*}
         run_case "$line" "$expected/$name"
+        bundle_case record "$line" "$expected/$name" || echo "regression: kr-verify could not record $name"
         echo "recorded $name (status $(cat "$expected/$name/status"))"
     done
     ;;
@@ -88,12 +118,14 @@ check)
                 cmp -s "$expected/$name/$f" "$work/$name/$f" || bad="$bad $f"
             fi
         done
+        bundle_case check "$line" "$work/$name" || bad="$bad bundle"
         if [ -z "$bad" ]; then
             passed=$((passed + 1))
         else
             failed=$((failed + 1))
             echo "regression: case $name differs in:$bad"
-            for f in $bad; do
+            [ -f "$work/$name/verify.txt" ] && grep -v "^kr-verify: PASS" "$work/$name/verify.txt"
+            for f in ${bad% bundle}; do
                 diff "$expected/$name/$f" "$work/$name/$f" | head -20
             done
         fi

@@ -1,0 +1,20 @@
+// The kr options a bundle carries. A bundle is shared, so it carries only options that shape the
+// run and name no file: an option that writes a file (or reads one the bundle does not hold)
+// could, in a bundle from elsewhere, make kr-verify touch any path. The directories and the key
+// script are taken apart and given to kr as scratch copies.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct vfy_kr_line {
+    std::vector<std::string> kept; // the options a bundle carries, in the order given
+    bool has_data = false, has_save = false, has_script = false, has_load_ds = false;
+    std::string data_dir, save_dir, script, load_ds;
+};
+
+// Splits the words after "--" of kr-verify record: true, or false with the reason.
+bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *out, std::string *error);
+
+// Checks the option list of a bundle: only carried options, each with its value.
+bool vfy_check_carried(const std::vector<std::string> &words, std::string *error);
