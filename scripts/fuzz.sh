@@ -1,12 +1,71 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/fuzz and, given a target name, runs it:
-#   scripts/fuzz.sh                      build all
-#   scripts/fuzz.sh fuzz_key_script 60   build, then fuzz that target for 60 seconds
+# Builds the libFuzzer targets with clang into build-fuzz/fuzz and runs them, each with its
+# seed corpus (engine/fuzz/corpus/TARGET, read only), its dictionary and a -max_len that
+# reaches its largest valid input; what a run finds stays in build-fuzz/corpus/TARGET, and a
+# crash, leak or timeout is written to build-fuzz/findings/TARGET.
+#   scripts/fuzz.sh                    build all
+#   scripts/fuzz.sh list               the targets, one a line
+#   scripts/fuzz.sh TARGET [SECONDS]   build, then fuzz that target for SECONDS (60)
+#   scripts/fuzz.sh --runs N TARGET    build, then N executions; prints "TARGET EXECUTIONS FINDINGS"
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKR_FUZZ=ON -DKR_TESTS=OFF >/dev/null
-cmake --build build-fuzz
-if [ $# -ge 1 ]; then
-  mkdir -p "build-fuzz/corpus/$1"
-  exec "build-fuzz/fuzz/$1" -max_total_time="${2:-60}" "build-fuzz/corpus/$1"
+
+# target | -max_len | dictionary (engine/fuzz/dict) or -
+targets() {
+    cat <<'EOF2'
+fuzz_key_script|16384|keys
+fuzz_replay_keys|32768|keys
+fuzz_checkpoint|8192|checkpoint
+fuzz_load_ds|8192|checkpoint
+fuzz_tiles_exe|40000|tiles
+fuzz_tiles_files|8200|tiles
+fuzz_exe_cache|36100|tiles
+fuzz_ega_themes|4096|ega_themes
+fuzz_pictures|64001|-
+fuzz_player|512|-
+fuzz_blank_player|512|-
+fuzz_sectors|5000|-
+fuzz_overworld|8192|-
+fuzz_world_sources|8192|-
+fuzz_world_copy|16384|-
+fuzz_command_line|4096|command_line
+fuzz_verify_bundle|65536|-
+EOF2
+}
+
+if [ "${1:-}" = list ]; then
+    targets | cut -d'|' -f1
+    exit 0
 fi
+
+runs=""
+if [ "${1:-}" = --runs ]; then
+    runs=${2:?--runs needs a count}
+    shift 2
+fi
+
+if [ -z "${KR_FUZZ_NO_BUILD:-}" ]; then
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKR_FUZZ=ON -DKR_TESTS=OFF >/dev/null
+    cmake --build build-fuzz >/dev/null
+fi
+[ $# -ge 1 ] || exit 0
+
+name=$1
+line=$(targets | grep "^$name|") || { echo "kr: no fuzz target '$name' (scripts/fuzz.sh list)" >&2; exit 2; }
+IFS='|' read -r _ max_len dict <<<"$line"
+work=build-fuzz/corpus/$name findings=build-fuzz/findings/$name
+mkdir -p "$work" "$findings"
+args=(-max_len="$max_len" -artifact_prefix="$findings/" -print_final_stats=1)
+[ "$dict" = - ] || args+=(-dict="engine/fuzz/dict/$dict.dict")
+if [ -z "$runs" ]; then
+    exec "build-fuzz/fuzz/$name" "${args[@]}" -max_total_time="${2:-60}" "$work" "engine/fuzz/corpus/$name"
+fi
+log=build-fuzz/findings/$name.log
+status=0
+"build-fuzz/fuzz/$name" "${args[@]}" -runs="$runs" "$work" "engine/fuzz/corpus/$name" >"$log" 2>&1 || status=$?
+executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+found=$(find "$findings" -type f | wc -l)
+# 72 is libFuzzer's status for a run stopped by a signal: no finding, but not the size asked.
+if [ "$status" = 72 ] && [ "$found" = 0 ]; then found=stopped; fi
+[ "$status" = 0 ] || [ "$found" != 0 ] || found=1
+echo "$name ${executions:-0} $found"

@@ -15,4 +15,7 @@ cmake --build build-asan
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# A small part of the determinism check: the normal and the sanitizer build agree byte for byte
+# (scripts/determinism.sh compares all five kinds of build over the whole set).
+scripts/determinism.sh --compare build/world build/kr build-asan/kr 12
 echo "kr: all tests passed (normal and sanitizer builds)"

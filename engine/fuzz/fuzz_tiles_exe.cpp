@@ -1,6 +1,7 @@
 // Any bytes as a game executable: extraction stays inside the file and fails cleanly. The
-// bytes are tried as they are, and laid over a well-formed executable from the address table
-// on, so the checks past the size test are reached too.
+// bytes are tried as they are, laid over a well-formed executable's tile images (its address
+// table stays whole, so the image checks are reached), and the first three bytes then change
+// one byte of the address table, so each step check is met on its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,9 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kr_tiles_extract_from_memory(data, size, set.get());
 
     std::string exe = good;
-    size_t room = exe.size() - KR_EXE_TILE_TABLE;
-    std::memcpy(&exe[KR_EXE_TILE_TABLE], data, size < room ? size : room);
+    size_t room = exe.size() - KR_EXE_TILE_IMAGES;
+    std::memcpy(&exe[KR_EXE_TILE_IMAGES], data, size < room ? size : room);
     size_t length = KR_EXE_TILES_END - 1 + (size ? data[0] % 18 : 0); // around the minimum
-    kr_tiles_extract_from_memory(reinterpret_cast<const uint8_t *>(exe.data()), length, set.get());
+    const auto *bytes = reinterpret_cast<const uint8_t *>(exe.data());
+    kr_tiles_extract_from_memory(bytes, length, set.get());
+    if (size >= 3) {
+        exe[KR_EXE_TILE_TABLE + data[1] % 128] = static_cast<char>(data[2]);
+        kr_tiles_extract_from_memory(bytes, exe.size(), set.get());
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 // Any bytes as a tile cache or an EGATILES file, from memory and through the file readers. The
-// bytes are also laid over a well-formed cache, so the header checks are reached.
+// bytes are also laid over a well-formed cache behind its 16-byte header, so the reader gets
+// past the header checks, and the first two bytes then change one header byte, so each check
+// is met on its own.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,18 +12,8 @@
 
 #include "files/tiles_cache.h"
 #include "files/tiles_ega.h"
+#include "fuzz_support.h"
 #include "machine/tiles.h"
-
-namespace {
-
-void write_file(const char *path, const uint8_t *data, size_t size) {
-    if (FILE *f = std::fopen(path, "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static auto set = std::make_unique<kr_tileset>();
@@ -30,11 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!path[0]) std::snprintf(path, sizeof path, "/tmp/kr-fuzz-tiles-%ld", (long)getpid());
 
     kr_tiles_cache_parse(data, size, set.get());
+    constexpr size_t HEADER = 16;
     uint8_t cache[KR_TILE_CACHE_SIZE] = {'K', 'R', 'T', 'L', 1, 64, 16, 16, 64};
-    std::memcpy(cache, data, size < sizeof cache ? size : sizeof cache);
+    size_t room = sizeof cache - HEADER;
+    std::memcpy(cache + HEADER, data, size < room ? size : room);
     kr_tiles_cache_parse(cache, sizeof cache, set.get());
+    if (size >= 2) {
+        cache[data[0] % HEADER] = data[1];
+        kr_tiles_cache_parse(cache, sizeof cache, set.get());
+    }
 
-    write_file(path, data, size);
+    kr_fuzz::put(path, data, size);
     kr_tiles_cache_load(path, set.get());
     kr_tiles_ega_read_file(ega.get(), path, "/tmp");
     std::remove(path);

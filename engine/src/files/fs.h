@@ -1,6 +1,8 @@
 // The few file-system operations the engine needs beyond <cstdio>: status, access, directory
 // creation and listing, forcing a file to disk, and the replace-by-rename store. Declared here
-// so the core stays free of operating-system headers; engine/src/platform/fs.cpp implements them.
+// so the other layers stay free of operating-system headers; files/fs_posix.cpp implements them.
+// Every open, write, fsync, close, rename and directory sync of a store passes kr_fs_fault, so a
+// test build can make any one of them fail (engine/tests/fs_fault.cpp).
 #pragma once
 
 #include <cstddef>
@@ -33,9 +35,33 @@ int kr_fs_find_nocase(const char *dir, const char *name, char *out, size_t size)
 long long kr_fs_file_size(FILE *f);
 // Flushes the stream and forces its data to the disk: 0 or -1.
 int kr_fs_sync(FILE *f);
+// Writes n bytes to the stream: the count written (n, or less with errno set).
+size_t kr_fs_write(FILE *f, const void *data, size_t n);
+// Hands what the stream holds to the system: 0 or -1.
+int kr_fs_flush(FILE *f);
+// Closes the stream: 0, or -1 when the close (and the write it did) failed. The stream is gone
+// either way.
+int kr_fs_close(FILE *f);
 // Renames from onto to in one step, replacing to, and forces the directory entry to the disk:
-// 0, or -1 with neither file changed.
+// 0; -1 with neither file changed; KR_FS_RENAMED_UNSYNCED when the rename was made but the
+// directory could not be forced to the disk (a power cut may still undo it).
+inline constexpr int KR_FS_RENAMED_UNSYNCED = 1;
 int kr_fs_rename_over(const char *from, const char *to);
+
+// The calls that may be made to fail, and the hook each passes first. The engine's own answer
+// (fs_fault_none.cpp) is always 0: make the call. A test build links its own: an errno value
+// fails the call with that error, KR_FS_SKIP answers success without making it (a sync).
+enum kr_fs_op {
+    KR_FS_OP_OPEN = 0,
+    KR_FS_OP_WRITE,
+    KR_FS_OP_FSYNC,
+    KR_FS_OP_CLOSE,
+    KR_FS_OP_RENAME,
+    KR_FS_OP_DIRSYNC,
+    KR_FS_OP_COUNT
+};
+inline constexpr int KR_FS_SKIP = -1;
+int kr_fs_fault(kr_fs_op op);
 
 // Opens what the engine reads (PLAYER, a sector file, a picture, the executable, the cache):
 // only a regular file, and without ever blocking on a named pipe. Anything else that stands at

@@ -30,19 +30,38 @@ int match_nocase(void *arg, const char *entry) {
     return 1;
 }
 
-// Makes a completed rename survive a crash too; a directory that cannot be opened is no error.
-void sync_parent(const char *path) {
+// Fails the call when the hook says so: true with errno set.
+bool faulted(kr_fs_op op) {
+    int e = kr_fs_fault(op);
+    if (e <= 0) return false;
+    errno = e;
+    return true;
+}
+
+// Makes a completed rename survive a crash too: 0, or -1 when the directory's fsync failed. A
+// directory that cannot be opened, or a file system that cannot sync one, is no error.
+int sync_parent(const char *path) {
     char dir[1024];
     const char *slash = std::strrchr(path, '/');
     if (!slash) std::snprintf(dir, sizeof dir, ".");
     else if (slash == path) std::snprintf(dir, sizeof dir, "/");
     else if (static_cast<size_t>(slash - path) < sizeof dir)
         std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(slash - path), path);
-    else return;
-    int fd = open(dir, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    fsync(fd);
+    else return 0;
+    int hook = kr_fs_fault(KR_FS_OP_DIRSYNC);
+    if (hook == KR_FS_SKIP) return 0;
+    if (hook > 0) {
+        errno = hook;
+        return -1;
+    }
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int rc = fsync(fd);
+    int e = errno;
     close(fd);
+    if (rc == 0 || e == EINVAL || e == ENOTSUP || e == EROFS) return 0;
+    errno = e;
+    return -1;
 }
 
 const char *kind_text(mode_t mode) {
@@ -128,13 +147,39 @@ long long kr_fs_file_size(FILE *f) {
 
 int kr_fs_sync(FILE *f) {
     if (!f || std::fflush(f) != 0) return -1;
+    int hook = kr_fs_fault(KR_FS_OP_FSYNC);
+    if (hook == KR_FS_SKIP) return 0;
+    if (hook > 0) {
+        errno = hook;
+        return -1;
+    }
     return fsync(fileno(f)) == 0 ? 0 : -1;
 }
 
+size_t kr_fs_write(FILE *f, const void *data, size_t n) {
+    if (!f || faulted(KR_FS_OP_WRITE)) return 0;
+    return std::fwrite(data, 1, n, f);
+}
+
+int kr_fs_flush(FILE *f) {
+    if (!f || faulted(KR_FS_OP_WRITE)) return -1;
+    return std::fflush(f) == 0 ? 0 : -1;
+}
+
+int kr_fs_close(FILE *f) {
+    if (!f) return -1;
+    int hook = kr_fs_fault(KR_FS_OP_CLOSE);
+    int rc = std::fclose(f);
+    if (hook > 0) {
+        errno = hook;
+        return -1;
+    }
+    return rc == 0 ? 0 : -1;
+}
+
 int kr_fs_rename_over(const char *from, const char *to) {
-    if (!from || !to || std::rename(from, to) != 0) return -1;
-    sync_parent(to);
-    return 0;
+    if (!from || !to || faulted(KR_FS_OP_RENAME) || std::rename(from, to) != 0) return -1;
+    return sync_parent(to) == 0 ? 0 : KR_FS_RENAMED_UNSYNCED;
 }
 
 int kr_fs_mkdir(const char *path) { return path && mkdir(path, 0777) == 0 ? 0 : -1; }
@@ -159,7 +204,7 @@ int kr_fs_find_nocase(const char *dir, const char *name, char *out, size_t size)
 }
 
 FILE *kr_fs_open_read(const char *path) {
-    if (!path) return nullptr;
+    if (!path || faulted(KR_FS_OP_OPEN)) return nullptr;
     // O_NONBLOCK: opening a named pipe for reading waits for a writer otherwise.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -224,6 +269,7 @@ void kr_fs_sweep_temps(const char *target) {
 FILE *kr_fs_create_temp(const char *target, char *name, size_t size) {
     if (!target || !name || size == 0) return nullptr;
     kr_fs_sweep_temps(target);
+    if (faulted(KR_FS_OP_OPEN)) return nullptr;
     long pid = static_cast<long>(getpid());
     for (int n = 0; n < 100; ++n) {
         int len = n == 0 ? std::snprintf(name, size, "%s.krtmp.%ld", target, pid)
@@ -261,7 +307,7 @@ void kr_fs_copy_mode(FILE *f, const char *like) {
 }
 
 FILE *kr_fs_open_in_place(const char *path) {
-    if (!path) return nullptr;
+    if (!path || faulted(KR_FS_OP_OPEN)) return nullptr;
     int fd = open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
     struct stat st;
@@ -283,7 +329,7 @@ int kr_fs_truncate(FILE *f, long long size) {
 }
 
 FILE *kr_fs_open_direct(const char *path) {
-    if (!path) return nullptr;
+    if (!path || faulted(KR_FS_OP_OPEN)) return nullptr;
     int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;
     struct stat st;

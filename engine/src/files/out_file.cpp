@@ -72,22 +72,26 @@ int kr_out_commit(kr_out_file *out) {
     }
     bool ok = std::ferror(out->stream) == 0;
     int error = ok ? 0 : errno;
-    if (std::fflush(out->stream) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (std::fclose(out->stream) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
+    auto failed = [&](bool call_ok) {
+        if (!call_ok && ok) {
+            ok = false;
+            error = errno;
+        }
+    };
+    failed(kr_fs_flush(out->stream) == 0);
+    // A file put in place is forced to the disk first, so a crash leaves the old one or the
+    // complete new one; a device or pipe has nothing to force.
+    if (!out->direct && ok) failed(kr_fs_sync(out->stream) == 0);
+    failed(kr_fs_close(out->stream) == 0);
     out->stream = nullptr;
     if (out->direct) {
         if (!ok) errno = error ? error : EIO;
         return ok ? 0 : -1;
     }
-    if (ok && std::rename(out->temp, out->target) == 0) return 0;
+    int renamed = ok ? kr_fs_rename_over(out->temp, out->target) : -1;
+    if (renamed == 0) return 0;
     if (ok) error = errno;
-    std::remove(out->temp);
+    if (renamed != KR_FS_RENAMED_UNSYNCED) std::remove(out->temp);
     errno = error ? error : EIO;
     return -1;
 }

@@ -13,15 +13,15 @@ constexpr size_t PATH_SIZE = 2048;
 constexpr long long IN_PLACE_MAX = 1 << 20; // the most of an old file kept to undo an in-place write
 
 // Appends the part of target beyond its first skip bytes to out, in 512-byte chunks.
-// A target that is missing or cannot be read has no tail.
+// MEND: a target that is there but cannot be read fails the store instead of losing its tail.
 bool copy_tail(const char *target, size_t skip, FILE *out) {
     FILE *in = kr_fs_open_read(target);
-    if (!in) return true;
+    if (!in) return false;
     bool ok = std::fseek(in, static_cast<long>(skip), SEEK_SET) == 0;
     uint8_t chunk[512];
     while (ok) {
         size_t got = std::fread(chunk, 1, sizeof chunk, in);
-        if (got > 0 && std::fwrite(chunk, 1, got, out) != got) ok = false;
+        if (got > 0 && kr_fs_write(out, chunk, got) != got) ok = false;
         if (got < sizeof chunk) {
             if (std::ferror(in)) ok = false;
             break;
@@ -32,7 +32,7 @@ bool copy_tail(const char *target, size_t skip, FILE *out) {
 }
 
 bool write_at_start(FILE *f, const uint8_t *data, size_t n) {
-    return std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(data, 1, n, f) == n;
+    return std::fseek(f, 0, SEEK_SET) == 0 && kr_fs_write(f, data, n) == n;
 }
 
 // The directory takes no temporary: the file itself is rewritten, and on a failure the bytes it
@@ -63,7 +63,7 @@ kr_replace_result rewrite_in_place(const char *path, const uint8_t *data, size_t
         kr_fs_truncate(f, st.size);
         kr_fs_sync(f);
     }
-    if (std::fclose(f) != 0) ok = false;
+    if (kr_fs_close(f) != 0) ok = false;
     std::free(old);
     if (!ok) return KR_REPLACE_IO_FAILED;
     std::fprintf(stderr,
@@ -85,14 +85,25 @@ kr_replace_result kr_replace_file(const char *target, const uint8_t *data, size_
     if (exists && (st.kind != KR_FS_REGULAR || !kr_fs_may_rewrite(path))) return KR_REPLACE_REFUSED;
     char temp[PATH_SIZE + 32];
     FILE *out = kr_fs_create_temp(path, temp, sizeof temp);
-    if (!out) return exists ? rewrite_in_place(path, data, n, keep_tail) : KR_REPLACE_OPEN_FAILED;
-    bool ok = std::fwrite(data, 1, n, out) == n;
+    if (!out) {
+        // Only a directory that refuses the temporary lets the file be rewritten in place; a
+        // full disk or a failing one is a failed store, with the file as it was.
+        bool refused = errno == EACCES || errno == EPERM || errno == EROFS;
+        bool no_dir = errno == ENOENT || errno == ENOTDIR;
+        if (no_dir) return KR_REPLACE_OPEN_FAILED;
+        if (!refused) return KR_REPLACE_IO_FAILED;
+        return exists ? rewrite_in_place(path, data, n, keep_tail) : KR_REPLACE_OPEN_FAILED;
+    }
+    bool ok = kr_fs_write(out, data, n) == n;
     if (ok && keep_tail && exists) ok = copy_tail(path, n, out);
     if (exists) kr_fs_copy_mode(out, path);
     if (ok) ok = kr_fs_sync(out) == 0;
-    if (std::fclose(out) != 0) ok = false;
-    if (ok) ok = kr_fs_rename_over(temp, path) == 0;
-    if (ok) return KR_REPLACE_OK;
+    if (kr_fs_close(out) != 0) ok = false;
+    int renamed = ok ? kr_fs_rename_over(temp, path) : -1;
+    if (renamed == 0) return KR_REPLACE_OK;
+    // MEND: a rename whose directory could not be forced to the disk is reported as a failed
+    // store (the caller keeps its data to write again), though the new file stands in place.
+    if (renamed == KR_FS_RENAMED_UNSYNCED) return KR_REPLACE_IO_FAILED;
     std::remove(temp);
     return KR_REPLACE_IO_FAILED;
 }

@@ -1,5 +1,6 @@
 #include "files/save.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,7 @@ struct player_image {
     size_t count; // bytes read
     long long size; // the file's size, -1 when it could not be opened or has none
     bool opened;
+    bool unreadable; // a regular file stands there but could not be opened
 };
 
 player_image read_player(const char *path) {
@@ -38,7 +40,10 @@ player_image read_player(const char *path) {
     im.size = -1;
     // MEND: only a regular file is read; a named pipe called PLAYER would block the run for good.
     FILE *in = kr_fs_open_read(path);
-    if (!in) return im;
+    if (!in) {
+        im.unreadable = errno != ENOENT && kr_fs_stat(path).kind == KR_FS_REGULAR;
+        return im;
+    }
     im.opened = true;
     im.size = kr_fs_file_size(in);
     if (im.size >= 0) im.count = std::fread(im.bytes, 1, sizeof im.bytes, in);
@@ -156,6 +161,12 @@ int kr_save_store_extra(kr_ctx *ctx, const kr_save_extra *extra) {
     char path[PATH_SIZE];
     if (!player_path(ctx, path)) return 2;
     player_image im = read_player(path);
+    // MEND: a PLAYER that is there but cannot be read is not replaced by one with a blank tail:
+    // the store fails (3) and the file stays as it is.
+    if (im.unreadable) {
+        kr_ctx_note_store(ctx, path, false);
+        return 3;
+    }
     if (!im.opened || im.size > KR_SAVE_FILE_SIZE) {
         kr_save_blank_template(im.bytes);
     } else if (im.count < sizeof im.bytes) {

@@ -1,0 +1,48 @@
+// What the fuzz targets share: a scratch directory of the process, whole files written there,
+// and standard error kept quiet while a reader runs. Every target links the test file system
+// (engine/tests/fs_fault.cpp) with its syncs answered without the disk, so a store in a target
+// costs no fsync.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace kr_fuzz {
+
+inline const std::string &scratch(const char *name) {
+    static std::string dir = [name] {
+        std::string t = std::string("/tmp/kr-fuzz-") + name + "-XXXXXX";
+        return std::string(mkdtemp(t.data()) ? t : "/tmp");
+    }();
+    return dir;
+}
+
+inline void put(const std::string &path, const uint8_t *data, size_t size) {
+    if (FILE *out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, out);
+        std::fclose(out);
+    }
+}
+
+// Standard error into /dev/null for the scope.
+class Quiet {
+  public:
+    Quiet() : saved_(stderr), null_(std::fopen("/dev/null", "w")) {
+        if (null_) stderr = null_;
+    }
+    ~Quiet() {
+        stderr = saved_;
+        if (null_) std::fclose(null_);
+    }
+    Quiet(const Quiet &) = delete;
+    Quiet &operator=(const Quiet &) = delete;
+
+  private:
+    FILE *saved_, *null_;
+};
+
+} // namespace kr_fuzz
