@@ -106,6 +106,7 @@ const kr_renderer_ops frames_renderer = {
     .flush = nullptr,
     .shutdown = nullptr,
     .present_frame = count_frame,
+    .no_text = 0,
 };
 
 int count_of(const std::string &s, const std::string &part) {

@@ -88,6 +88,7 @@ const kr_renderer_ops keeping_renderer = {
     .flush = nullptr,
     .shutdown = nullptr,
     .present_frame = keep_frame,
+    .no_text = 0,
 };
 
 // While the struck player's cell flashes, the frame's text rows already show the hit points the

@@ -135,13 +135,16 @@ TEST_F(Gates, ViewMarksTheGateCellWithoutWrapping) {
     stand(4, 7, 11, 6, 5); // era 4, slot 3: the gate at 8, 11
     ow.gates_shown = 1;
     kr_overworld_draw(&ctx, &ow);
+    kr_overworld_frame(&ctx, &ow);
     EXPECT_EQ(ow.view.cells[5 * 20 + 10], 0x60);
     ow.x = 62; // across the edge the gate would be column 19 of the view
     kr_overworld_draw(&ctx, &ow);
+    kr_overworld_frame(&ctx, &ow);
     EXPECT_EQ(ow.view.cells[5 * 20 + 19], GRASS >> 1);
     ow.gates_shown = 0;
     ow.x = 7;
     kr_overworld_draw(&ctx, &ow);
+    kr_overworld_frame(&ctx, &ow);
     EXPECT_EQ(ow.view.cells[5 * 20 + 10], GRASS >> 1);
 }
 

@@ -162,6 +162,7 @@ TEST_F(Overworld, DrawShowsTheViewTheTextRowsAndThePlayerAsTile60) {
     ASSERT_EQ(w.open(), 0);
     w.ds(KR_DS_TRANSPORT) = 0x22;
     kr_overworld_draw(&ctx, w.ow.get());
+    kr_overworld_frame(&ctx, w.ow.get()); // headless, the frame is composed when it is asked for
     kr_tileset tiles;
     ASSERT_EQ(kr_tiles_builtin(&tiles), 0);
     kr_frame expect{};
@@ -186,6 +187,7 @@ TEST_F(Overworld, DrawShowsTheViewTheTextRowsAndThePlayerAsTile60) {
     ow.edge = 4; // inside a site the cells beyond row 63 show tile 2
     ow.y = 62;
     kr_overworld_draw(&ctx, w.ow.get());
+    kr_overworld_frame(&ctx, w.ow.get());
     EXPECT_EQ(ow.view.cells[9 * 20 + 9], 4);
 }
 
@@ -269,11 +271,11 @@ TEST_F(Overworld, EgaThemesAndDeveloperKeys) {
     EXPECT_EQ(ow.ega_on, 1);
     EXPECT_STREQ(ow.ega_theme_name, "default");
     kr_overworld_draw(&ctx, w.ow.get());
-    EXPECT_EQ(ow.pixels.pixels[0], 1) << "EGA colour 1 from the default theme";
+    EXPECT_EQ(kr_overworld_frame(&ctx, w.ow.get())->pixels[0], 1) << "EGA colour 1 from the default theme";
     ctx.opt.dev = 1;
     w.play({"0x14", "0x11", "J"});
     EXPECT_STREQ(ow.ega_theme_name, "alt");
-    EXPECT_EQ(ow.pixels.pixels[0], 2);
+    EXPECT_EQ(kr_overworld_frame(&ctx, w.ow.get())->pixels[0], 2);
     EXPECT_EQ(w.g.row(20).substr(0, 14), "EGA THEME: alt");
     EXPECT_EQ(w.g.trace().find("text=JUMP"), std::string::npos) << "Ctrl-Q ended the loop";
     EXPECT_EQ(ow.turns, 0);

@@ -38,4 +38,47 @@ TEST(Sha256, PiecewiseUpdatesMatchOneShot) {
     }
 }
 
+std::string portable_hex(const std::string &data) {
+    kr_sha256 s;
+    uint8_t d[32];
+    char out[65];
+    kr_sha256_init(&s);
+    s.portable = 1;
+    kr_sha256_update(&s, data.data(), data.size());
+    kr_sha256_final(&s, d);
+    kr_hex_digest(d, out);
+    return out;
+}
+
+// Where the processor has SHA instructions they are used; the portable rounds give the same
+// digests, for every length of final block.
+TEST(Sha256, PortableRoundsAgreeWithTheProcessors) {
+    EXPECT_EQ(portable_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    std::string msg;
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(portable_hex(msg), hex(msg)) << i;
+        msg += static_cast<char>(i * 131 + 17);
+    }
+}
+
+// The digests of a run of texts, each hashed on from the blocks it shares with the one before,
+// are those of the texts on their own: shared beginnings of every length, shorter and longer
+// texts, one past the blocks that are kept.
+TEST(Sha256, RunOfTextsHashesEachTextWhole) {
+    static kr_sha256_run run{};
+    std::string base;
+    for (int i = 0; i < 3000; ++i) base += static_cast<char>('A' + (i * 7) % 26);
+    struct Case {
+        size_t length, changed_at;
+    } cases[] = {{600, 600}, {600, 600}, {600, 150}, {700, 650}, {640, 639}, {640, 64},
+                 {128, 128}, {1000, 0},  {2100, 2100}, {2100, 2050}, {2200, 1500}, {0, 0}, {65, 65}};
+    for (const Case &c : cases) {
+        std::string text = base.substr(0, c.length);
+        if (c.changed_at < c.length) text[c.changed_at] = '#';
+        char out[65];
+        sha256_run_hex(&run, text.data(), text.size(), out);
+        EXPECT_EQ(std::string(out), hex(text)) << c.length << " " << c.changed_at;
+    }
+}
+
 } // namespace

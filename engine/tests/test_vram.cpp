@@ -114,15 +114,20 @@ TEST_F(Vram, RowTextStopsAtTheLastNonBlank) {
 
 struct Recorder {
     int cells = 0, cursors = 0, flushes = 0;
+    std::string sent; // "row,col=char " for every cell received
 };
 Recorder rec;
-void rec_cell(kr_ctx *, int, int, uint8_t, uint8_t) { rec.cells++; }
+void rec_cell(kr_ctx *, int row, int col, uint8_t ch, uint8_t) {
+    rec.cells++;
+    rec.sent += std::to_string(row) + "," + std::to_string(col) + "=" + static_cast<char>(ch) + " ";
+}
 void rec_cursor(kr_ctx *, int, int, int) { rec.cursors++; }
 void rec_flush(kr_ctx *) { rec.flushes++; }
 
-TEST(VramFlush, SendsEveryCellOnlyWhenDirty) {
+TEST(VramFlush, SendsEveryCellFirstThenOnlyTheChangedOnesWhenDirty) {
     kr_renderer_ops full{.name = "rec", .init = nullptr, .cell = rec_cell, .cursor = rec_cursor,
-                         .flush = rec_flush, .shutdown = nullptr, .present_frame = nullptr};
+                         .flush = rec_flush, .shutdown = nullptr, .present_frame = nullptr,
+                         .no_text = 0};
     kr_renderer_ops no_cell = full;
     no_cell.cell = nullptr;
     kr_ctx ctx;
@@ -141,6 +146,35 @@ TEST(VramFlush, SendsEveryCellOnlyWhenDirty) {
     kr_vram_goto(&ctx.vram, 3, 3); // a cursor move alone is not a change
     kr_vram_flush(&ctx.vram, &ctx);
     EXPECT_EQ(rec.cells, 1000);
+
+    // Then only what changed: a new character, not a store of the same one; a scroll sends the
+    // cells whose content moved, whatever marked the grid dirty; and a grid written directly.
+    rec = {};
+    kr_vram_poke(&ctx.vram, 2, 7, 'Q', 0x07);
+    kr_vram_poke(&ctx.vram, 2, 8, ' ', 0x07);
+    kr_vram_flush(&ctx.vram, &ctx);
+    EXPECT_EQ(rec.sent, "2,7=Q ");
+    EXPECT_EQ(rec.cursors, 1);
+    rec = {};
+    kr_vram_poke(&ctx.vram, 21, 4, 'R', 0x07);
+    kr_vram_scroll_window(&ctx.vram, 20, 23, 0, 39, 0x07);
+    kr_vram_flush(&ctx.vram, &ctx);
+    EXPECT_EQ(rec.sent, "20,4=R ");
+    rec = {};
+    kr_vram_scroll_window(&ctx.vram, 20, 23, 0, 39, 0x07); // the R leaves row 20 blank
+    ctx.vram.cells[0] = 'S';
+    kr_vram_flush(&ctx.vram, &ctx);
+    EXPECT_EQ(rec.sent, "0,0=S 20,4=  ");
+
+    // A renderer that shows no text is sent nothing, and the grid is clean after its flush.
+    kr_renderer_ops blind = full;
+    blind.no_text = 1;
+    ctx.renderer = &blind;
+    rec = {};
+    kr_vram_poke(&ctx.vram, 5, 5, 'T', 0x07);
+    kr_vram_flush(&ctx.vram, &ctx);
+    EXPECT_EQ(rec.cells + rec.cursors + rec.flushes, 0);
+    EXPECT_EQ(ctx.vram.dirty, 0);
 }
 
 int tones = 0;
@@ -150,8 +184,17 @@ void count_tone(kr_ctx *, uint16_t divisor, unsigned ms) {
     tones++;
 }
 
+std::vector<kr_frame> presented;
+int keep_frame(kr_ctx *, const kr_frame *f) {
+    presented.push_back(*f);
+    return 0;
+}
+
 TEST(FlashCell, XorsTheRingAndRestoresTheCell) {
     kr_audio_ops audio{.name = "count", .init = nullptr, .tone = count_tone, .shutdown = nullptr};
+    kr_renderer_ops frames{.name = "frames", .init = nullptr, .cell = nullptr, .cursor = nullptr,
+                           .flush = nullptr, .shutdown = nullptr, .present_frame = keep_frame,
+                           .no_text = 0};
     kr_ctx ctx;
     kr_ctx_reset(&ctx);
     ctx.audio = &audio;
@@ -164,10 +207,27 @@ TEST(FlashCell, XorsTheRingAndRestoresTheCell) {
     for (int i = 0; i < KR_FRAME_W * KR_FRAME_H; ++i) frame[0].pixels[i] = static_cast<uint8_t>(i & 3);
     std::vector<kr_frame> before = frame;
     ctx.frame = frame.data();
-    kr_flash_cell(&ctx, 19, 12); // the cell's rows pass y = 199: clipped, then restored
+    kr_flash_cell(&ctx, 19, 12); // a frame nobody is shown: counts and sounds, frame untouched
     EXPECT_EQ(0, std::memcmp(frame[0].pixels, before[0].pixels, sizeof before[0].pixels));
     EXPECT_EQ(ctx.flashes, 2);
     EXPECT_EQ(tones, 2);
+
+    // Shown: the ring, clipped where the cell's rows pass y = 199, then the cell restored.
+    ctx.renderer = &frames;
+    presented.clear();
+    kr_flash_cell(&ctx, 19, 12);
+    ASSERT_EQ(presented.size(), 2u);
+    int changed = 0;
+    for (int i = 0; i < KR_FRAME_W * KR_FRAME_H; ++i) {
+        bool in_cell = i / KR_FRAME_W >= 192 && i % KR_FRAME_W >= 304;
+        bool differs = presented[0].pixels[i] != before[0].pixels[i];
+        EXPECT_TRUE(in_cell || !differs) << i;
+        changed += differs;
+    }
+    EXPECT_GT(changed, 60);
+    EXPECT_EQ(0, std::memcmp(presented[1].pixels, before[0].pixels, sizeof before[0].pixels));
+    EXPECT_EQ(0, std::memcmp(frame[0].pixels, before[0].pixels, sizeof before[0].pixels));
+    EXPECT_EQ(tones, 3);
 }
 
 TEST(FlashCell, RingMaskRowsMatchTheDosTable) {

@@ -70,7 +70,7 @@ bool shows(const kr_frame &f, int row, int col, char ch, uint8_t fg, uint8_t bg)
     return true;
 }
 
-TEST(TextImage, CursorCellIsInverseUntilTheNextFlush) {
+TEST(TextImage, CursorCellIsInverseUntilTheCursorLeavesIt) {
     static kr_text_image t;
     kr_text_image_init(&t);
     for (uint8_t p : t.frame.pixels)
@@ -83,7 +83,7 @@ TEST(TextImage, CursorCellIsInverseUntilTheNextFlush) {
     EXPECT_TRUE(shows(t.frame, 3, 5, 'A', 0, 3));
     EXPECT_TRUE(shows(t.frame, 24, 39, ' ', 3, 0));
 
-    // The next flush sends every cell again; with the cursor hidden the cell is normal.
+    // With the cursor hidden the cell is normal.
     kr_text_image_cell(&t, 3, 5, 'A');
     kr_text_image_cursor(&t, 3, 5, 0);
     kr_text_image_finish(&t);
@@ -93,6 +93,13 @@ TEST(TextImage, CursorCellIsInverseUntilTheNextFlush) {
     kr_text_image_cursor(&t, 3, 5, 1);
     kr_text_image_finish(&t);
     EXPECT_TRUE(shows(t.frame, 3, 5, 'A', 0, 3));
+
+    // A flush sends only the cells that changed: the cell the cursor leaves is drawn plain again
+    // although it was not sent.
+    kr_text_image_cursor(&t, 4, 0, 1);
+    kr_text_image_finish(&t);
+    EXPECT_TRUE(shows(t.frame, 3, 5, 'A', 3, 0));
+    EXPECT_TRUE(shows(t.frame, 4, 0, ' ', 0, 3));
 }
 
 TEST(TextImage, PaletteAndPixelConversion) {

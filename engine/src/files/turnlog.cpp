@@ -33,9 +33,14 @@ int make_dir(const char *path) {
 
 } // namespace
 
+bool kr_turnlog_writes(const kr_ctx *ctx, unsigned turn) {
+    return ctx->opt.debug_cli && ctx->opt.debug_path &&
+           (ctx->opt.debug_limit == 0 || turn <= static_cast<unsigned>(ctx->opt.debug_limit));
+}
+
 void kr_turnlog(kr_ctx *ctx, const kr_frame *pixels, unsigned turn) {
     if (!ctx->opt.debug_cli || !pixels || !ctx->opt.debug_path) return;
-    if (ctx->opt.debug_limit != 0 && turn > static_cast<unsigned>(ctx->opt.debug_limit)) {
+    if (!kr_turnlog_writes(ctx, turn)) { // past --debug-limit
         if (!limit_reported)
             std::fprintf(stderr, "kr: --debug stopped after %u turns (--debug-limit, 0 lifts the cap)\n",
                          static_cast<unsigned>(ctx->opt.debug_limit));

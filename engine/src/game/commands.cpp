@@ -386,6 +386,7 @@ int cmd_Z(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     if (ctx->frame) {
         kr_frame_clear(ctx->frame, 0);
         kr_font_draw_vram_rows(ctx->frame, &ctx->vram, 0, KR_VRAM_ROWS - 1);
+        kr_overworld_picture_lost(ow);
         seam_present_frame(ctx);
     }
     uint8_t key[2] = {0, 0};
@@ -447,7 +448,7 @@ void kr_overworld_attack_dir(kr_ctx *ctx, kr_overworld *ow, const char *word, in
         return;
     }
     seam_str_out(ctx, KR_S_HIT);
-    kr_overworld_flash(ctx, 9 + dx, 5 + dy);
+    kr_overworld_flash(ctx, ow, 9 + dx, 5 + dy);
     kr_ai_alarm(ctx);
     if (r == 2) {
         kr_monsters_restamp(ctx, ow);

@@ -149,6 +149,17 @@ int kr_monsters_ghost_cells(const kr_ctx *ctx, const kr_overworld *ow) {
     return ghosts;
 }
 
+void kr_monsters_ghosts_due(kr_overworld *ow) { ow->ghosts_due = 1; }
+
+void kr_monsters_ghosts_take(kr_ctx *ctx, kr_overworld *ow) {
+    ow->ghosts_due = 0;
+    ctx->ghosts = kr_monsters_ghost_cells(ctx, ow);
+}
+
+void kr_monsters_ghosts_settle(kr_ctx *ctx, kr_overworld *ow) {
+    if (ow->ghosts_due) kr_monsters_ghosts_take(ctx, ow);
+}
+
 int kr_monsters_unstamped_cells(const kr_ctx *ctx, const kr_overworld *ow) {
     if (!ctx || !ow || !ow->map_loaded) return 0;
     int count = 0;

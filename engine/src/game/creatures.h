@@ -28,6 +28,14 @@ int kr_monsters_at(const kr_ctx *ctx, int col, int row);
 int kr_monsters_nearest(const kr_ctx *ctx, int col, int row);
 // Changed map cells that no creature accounts for (the state dump's "ghosts").
 int kr_monsters_ghost_cells(const kr_ctx *ctx, const kr_overworld *ow);
+// The state dump's ghost count (ctx->ghosts) belongs to the first draw after each creature turn.
+// The loop's draw only marks it due; kr_monsters_ghosts_settle takes it before anything can
+// change what it counts (the loop before every key but a plain move, a sector load) and when
+// the loop ends. A plain move changes no map cell and no creature before its creature turn,
+// after which the next draw marks a new count due; so the count is the one of that draw.
+void kr_monsters_ghosts_due(kr_overworld *ow);
+void kr_monsters_ghosts_take(kr_ctx *ctx, kr_overworld *ow);   // now
+void kr_monsters_ghosts_settle(kr_ctx *ctx, kr_overworld *ow); // now, if one is due
 // Occupied slots (a creature type in the slot): the creatures the table holds.
 int kr_monsters_count(const kr_ctx *ctx);
 // Occupied, placed slots whose cell does not show their tile code.

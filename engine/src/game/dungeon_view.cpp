@@ -259,6 +259,8 @@ FILE *line_trace(kr_ctx *ctx) {
 
 } // namespace
 
+int kr_dungeon_lines_traced(kr_ctx *ctx) { return line_trace(ctx) != nullptr; }
+
 void kr_dungeon_render(kr_ctx *ctx, kr_overworld *ow, int lit) {
     FILE *trace = line_trace(ctx);
     if (!lit) return;

@@ -10,6 +10,7 @@
 #include "game/combat.h"
 #include "game/commands.h"
 #include "game/commerce.h"
+#include "game/creatures.h"
 #include "game/dungeon.h"
 #include "game/gates.h"
 #include "game/movement.h"
@@ -47,6 +48,7 @@ void next_ega_theme(kr_ctx *ctx, kr_overworld *ow) {
     auto *next = static_cast<kr_ega_tiles *>(std::calloc(1, sizeof(kr_ega_tiles)));
     if (next && kr_tiles_ega_open_in(ctx, next, ow->ega_tiles.dir, name) == KR_EGA_OK) {
         ow->ega_tiles = *next;
+        kr_overworld_picture_lost(ow);
         std::snprintf(ow->ega_theme_name, sizeof ow->ega_theme_name, "%s", name);
         // MEND: the line is cleared up to the panel, so a shorter name leaves nothing of the
         // longer one before it ("altk"), and is cut to fit there (the full name goes to
@@ -107,6 +109,9 @@ int direction_key(kr_ctx *ctx, kr_overworld *ow, const kr_direction &d) {
 
 // One key of the loop; 1 when the loop is to end.
 int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
+    kr_direction d;
+    bool plain_move = !ow->pending && !kr_site_is_dungeon(ctx) && kr_direction_for_key(key, &d);
+    if (!plain_move) kr_monsters_ghosts_settle(ctx, ow);
     if (ctx->opt.dev && key == KEY_CTRL_Q) return 1; // the developer's quit: nothing saved
     // MEND: enhanced fidelity gives the player a quit key that saves; the original's Ctrl-Q
     // stays an unknown command.
@@ -127,7 +132,6 @@ int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
         kr_overworld_pass(ctx, ow);
         return 0;
     }
-    kr_direction d;
     if (kr_direction_for_key(key, &d)) return direction_key(ctx, ow, d);
     kr_cmd_dispatch(ctx, ow, key);
     return 0;
@@ -148,8 +152,11 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
     int idle = 0;
     for (;;) {
         // The window was closed, here or in a command waiting for a key: save, or ask.
-        if (ctx->window_closed && kr_overworld_quit(ctx, ow)) break;
-        kr_overworld_draw(ctx, ow);
+        if (ctx->window_closed) {
+            kr_monsters_ghosts_settle(ctx, ow);
+            if (kr_overworld_quit(ctx, ow)) break;
+        }
+        kr_overworld_draw_pass(ctx, ow);
         seam_present(ctx);
         if (seam_present_frame(ctx) != 0) break;
         uint8_t key[2] = {0, 0};
@@ -158,6 +165,7 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
             if (ctx->quit || ctx->input_ended) break;
             int limit = ctx->opt.headless ? 0 : idle_limit(ctx);
             if (limit && ++idle >= limit) {
+                kr_monsters_ghosts_settle(ctx, ow);
                 ow->pending = 0;
                 kr_overworld_pass(ctx, ow);
                 idle = 0;
@@ -169,8 +177,9 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         idle = 0;
         if (loop_key(ctx, ow, key[0])) break;
     }
+    kr_monsters_ghosts_settle(ctx, ow);
     // MEND: a frame dump that could not be written fails the run, like the other dumps.
-    if (ctx->opt.dump_frame && kr_overworld_write_frame(ow, ctx->opt.dump_frame) != 0) {
+    if (ctx->opt.dump_frame && kr_overworld_write_frame(ctx, ow, ctx->opt.dump_frame) != 0) {
         std::fprintf(stderr, "kr: cannot write --dump-frame file '%s'\n", ctx->opt.dump_frame);
         ctx->quit = 1;
     }

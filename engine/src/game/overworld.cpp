@@ -219,7 +219,7 @@ int kr_overworld_dump(kr_ctx *ctx, const char *path) {
         kr_overworld_report(ctx, ow);
     } else {
         kr_overworld_draw(ctx, ow);
-        if (kr_overworld_write_frame(ow, path) != 0) {
+        if (kr_overworld_write_frame(ctx, ow, path) != 0) {
             std::fprintf(stderr, "overworld: could not write %s\n", path);
         } else {
             std::fprintf(stderr, "overworld: %s -> %s\n", ow->message, path);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "files/world.h"
+#include "game/view.h"
 #include "machine/frame.h"
 #include "machine/tiles.h"
 
@@ -34,7 +35,9 @@ struct kr_overworld : kr_sector {
     int32_t ega_on;           // 1 when the EGA tiles are drawn
     char ega_theme_name[32];  // "default" when none was named
     kr_view view;             // 20 by 10 view values, the player at column 9, row 5
-    kr_frame pixels;          // the frame that is presented and dumped
+    kr_frame pixels;          // the frame that is presented and dumped, composed by view.cpp:
+                              // whatever else draws into it calls kr_overworld_picture_lost
+    kr_picture picture;       // what the last draw asked of the frame and what it shows
     // Where the player stands and what waits.
     int32_t x, y;     // column and row, 0..63
     uint8_t pending;  // a command letter waiting for its direction: A, F, S, T, U, or 0
@@ -44,6 +47,7 @@ struct kr_overworld : kr_sector {
     int32_t gates_shown;
     int32_t turns;        // creature turns since the record was opened
     int32_t turns_logged; // turns at the last per-turn log
+    int32_t ghosts_due;   // 1: the ghost count of the last new turn is still to be taken
     // The surface cell a site was entered from, kept apart from player_xy, which a save inside
     // the site (enhanced fidelity) overwrites with the position there.
     int32_t has_return;

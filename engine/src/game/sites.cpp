@@ -37,6 +37,7 @@ uint16_t sector_of(int era, int site) {
 }
 
 int load_sector(kr_ctx *ctx, kr_overworld *ow, int is_map, uint16_t sector) {
+    kr_monsters_ghosts_settle(ctx, ow); // of the maps about to be replaced
     int r = kr_world_load(ctx, ow, is_map, sector);
     if (r == KR_WORLD_OK) kr_overworld_apply_held(ow, is_map);
     return r;

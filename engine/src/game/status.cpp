@@ -24,12 +24,17 @@ void two_digits(uint8_t b, char out[3]) {
 constexpr int PANEL_COL = 30, PANEL_ROW = 20;
 constexpr uint16_t PANEL_NUMBERS[4] = {KR_DS_HP, KR_DS_FOOD, KR_DS_EXP, KR_DS_GOLD};
 
-// One panel line: the label, then four digits from the two bytes at offset, high byte first.
+// One panel line: the label, then four digits from the two bytes at offset, high byte first
+// (at most 15 characters). Put together by hand: every draw looks at the four lines.
 void panel_line(const kr_ctx *ctx, int i, char line[16]) {
     const uint8_t *ds = ctx->ds;
     uint16_t offset = PANEL_NUMBERS[i];
-    std::snprintf(line, 16, "%s%c%c%c%c", KR_T_PANEL_LABELS[i], digit_hi(ds[offset]),
-                  digit_lo(ds[offset]), digit_hi(ds[offset + 1]), digit_lo(ds[offset + 1]));
+    int n = 0;
+    for (const char *label = KR_T_PANEL_LABELS[i]; *label && n < 15; ++label) line[n++] = *label;
+    const char digits[4] = {digit_hi(ds[offset]), digit_lo(ds[offset]), digit_hi(ds[offset + 1]),
+                            digit_lo(ds[offset + 1])};
+    for (int k = 0; k < 4 && n < 15; ++k) line[n++] = digits[k];
+    line[n] = 0;
 }
 
 void draw_line(kr_ctx *ctx, int i) {

@@ -46,12 +46,15 @@ void creature_turn(kr_ctx *ctx, kr_overworld *ow) {
     auto hit = static_cast<uint8_t>((r.damage & roll & 0x77) + 1);
     if (!kr_overworld_hurt(ctx, 0x00, hit)) return kr_death(ctx);
     kr_status_draw(ctx);
-    kr_overworld_flash(ctx, 9, 5);
+    kr_overworld_flash(ctx, ow, 9, 5);
 }
 
-void kr_overworld_flash(kr_ctx *ctx, int view_col, int view_row) {
+void kr_overworld_flash(kr_ctx *ctx, kr_overworld *ow, int view_col, int view_row) {
     // The flash presents the frame, drawn before the key: its text rows first, so the reply
     // and the panel's numbers are on screen while the cell flashes.
-    if (ctx->frame) kr_font_draw_vram_rows(ctx->frame, &ctx->vram, 20, 24);
+    if (kr_frame_shown(ctx)) {
+        kr_font_draw_vram_rows(ctx->frame, &ctx->vram, 20, 24);
+        kr_overworld_picture_lost(ow); // the frame's text rows are no longer the last draw's
+    }
     kr_flash_cell(ctx, view_col, view_row);
 }

@@ -14,6 +14,7 @@ struct kr_renderer_ops {
     void (*flush)(kr_ctx *ctx);
     void (*shutdown)(kr_ctx *ctx);
     int (*present_frame)(kr_ctx *ctx, const kr_frame *frame);
+    int32_t no_text; // 1: shows no text (the null renderer), so a grid flush sends it nothing
 };
 
 // A key is two bytes: the character code, then the scan code (0 where there is none).

@@ -72,13 +72,23 @@ void put_progress(kr_textbuf *t, const kr_ctx *ctx) {
     put_int(t, "story_flag", ds[KR_DS_STORY_FLAG]);
     kr_textbuf_char(t, ',');
     put_int(t, "sector_second", ds[KR_DS_SITE]);
-    kr_textbuf_printf(t, ",\"gold_bcd\":[%u,%u],", ds[KR_DS_GOLD], ds[KR_DS_GOLD + 1]);
+    kr_textbuf_str(t, ",\"gold_bcd\":[");
+    kr_textbuf_uint(t, ds[KR_DS_GOLD]);
+    kr_textbuf_char(t, ',');
+    kr_textbuf_uint(t, ds[KR_DS_GOLD + 1]);
+    kr_textbuf_str(t, "],");
     put_int(t, "gold", kr_bcd16(ds[KR_DS_GOLD], ds[KR_DS_GOLD + 1]));
     kr_textbuf_char(t, ',');
     put_int(t, "spell_pick", ds[KR_DS_READY_SPELL]);
-    const uint8_t *r = ds + KR_DS_RNG_STATE;
-    kr_textbuf_printf(t, ",\"rng\":{\"state\":[%u,%u,%u,%u,%u,%u],\"rolls\":%u},", r[0], r[1], r[2],
-                      r[3], r[4], r[5], ctx->rolls);
+    // The digest JSON is built at every step of the replay report: no formatted print here.
+    kr_textbuf_str(t, ",\"rng\":{\"state\":[");
+    for (int i = 0; i < 6; ++i) {
+        if (i) kr_textbuf_char(t, ',');
+        kr_textbuf_uint(t, ds[KR_DS_RNG_STATE + i]);
+    }
+    kr_textbuf_str(t, "],\"rolls\":");
+    kr_textbuf_uint(t, ctx->rolls);
+    kr_textbuf_str(t, "},");
     put_int(t, "map_base", ds[KR_DS_MAP_BASE] | ds[KR_DS_MAP_BASE + 1] << 8);
 }
 

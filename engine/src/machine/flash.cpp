@@ -32,9 +32,12 @@ void xor_ring(kr_frame *f, int view_col, int view_row) {
 } // namespace
 
 // The overworld's hit marker: invert a ring of the cell, sound the tone, restore the cell.
+// Without a renderer that presents the frame the ring is not drawn at all: inverted and
+// restored with nothing shown in between, it would leave the frame as it was.
 void kr_flash_cell(kr_ctx *ctx, int view_col, int view_row) {
     ctx->flashes++;
-    if (ctx->frame) {
+    bool shown = kr_frame_shown(ctx);
+    if (shown) {
         xor_ring(ctx->frame, view_col, view_row);
         seam_present_frame(ctx);
     }
@@ -42,8 +45,8 @@ void kr_flash_cell(kr_ctx *ctx, int view_col, int view_row) {
     // MEND: the ringed cell stays on screen for the tone's 150 ms, through the clock backend
     // (the tone itself does not wait); a renderer that shows no frame does not wait, and the
     // script clock of a headless run only counts the time.
-    if (ctx->frame && ctx->renderer && ctx->renderer->present_frame) kr_wait_ms(ctx, 150);
-    if (ctx->frame) {
+    if (shown) kr_wait_ms(ctx, 150);
+    if (shown) {
         xor_ring(ctx->frame, view_col, view_row);
         seam_present_frame(ctx);
     }

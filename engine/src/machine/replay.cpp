@@ -15,6 +15,27 @@ bool is_token_sep(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 
 bool mirror_digests(const kr_ctx *ctx) { return ctx->opt.replay_digest == 2; }
 
+// The screen text of the grid, as kr_screen_text makes it, made anew from the first row whose
+// cells changed since the last step: the rows above it are the text they were.
+int screen_text(kr_replay *r, const kr_vram *g) {
+    constexpr int ROW = KR_VRAM_COLS * 2;
+    int row = 0;
+    if (r->text_made)
+        while (row < KR_VRAM_ROWS && std::memcmp(g->cells + row * ROW, r->text_cells + row * ROW, ROW) == 0)
+            ++row;
+    int len = r->text_row_at[row];
+    for (; row < KR_VRAM_ROWS; ++row) {
+        r->text_row_at[row] = len;
+        len += kr_vram_row_text(g, row, r->text + len, static_cast<int>(sizeof r->text) - len);
+        if (row < KR_VRAM_ROWS - 1) r->text[len++] = '\n';
+    }
+    r->text_row_at[KR_VRAM_ROWS] = len;
+    r->text[len] = 0;
+    std::memcpy(r->text_cells, g->cells, sizeof r->text_cells);
+    r->text_made = 1;
+    return len;
+}
+
 } // namespace
 
 void kr_replay_begin(kr_ctx *ctx) {
@@ -59,14 +80,14 @@ void kr_replay_record(kr_ctx *ctx) {
         r->truncated = 1;
         return;
     }
-    char screen[KR_SCREEN_TEXT_MAX + 2];
     char digest[KR_JSON_BUF];
-    int screen_len = kr_screen_text(ctx, screen, sizeof screen);
+    int screen_len = screen_text(r, &ctx->vram);
+    const char *screen = r->text;
     int digest_len = kr_state_digest_json(ctx, digest, sizeof digest);
     if (digest_len > static_cast<int>(sizeof digest) - 1) digest_len = sizeof digest - 1;
     int i = r->step_count;
-    sha256_hex(screen, static_cast<size_t>(screen_len), r->screen_digest[i]);
-    sha256_hex(digest, static_cast<size_t>(digest_len), r->state_digest[i]);
+    sha256_run_hex(&r->screen_run, screen, static_cast<size_t>(screen_len), r->screen_digest[i]);
+    sha256_run_hex(&r->state_run, digest, static_cast<size_t>(digest_len), r->state_digest[i]);
     if (mirror_digests(ctx)) sha256_hex(ctx->ds, KR_DS_SIZE, r->mirror_digest[i]);
     r->at_key[i] = ctx->script_pos;
     r->step_rolls[i] = ctx->rolls;

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/dump.h"
+#include "machine/sha256.h"
+#include "machine/vram.h"
+
 struct kr_ctx;
 
 inline constexpr int KR_REPLAY_MAX_STEPS = 4096;
@@ -20,6 +24,15 @@ struct kr_replay {
     int32_t key_count;
     char key_tokens[KR_REPLAY_MAX_KEYS][16];
     int32_t truncated;
+    // The digests of consecutive steps hash on from what their texts share with the last ones.
+    kr_sha256_run screen_run;
+    kr_sha256_run state_run;
+    // The last step's screen text, the grid it was made from and where each row begins in it: a
+    // step makes the text anew from the first row that changed.
+    uint8_t text_cells[KR_VRAM_ROWS * KR_VRAM_COLS * 2];
+    char text[KR_SCREEN_TEXT_MAX + 2];
+    int32_t text_row_at[KR_VRAM_ROWS + 1];
+    int32_t text_made;
 };
 
 void kr_replay_begin(kr_ctx *ctx);

@@ -44,8 +44,9 @@ void upper_case_key(uint8_t key[2]) {
 void seam_char_print(kr_ctx *ctx, uint8_t ch) {
     uint8_t *ds = ctx->ds;
     uint8_t c = ch & 0x7F;
-    kr_trace(ctx, "char_print", "5003", "ch=0x%02X at=%u,%u", c, ds[KR_DS_TEXT_ROW],
-             ds[KR_DS_TEXT_COL]);
+    if (ctx->trace_on) // the commonest seam: a run without the trace skips the call
+        kr_trace(ctx, "char_print", "5003", "ch=0x%02X at=%u,%u", c, ds[KR_DS_TEXT_ROW],
+                 ds[KR_DS_TEXT_COL]);
     if (c == 0x0D) return new_line(ctx, true);
     if (c == 0x0A) return new_line(ctx, false);
     kr_vram_poke(&ctx->vram, ds[KR_DS_TEXT_ROW], ds[KR_DS_TEXT_COL], c, ds[KR_DS_TEXT_ATTR]);
@@ -63,8 +64,8 @@ void seam_char_out(kr_ctx *ctx, uint8_t ch) {
 
 void seam_str_out(kr_ctx *ctx, const char *text) {
     size_t len = std::strlen(text);
-    kr_trace(ctx, "str_out", "4FDF", "len=%zu", len);
     if (ctx->trace_on) {
+        kr_trace(ctx, "str_out", "4FDF", "len=%zu", len);
         char shown[160];
         size_t n = len < 159 ? len : 159;
         for (size_t i = 0; i < n; ++i) {
@@ -177,8 +178,12 @@ void seam_present(kr_ctx *ctx) {
     }
 }
 
+bool kr_frame_shown(const kr_ctx *ctx) {
+    return ctx && ctx->frame && ctx->renderer && ctx->renderer->present_frame;
+}
+
 int seam_present_frame(kr_ctx *ctx) {
-    if (!ctx || !ctx->renderer || !ctx->renderer->present_frame || !ctx->frame) return 0;
+    if (!kr_frame_shown(ctx)) return 0;
     return ctx->renderer->present_frame(ctx, ctx->frame);
 }
 

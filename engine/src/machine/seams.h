@@ -21,6 +21,9 @@ void seam_wait_ms(kr_ctx *ctx, unsigned ms);             // 52CA
 void seam_tone(kr_ctx *ctx, uint16_t divisor, unsigned ms); // 5CD2
 void seam_present(kr_ctx *ctx);
 int seam_present_frame(kr_ctx *ctx);
+// Whether seam_present_frame shows anything: a frame is set and the renderer presents frames.
+// Pixel work that only a presented frame would show is skipped when it does not.
+bool kr_frame_shown(const kr_ctx *ctx);
 
 // The clock's sleep, when the clock has one.
 void kr_wait_ms(kr_ctx *ctx, unsigned ms);

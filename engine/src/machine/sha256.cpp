@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KR_SHA256_X86 1
+#endif
+
 namespace {
 
 constexpr uint32_t K[64] = {
@@ -15,9 +20,13 @@ constexpr uint32_t K[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
+constexpr uint32_t IV[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
 inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-void compress(uint32_t h[8], const uint8_t *p) {
+// One 64-byte block, as FIPS 180-4 writes it.
+void compress_portable(uint32_t h[8], const uint8_t *p) {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i)
         w[i] = uint32_t(p[i * 4]) << 24 | uint32_t(p[i * 4 + 1]) << 16 | uint32_t(p[i * 4 + 2]) << 8 |
@@ -50,14 +59,58 @@ void compress(uint32_t h[8], const uint8_t *p) {
     h[7] += k;
 }
 
+#ifdef KR_SHA256_X86
+// The same block with the SHA extensions of x86 processors: sha256rnds2 does two rounds on the
+// state held as the halves ABEF and CDGH, sha256msg1 and sha256msg2 extend the message four
+// words at a time. The replay report hashes two texts at every step; this is several times
+// faster than the portable rounds, and gives the same digest (the tests compare the two).
+__attribute__((target("sha,sse4.1"))) void compress_x86(uint32_t h[8], const uint8_t *p) {
+    const __m128i bswap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + 4));
+    __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    const __m128i abef_in = abef, cdgh_in = cdgh;
+    __m128i w[16]; // message words 4j..4j+3
+    for (int j = 0; j < 16; ++j) {
+        if (j < 4)
+            w[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * j)), bswap);
+        else
+            w[j] = _mm_sha256msg2_epu32(
+                _mm_add_epi32(_mm_sha256msg1_epu32(w[j - 4], w[j - 3]), _mm_alignr_epi8(w[j - 1], w[j - 2], 4)),
+                w[j - 1]);
+        __m128i wk = _mm_add_epi32(w[j], _mm_loadu_si128(reinterpret_cast<const __m128i *>(K + 4 * j)));
+        cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);
+        abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(wk, 0x0E));
+    }
+    abef = _mm_add_epi32(abef, abef_in);
+    cdgh = _mm_add_epi32(cdgh, cdgh_in);
+    __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(h), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(h + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+bool has_sha_extensions() { return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1"); }
+#endif
+
+// One block into the state, with the processor's SHA instructions where it has them.
+void compress(kr_sha256 *s, const uint8_t *p) {
+#ifdef KR_SHA256_X86
+    if (!s->portable && has_sha_extensions()) return compress_x86(s->h, p);
+#endif
+    compress_portable(s->h, p);
+}
+
 } // namespace
 
 void kr_sha256_init(kr_sha256 *s) {
-    static const uint32_t iv[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::memcpy(s->h, iv, sizeof iv);
+    std::memcpy(s->h, IV, sizeof IV);
     s->length = 0;
     s->used = 0;
+    s->portable = 0;
 }
 
 void kr_sha256_update(kr_sha256 *s, const void *data, size_t length) {
@@ -70,10 +123,10 @@ void kr_sha256_update(kr_sha256 *s, const void *data, size_t length) {
         p += take;
         length -= take;
         if (s->used < 64) return;
-        compress(s->h, s->block);
+        compress(s, s->block);
         s->used = 0;
     }
-    for (; length >= 64; p += 64, length -= 64) compress(s->h, p);
+    for (; length >= 64; p += 64, length -= 64) compress(s, p);
     std::memcpy(s->block, p, length);
     s->used = length;
 }
@@ -83,12 +136,12 @@ void kr_sha256_final(kr_sha256 *s, uint8_t digest[32]) {
     s->block[s->used++] = 0x80;
     if (s->used > 56) {
         std::memset(s->block + s->used, 0, 64 - s->used);
-        compress(s->h, s->block);
+        compress(s, s->block);
         s->used = 0;
     }
     std::memset(s->block + s->used, 0, 56 - s->used);
     for (int i = 0; i < 8; ++i) s->block[56 + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-    compress(s->h, s->block);
+    compress(s, s->block);
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 4; ++j) digest[i * 4 + j] = static_cast<uint8_t>(s->h[i] >> (24 - 8 * j));
 }
@@ -107,6 +160,31 @@ void sha256_hex(const void *data, size_t length, char out[65]) {
     uint8_t digest[32];
     kr_sha256_init(&s);
     kr_sha256_update(&s, data, length);
+    kr_sha256_final(&s, digest);
+    kr_hex_digest(digest, out);
+}
+
+void sha256_run_hex(kr_sha256_run *run, const void *data, size_t length, char out[65]) {
+    const auto *p = static_cast<const uint8_t *>(data);
+    size_t whole = length / 64, kept = KR_SHA256_RUN_MAX / 64;
+    size_t same = 0;
+    while (same < run->blocks && same < whole && std::memcmp(run->text + same * 64, p + same * 64, 64) == 0)
+        ++same;
+    std::memcpy(run->state[0], IV, sizeof IV);
+    kr_sha256 s;
+    kr_sha256_init(&s);
+    std::memcpy(s.h, run->state[same], sizeof s.h);
+    s.length = same * 64;
+    size_t k = same;
+    for (; k < whole && k < kept; ++k) {
+        compress(&s, p + k * 64);
+        s.length += 64;
+        std::memcpy(run->text + k * 64, p + k * 64, 64);
+        std::memcpy(run->state[k + 1], s.h, sizeof s.h);
+    }
+    run->blocks = k;
+    kr_sha256_update(&s, p + k * 64, length - k * 64);
+    uint8_t digest[32];
     kr_sha256_final(&s, digest);
     kr_hex_digest(digest, out);
 }

@@ -9,6 +9,8 @@ struct kr_sha256 {
     uint64_t length; // bytes hashed so far
     uint8_t block[64];
     size_t used;
+    int32_t portable; // 1: the portable rounds even where the processor has SHA instructions
+                      // (the tests compare the two; kr_sha256_init sets 0)
 };
 
 void kr_sha256_init(kr_sha256 *s);
@@ -17,4 +19,16 @@ void kr_sha256_final(kr_sha256 *s, uint8_t digest[32]);
 
 // 64 hex digits, most significant byte first, and a terminating zero into out[65].
 void sha256_hex(const void *data, size_t length, char out[65]);
+
+// The digests of a run of texts that mostly begin as the one before (the replay report's screen
+// texts and digest JSONs): the state after each whole 64-byte block of the last text is kept, and
+// a text is hashed on from the last of its first blocks that the last text had too. The digest
+// is sha256_hex's; a text longer than KR_SHA256_RUN_MAX is hashed on in full past that length.
+inline constexpr size_t KR_SHA256_RUN_MAX = 2048;
+struct kr_sha256_run {
+    uint8_t text[KR_SHA256_RUN_MAX]; // the whole blocks of the last text, as far as they are kept
+    size_t blocks;                   // how many
+    uint32_t state[KR_SHA256_RUN_MAX / 64 + 1][8]; // state[k]: after the first k blocks
+};
+void sha256_run_hex(kr_sha256_run *run, const void *data, size_t length, char out[65]);
 void kr_hex_digest(const uint8_t digest[32], char out[65]);

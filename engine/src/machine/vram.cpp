@@ -8,17 +8,32 @@ namespace {
 
 uint8_t *cell_at(kr_vram *g, int row, int col) { return g->cells + row * 80 + col * 2; }
 
-bool inside(int row, int col) {
-    return row >= 0 && row < KR_VRAM_ROWS && col >= 0 && col < KR_VRAM_COLS;
-}
-
-int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 void fill(kr_vram *g, uint8_t attr) {
     for (int i = 0; i < KR_VRAM_ROWS * KR_VRAM_COLS; ++i) {
         g->cells[i * 2] = 0x20;
         g->cells[i * 2 + 1] = attr;
     }
+}
+
+// The cells that differ from what the renderer was last sent (every cell the first time), then
+// the cursor and the end of the flush. The renderer keeps its own copy and redraws what it gets.
+void send_changes(kr_vram *g, kr_ctx *ctx, const kr_renderer_ops *r) {
+    for (int row = 0; row < KR_VRAM_ROWS; ++row) {
+        const uint8_t *now = cell_at(g, row, 0), *was = g->sent + row * 80;
+        if (g->sent_valid && std::memcmp(now, was, 80) == 0) continue;
+        for (int col = 0; col < KR_VRAM_COLS; ++col) {
+            const uint8_t *c = now + col * 2, *s = was + col * 2;
+            if (!g->sent_valid || c[0] != s[0] || c[1] != s[1]) r->cell(ctx, row, col, c[0], c[1]);
+        }
+    }
+    std::memcpy(g->sent, g->cells, sizeof g->sent);
+    g->sent_valid = 1;
+    if (r->cursor) r->cursor(ctx, g->cursor_row, g->cursor_col, g->cursor_visible);
+    // MEND: while a pixel frame is what the screen shows (the overworld's picture holds the text
+    // rows itself), the renderer takes the grid without presenting it on its own: each turn
+    // showed the bare grid, a black map, before the picture.
+    bool frame_shown = ctx->frame && r->present_frame;
+    if (r->flush && !frame_shown) r->flush(ctx);
 }
 
 } // namespace
@@ -34,20 +49,6 @@ void kr_vram_clear(kr_vram *g, uint8_t attr) {
     g->cursor_row = 0;
     g->cursor_col = 0;
     g->dirty = 1;
-}
-
-void kr_vram_goto(kr_vram *g, int row, int col) {
-    g->cursor_row = clamp(row, 0, KR_VRAM_ROWS - 1);
-    g->cursor_col = clamp(col, 0, KR_VRAM_COLS - 1);
-}
-
-void kr_vram_poke(kr_vram *g, int row, int col, uint8_t ch, uint8_t attr) {
-    if (!inside(row, col)) return;
-    uint8_t *c = cell_at(g, row, col);
-    if (c[0] != ch || c[1] != attr) g->dirty = 1;
-    c[0] = ch;
-    c[1] = attr;
-    g->cells_written++;
 }
 
 // BIOS teletype: control codes (neither bit 5 nor bit 6 set) are ignored entirely.
@@ -66,29 +67,25 @@ void kr_vram_scroll_window(kr_vram *g, int top, int bottom, int left, int right,
     if (top < 0 || top >= bottom || bottom > KR_VRAM_ROWS - 1) return;
     if (right > KR_VRAM_COLS - 1) right = KR_VRAM_COLS - 1;
     if (left < 0) left = 0;
-    for (int r = top; r < bottom; ++r)
+    int width = right - left + 1;
+    if (width > 0) {
+        // Every cell copied counts as a store, and so does every blank of the bottom row.
+        for (int r = top; r < bottom; ++r)
+            std::memcpy(cell_at(g, r, left), cell_at(g, r + 1, left), static_cast<size_t>(width) * 2);
         for (int c = left; c <= right; ++c) {
-            std::memcpy(cell_at(g, r, c), cell_at(g, r + 1, c), 2);
-            g->cells_written++;
+            uint8_t *cell = cell_at(g, bottom, c);
+            cell[0] = 0x20;
+            cell[1] = fill_attr;
         }
-    for (int c = left; c <= right; ++c) kr_vram_poke(g, bottom, c, 0x20, fill_attr);
+        g->cells_written += static_cast<uint64_t>(width) * static_cast<uint64_t>(bottom - top + 1);
+    }
     g->dirty = 1;
 }
 
 void kr_vram_flush(kr_vram *g, kr_ctx *ctx) {
     const kr_renderer_ops *r = ctx->renderer;
     if (!g->dirty || !r || !r->cell) return;
-    for (int row = 0; row < KR_VRAM_ROWS; ++row)
-        for (int col = 0; col < KR_VRAM_COLS; ++col) {
-            const uint8_t *c = cell_at(g, row, col);
-            r->cell(ctx, row, col, c[0], c[1]);
-        }
-    if (r->cursor) r->cursor(ctx, g->cursor_row, g->cursor_col, g->cursor_visible);
-    // MEND: while a pixel frame is what the screen shows (the overworld's picture holds the text
-    // rows itself), the renderer takes the grid without presenting it on its own: each turn
-    // showed the bare grid, a black map, before the picture.
-    bool frame_shown = ctx->frame && r->present_frame;
-    if (r->flush && !frame_shown) r->flush(ctx);
+    if (!r->no_text) send_changes(g, ctx, r);
     g->dirty = 0;
 }
 
@@ -105,9 +102,4 @@ int kr_vram_row_text(const kr_vram *g, int row, char *dst, int size) {
     for (int i = 0; i < n; ++i) dst[i] = static_cast<char>(line[i * 2]);
     dst[n] = 0;
     return n;
-}
-
-uint8_t kr_vram_char_at(const kr_vram *g, int row, int col) {
-    if (!inside(row, col)) return 0x20;
-    return g->cells[row * 80 + col * 2];
 }

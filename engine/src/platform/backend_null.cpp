@@ -1,4 +1,6 @@
-// The headless renderer and audio: they accept everything and show nothing.
+// The headless renderer and audio: they accept everything and show nothing. The renderer has a
+// cell operation, so that a flush leaves the grid clean (the replay report records a step only
+// for a grid that changed), and says it shows no text, so that the flush sends it no cells.
 #include "machine/ctx.h"
 
 namespace {
@@ -20,6 +22,7 @@ const kr_renderer_ops kr_renderer_null = {
     .flush = null_flush,
     .shutdown = null_shutdown,
     .present_frame = nullptr,
+    .no_text = 1,
 };
 
 const kr_audio_ops kr_audio_null = {

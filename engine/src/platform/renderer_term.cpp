@@ -40,4 +40,5 @@ const kr_renderer_ops kr_renderer_term = {
     .flush = term_flush,
     .shutdown = term_shutdown,
     .present_frame = nullptr,
+    .no_text = 0,
 };

@@ -50,6 +50,7 @@ const kr_renderer_ops kr_renderer_sdl = {
     .flush = absent_flush,
     .shutdown = absent_shutdown,
     .present_frame = absent_present,
+    .no_text = 0,
 };
 
 const kr_input_ops kr_input_sdl = {

@@ -363,4 +363,5 @@ const kr_renderer_ops kr_renderer_sdl = {
     .flush = sdl_flush,
     .shutdown = sdl_shutdown,
     .present_frame = sdl_present_frame,
+    .no_text = 0,
 };

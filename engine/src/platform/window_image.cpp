@@ -14,6 +14,12 @@ void kr_text_image_cell(kr_text_image *t, int row, int col, uint8_t ch) {
 }
 
 void kr_text_image_cursor(kr_text_image *t, int row, int col, int visible) {
+    // A flush sends only the cells that changed: the cell the cursor was shown in is drawn plain
+    // again here, since it may not be among them.
+    int was_row = t->cursor_row, was_col = t->cursor_col;
+    if (t->cursor_visible && was_row >= 0 && was_row < KR_VRAM_ROWS && was_col >= 0 &&
+        was_col < KR_VRAM_COLS)
+        kr_font_draw_cell(&t->frame, was_row, was_col, t->chars[was_row][was_col], 3, 0);
     t->cursor_row = row;
     t->cursor_col = col;
     t->cursor_visible = visible;

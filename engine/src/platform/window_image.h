@@ -20,6 +20,7 @@ struct kr_text_image {
 void kr_text_image_init(kr_text_image *t);
 // One cell of a grid flush; a cell outside 25 by 40 is ignored.
 void kr_text_image_cell(kr_text_image *t, int row, int col, uint8_t ch);
+// The cursor of a flush; the cell it was shown in before is drawn plain again.
 void kr_text_image_cursor(kr_text_image *t, int row, int col, int visible);
 // End of a grid flush: the cursor cell drawn normally, then once more in inverse video when the
 // cursor is visible. The inverse cell stays until that cell is drawn again.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The regression set: a dozen headless runs of the built kr over the self-test, the title and
-# creation and the demonstration world, each compared with what was recorded, byte for byte:
-# standard output (the screen box and the state JSON), standard error, the exit status, the DS
-# dump, the replay report, the roll trace, and the digests of the call trace, the per-turn frames
-# and state files, the saves and the world's files left behind. Each case but the map dump is
-# also a verification bundle (expected/CASE/bundle.jsonl) checked by kr-verify, which stands
-# beside kr: a case that fails prints the first step where the run parts from the recording.
+# The regression set: two dozen headless runs of the built kr over the self-test, the title and
+# creation, the demonstration world with its towns, its dungeon and EGA art, with and without the
+# per-turn log, each compared with what was recorded, byte for byte: standard output (the screen
+# box and the state JSON), standard error, the exit status, the DS dump, the replay report, the
+# roll trace, and the digests of the call trace, the frames written (the map dump, --dump-frame,
+# the per-turn frames and state files), the dungeon line trace, the saves and the world's files
+# left behind. The cases that write nothing but these are also verification bundles
+# (expected/CASE/bundle.jsonl) checked by kr-verify, which stands beside kr: a case that fails
+# prints the first step where the run parts from the recording.
 #
 #   regression.sh check  KR WORLD   compare every case; a failure names the case and the file
 #   regression.sh record KR WORLD   write the expected files anew (after a change that is meant)
@@ -23,22 +25,36 @@ kr=$(cd "$(dirname "$kr")" && pwd)/$(basename "$kr")
 world=$(cd "$world" && pwd)
 verify=$(dirname "$kr")/kr-verify
 
-# name | PLAYER fixture or - | arguments (the key script is read from cases/)
+# name | PLAYER fixture or - | arguments (the key script is read from cases/; a leading NAME=VALUE
+# sets that variable of the environment; cases/NAME.files, NAME the case name up to its first
+# "-", is copied into the run folder first when it exists)
 table() {
     cat <<'EOF'
-selftest|-|--selftest --script selftest.keys
-selftest-seed|-|--selftest --seed 77 --script selftest.keys
-title|-|--script title.keys
-create-original|-|--script create.keys
-create-enhanced|-|--enhanced --script create.keys
-walk|-|--enhanced --script walk.keys
-walk-seed|-|--enhanced --seed 200 --script walk.keys
-ride|-|--enhanced --script ride.keys
-town|-|--enhanced --script town.keys
-town-keep|-|--enhanced --keep-site-state --script town.keys
-plane|plane.PLAYER|--play-map --script plane.keys
-plane-title|plane.PLAYER|--script title-play.keys
-dump-map|plane.PLAYER|--dump-map map.ppm
+selftest|-|--debug-path debug --selftest --script selftest.keys
+selftest-seed|-|--debug-path debug --selftest --seed 77 --script selftest.keys
+title|-|--debug-path debug --script title.keys
+create-original|-|--debug-path debug --script create.keys
+create-enhanced|-|--debug-path debug --enhanced --script create.keys
+walk|-|--debug-path debug --enhanced --script walk.keys
+walk-seed|-|--debug-path debug --enhanced --seed 200 --script walk.keys
+ride|-|--debug-path debug --enhanced --script ride.keys
+town|-|--debug-path debug --enhanced --script town.keys
+town-keep|-|--debug-path debug --enhanced --keep-site-state --script town.keys
+plane|plane.PLAYER|--debug-path debug --play-map --script plane.keys
+plane-title|plane.PLAYER|--debug-path debug --script title-play.keys
+dump-map|plane.PLAYER|--debug-path debug --dump-map map.ppm
+walk-quiet|-|--enhanced --dump-frame frame.ppm --script walk.keys
+longwalk|-|--enhanced --script longwalk.keys
+longwalk-logged|-|--debug-path debug --debug-limit 0 --enhanced --script longwalk.keys
+dump-each|-|--enhanced --dump-each --script walk.keys
+sheet|-|--enhanced --dump-frame frame.ppm --script sheet.keys
+sheet-logged|-|--debug-path debug --enhanced --dump-frame frame.ppm --script sheet.keys
+starve|starve.PLAYER|--play-map --dump-frame frame.ppm --script starve.keys
+starve-logged|starve.PLAYER|--debug-path debug --play-map --dump-frame frame.ppm --script starve.keys
+dungeon|dungeon.PLAYER|KR_DG_LINES=dglines.txt --debug-path debug --play-map --script dungeon.keys
+dungeon-quiet|dungeon.PLAYER|--play-map --dump-frame frame.ppm --script dungeon.keys
+ega|plane.PLAYER|--debug-path debug --play-map --ega --ega-theme-dir themes --dump-frame frame.ppm --script ega.keys
+ega-quiet|plane.PLAYER|--play-map --ega --ega-theme-dir themes --dump-frame frame.ppm --script ega.keys
 EOF
 }
 
@@ -46,29 +62,36 @@ EOF
 run_case() {
     local line=$1 dir=$2 name player args
     IFS='|' read -r name player args <<<"$line"
+    local envs=()
+    while [[ $args =~ ^([A-Z_]+=[^ ]*)\ (.*)$ ]]; do
+        envs+=("${BASH_REMATCH[1]}")
+        args=${BASH_REMATCH[2]}
+    done
     mkdir -p "$dir/saves" "$dir/debug"
     cp -r "$world" "$dir/world"
+    [ -d "$cases/${name%%-*}.files" ] && cp -r "$cases/${name%%-*}.files/." "$dir/"
     [ "$player" = - ] || cp "$cases/$player" "$dir/saves/PLAYER"
     local status=0
     # shellcheck disable=SC2086
     # The settings file of whoever runs the set stays out of it.
-    (cd "$dir" && export XDG_CONFIG_HOME="$dir/config" && exec "$kr" --headless --cleanroom --data-dir world --save-dir saves \
-        --dump-state --dump-ds ds.txt --replay-report report.json --trace-rolls rolls.txt \
-        --trace=trace.txt --debug-path debug ${args//--script /--script $cases/} \
+    (cd "$dir" && export XDG_CONFIG_HOME="$dir/config" && exec env "${envs[@]}" "$kr" --headless \
+        --cleanroom --data-dir world --save-dir saves --dump-state --dump-ds ds.txt \
+        --replay-report report.json --trace-rolls rolls.txt --trace=trace.txt \
+        ${args//--script /--script $cases/} \
         >"$dir/out.txt" 2>"$dir/err.raw" </dev/null) || status=$?
     echo "$status" >"$dir/status"
     # The per-turn log's directory is named after the clock; the name is not compared.
     sed -E 's#debug/[0-9T:-]+Z#debug/TIME#g' "$dir/err.raw" >"$dir/err.txt"
     rm -f "$dir/err.raw"
     (cd "$dir" && {
-        [ -f trace.txt ] && sha256sum trace.txt
-        [ -f map.ppm ] && sha256sum map.ppm
+        for f in trace.txt map.ppm frame.ppm dglines.txt; do [ -f $f ] && sha256sum $f; done
         find debug -type f | sort | while read -r f; do
             sha256sum "$f" | sed -E 's#debug/[0-9T:-]+Z/#debug/#'
         done
         find saves world -type f | sort | xargs -r sha256sum
     }) >"$dir/digests.txt"
-    [ "$mode" = show ] || rm -rf "$dir/world" "$dir/saves" "$dir/debug" "$dir/trace.txt" "$dir/map.ppm"
+    [ "$mode" = show ] || rm -rf "$dir/world" "$dir/saves" "$dir/debug" "$dir/themes" \
+        "$dir/trace.txt" "$dir/map.ppm" "$dir/frame.ppm" "$dir/dglines.txt"
 }
 
 compared="out.txt err.txt status ds.txt report.json rolls.txt digests.txt"
@@ -78,7 +101,10 @@ compared="out.txt err.txt status ds.txt report.json rolls.txt digests.txt"
 bundle_case() {
     local how=$1 line=$2 dir=$3 name player args
     IFS='|' read -r name player args <<<"$line"
-    case " $args " in *" --dump-map "*) return 0 ;; esac
+    # Only the runs that write nothing but what a bundle holds, with the per-turn log left out.
+    case " $args " in *" --dump-map "* | *" --dump-frame "* | *" --dump-each "* | *" --debug-limit "* | *=*) return 0 ;; esac
+    [ -d "$cases/${name%%-*}.files" ] && return 0
+    args=${args//--debug-path debug /}
     local saves=$dir/verify-saves
     mkdir -p "$dir"
     rm -rf "$saves"
