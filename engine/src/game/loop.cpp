@@ -30,13 +30,12 @@ namespace {
 constexpr uint8_t KEY_CTRL_Q = 0x11;
 constexpr uint8_t KEY_CTRL_T = 0x14;
 
-// The record the present hook draws while the loop runs (commands that wait for typed input
-// show the current picture through it).
-kr_overworld *loop_record = nullptr;
-
+// The present hook while the loop runs: commands that wait for typed input show the current
+// picture of the record in present_arg through it.
 void present_now(kr_ctx *ctx) {
-    if (!loop_record) return;
-    kr_overworld_draw(ctx, loop_record);
+    auto *ow = static_cast<kr_overworld *>(ctx->present_arg);
+    if (!ow) return;
+    kr_overworld_draw(ctx, ow);
     seam_present_frame(ctx);
 }
 
@@ -146,9 +145,9 @@ int idle_limit(const kr_ctx *ctx) {
 } // namespace
 
 int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
-    loop_record = ow;
     ctx->frame = &ow->pixels;
     ctx->present_hook = present_now;
+    ctx->present_arg = ow;
     int idle = 0;
     for (;;) {
         // The window was closed, here or in a command waiting for a key: save, or ask.
@@ -187,6 +186,6 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
     // MEND: the title's menus wait through the hook as well; it must not draw a record that the
     // caller frees.
     ctx->present_hook = nullptr;
-    loop_record = nullptr;
+    ctx->present_arg = nullptr;
     return 0;
 }

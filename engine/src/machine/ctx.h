@@ -72,6 +72,7 @@ struct kr_ctx {
     uint8_t ds[KR_DS_SIZE];
     kr_frame *frame;
     void (*present_hook)(kr_ctx *ctx);
+    void *present_arg; // what the hook draws (the overworld record while its loop runs)
     // Traces, dumps and counters of the run.
     int32_t trace_on;
     FILE *trace_file;

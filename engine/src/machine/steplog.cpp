@@ -6,6 +6,7 @@
 
 #include "machine/ctx.h"
 #include "machine/dump.h"
+#include "machine/textbuf.h"
 #include "machine/vram.h"
 
 namespace {
@@ -47,23 +48,19 @@ void buf_hex(bytes_buf *b, unsigned v) {
     buf_put(b, two, 2);
 }
 
+// Numbers in decimal, through the text builder's own formatting.
 void buf_uint(bytes_buf *b, unsigned long long v) {
     char digits[24];
-    int n = 0;
-    do {
-        digits[sizeof digits - 1 - n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    buf_put(b, digits + sizeof digits - n, static_cast<size_t>(n));
+    kr_textbuf t = kr_textbuf_make(digits, sizeof digits);
+    kr_textbuf_uint(&t, v);
+    buf_put(b, digits, t.len);
 }
 
 void buf_int(bytes_buf *b, long long v) {
-    if (v < 0) {
-        buf_put(b, "-", 1);
-        buf_uint(b, 0ULL - static_cast<unsigned long long>(v));
-    } else {
-        buf_uint(b, static_cast<unsigned long long>(v));
-    }
+    char digits[24];
+    kr_textbuf t = kr_textbuf_make(digits, sizeof digits);
+    kr_textbuf_int(&t, v);
+    buf_put(b, digits, t.len);
 }
 
 // A JSON string with the escaping of kr_json_put_string.

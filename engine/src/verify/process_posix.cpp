@@ -72,6 +72,31 @@ int decode_status(int raw) {
     return -1;
 }
 
+// Starts argv[0] from the PATH with standard input from /dev/null, standard output and error into
+// the two files and, when extra_fd is not -1, that descriptor as 3: posix_spawnp's result.
+int spawn(const std::vector<std::string> &argv, const std::string &out_path,
+          const std::string &err_path, int extra_fd, pid_t *pid) {
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (extra_fd >= 0) posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);
+    int rc = posix_spawnp(pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc;
+}
+
+int wait_status(pid_t pid) {
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    return decode_status(raw);
+}
+
 } // namespace
 
 vfy_process vfy_run_program(const std::vector<std::string> &argv, const std::string &out_path,
@@ -87,17 +112,8 @@ vfy_process vfy_run_program(const std::vector<std::string> &argv, const std::str
             w.complete = false;
     }
 #endif
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int rc = spawn(argv, out_path, err_path, -1, &pid);
     if (rc == 0) {
         result.started = true;
         int raw = 0;
@@ -137,18 +153,8 @@ vfy_process vfy_run_piped(const std::vector<std::string> &argv, const std::strin
     int fds[2];
     if (pipe(fds) != 0) return result;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int rc = spawn(argv, out_path, err_path, fds[1], &pid);
     close(fds[1]); // the pipe ends when the program does
     if (rc == 0) {
         result.started = true;
@@ -159,10 +165,7 @@ vfy_process vfy_run_piped(const std::vector<std::string> &argv, const std::strin
             if (n <= 0) break;
             consume(arg, buf, static_cast<size_t>(n));
         }
-        int raw = 0;
-        while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-        }
-        result.status = decode_status(raw);
+        result.status = wait_status(pid);
     }
     close(fds[0]);
     return result;
