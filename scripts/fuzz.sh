@@ -7,29 +7,33 @@
 #   scripts/fuzz.sh list               the targets, one a line
 #   scripts/fuzz.sh TARGET [SECONDS]   build, then fuzz that target for SECONDS (60)
 #   scripts/fuzz.sh --runs N TARGET    build, then N executions; prints "TARGET EXECUTIONS FINDINGS"
+#   scripts/fuzz.sh --runs N --workers TARGET
+#                                      the same, shared among the processes the table gives it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# target | -max_len | dictionary (engine/fuzz/dict) or -
+# target | -max_len | dictionary (engine/fuzz/dict) or - | processes for a long run (the slow
+# targets share a corpus between several, so that all end at about the same time)
 targets() {
     cat <<'EOF2'
-fuzz_key_script|16384|keys
-fuzz_replay_keys|32768|keys
-fuzz_checkpoint|8192|checkpoint
-fuzz_load_ds|8192|checkpoint
-fuzz_tiles_exe|40000|tiles
-fuzz_tiles_files|8200|tiles
-fuzz_exe_cache|36100|tiles
-fuzz_ega_themes|4096|ega_themes
-fuzz_pictures|64001|-
-fuzz_player|512|-
-fuzz_blank_player|512|-
-fuzz_sectors|5000|-
-fuzz_overworld|8192|-
-fuzz_world_sources|8192|-
-fuzz_world_copy|16384|-
-fuzz_command_line|4096|command_line
-fuzz_verify_bundle|65536|-
+fuzz_key_script|16384|keys|1
+fuzz_replay_keys|32768|keys|2
+fuzz_checkpoint|8192|checkpoint|1
+fuzz_load_ds|8192|checkpoint|1
+fuzz_tiles_exe|40000|tiles|1
+fuzz_tiles_files|8200|tiles|1
+fuzz_exe_cache|36100|tiles|1
+fuzz_ega_themes|4096|ega_themes|1
+fuzz_pictures|64001|-|2
+fuzz_player|512|-|1
+fuzz_blank_player|512|-|1
+fuzz_sectors|5000|-|2
+fuzz_overworld|8192|-|5
+fuzz_world_sources|8192|-|1
+fuzz_world_copy|16384|-|1
+fuzz_command_line|4096|command_line|1
+fuzz_verify_bundle|65536|-|2
+fuzz_settings|70000|settings|1
 EOF2
 }
 
@@ -43,6 +47,11 @@ if [ "${1:-}" = --runs ]; then
     runs=${2:?--runs needs a count}
     shift 2
 fi
+spread=""
+if [ "${1:-}" = --workers ]; then
+    spread=1
+    shift
+fi
 
 if [ -z "${KR_FUZZ_NO_BUILD:-}" ]; then
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKR_FUZZ=ON -DKR_TESTS=OFF >/dev/null
@@ -52,7 +61,8 @@ fi
 
 name=$1
 line=$(targets | grep "^$name|") || { echo "kr: no fuzz target '$name' (scripts/fuzz.sh list)" >&2; exit 2; }
-IFS='|' read -r _ max_len dict <<<"$line"
+IFS='|' read -r _ max_len dict workers <<<"$line"
+[ -n "$spread" ] || workers=1
 work=build-fuzz/corpus/$name findings=build-fuzz/findings/$name
 mkdir -p "$work" "$findings"
 args=(-max_len="$max_len" -artifact_prefix="$findings/" -print_final_stats=1)
@@ -60,12 +70,28 @@ args=(-max_len="$max_len" -artifact_prefix="$findings/" -print_final_stats=1)
 if [ -z "$runs" ]; then
     exec "build-fuzz/fuzz/$name" "${args[@]}" -max_total_time="${2:-60}" "$work" "engine/fuzz/corpus/$name"
 fi
-log=build-fuzz/findings/$name.log
+# Each process runs its share of the executions on the one corpus folder (libFuzzer reads
+# what the others add as it goes); the executions are the sum of what each reports.
 status=0
-"build-fuzz/fuzz/$name" "${args[@]}" -runs="$runs" "$work" "engine/fuzz/corpus/$name" >"$log" 2>&1 || status=$?
-executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+pids=()
+for w in $(seq 1 "$workers"); do
+    share=$(((runs + workers - 1) / workers))
+    "build-fuzz/fuzz/$name" "${args[@]}" -runs="$share" "$work" "engine/fuzz/corpus/$name" \
+        >"build-fuzz/findings/$name.$w.log" 2>&1 &
+    pids+=($!)
+done
+for p in "${pids[@]}"; do
+    s=0
+    wait "$p" || s=$?
+    [ "$s" = 0 ] || status=$s
+done
+executions=0
+for w in $(seq 1 "$workers"); do
+    e=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/findings/$name.$w.log" | grep -o '[0-9]*$' | tail -1 || true)
+    executions=$((executions + ${e:-0}))
+done
 found=$(find "$findings" -type f | wc -l)
 # 72 is libFuzzer's status for a run stopped by a signal: no finding, but not the size asked.
 if [ "$status" = 72 ] && [ "$found" = 0 ]; then found=stopped; fi
 [ "$status" = 0 ] || [ "$found" != 0 ] || found=1
-echo "$name ${executions:-0} $found"
+echo "$name $executions $found $workers"

@@ -7,20 +7,21 @@
 #   scripts/reliability.sh long    10,000,000 executions a target, 1,000 kills, five builds
 #                                  (gcc and clang at -O0 and -O2, the sanitizer build) over
 #                                  the whole script set (hours)
-# KR_FUZZ_RUNS, KR_KILLS and KR_DET_SCRIPTS override the sizes; KR_JOBS (4) fuzz targets run at
-# once. Exits 1 when any figure shows a fault.
+# KR_FUZZ_RUNS, KR_KILLS and KR_DET_SCRIPTS override the sizes; KR_JOBS fuzz targets run at
+# once (quick: 4, one process each; long: all of them, the slow ones in the several processes
+# scripts/fuzz.sh gives them). Exits 1 when any figure shows a fault.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 size=${1:-quick}
 case $size in
-quick) runs=20000 kills=50 det=compare det_scripts=12 ;;
-long) runs=10000000 kills=1000 det=builds det_scripts=0 ;;
+quick) runs=20000 kills=50 det=compare det_scripts=12 jobs=4 spread="" ;;
+long) runs=10000000 kills=1000 det=builds det_scripts=0 jobs=100 spread=--workers ;;
 *) echo "usage: scripts/reliability.sh quick|long" >&2; exit 2 ;;
 esac
 runs=${KR_FUZZ_RUNS:-$runs}
 kills=${KR_KILLS:-$kills}
 det_scripts=${KR_DET_SCRIPTS:-$det_scripts}
-jobs=${KR_JOBS:-4}
+jobs=${KR_JOBS:-$jobs}
 log=build-reliability
 rm -rf "$log"
 mkdir -p "$log"
@@ -33,8 +34,10 @@ if [ "$det" = compare ]; then
 fi
 scripts/fuzz.sh || exit 1
 
+# The fuzzing runs beside the rest, which needs few cores for long.
 echo "kr: fuzzing, $runs executions a target" >&2
-scripts/fuzz.sh list | KR_FUZZ_NO_BUILD=1 xargs -P "$jobs" -I{} scripts/fuzz.sh --runs "$runs" {} >"$log/fuzz.txt"
+scripts/fuzz.sh list | KR_FUZZ_NO_BUILD=1 xargs -P "$jobs" -I{} scripts/fuzz.sh --runs "$runs" $spread {} >"$log/fuzz.txt" &
+fuzzing=$!
 
 echo "kr: $kills kills" >&2
 scripts/kill-test.sh build/kr build/world "$kills" >"$log/kills.txt" 2>"$log/kills.err"
@@ -50,11 +53,16 @@ else
     scripts/determinism.sh "$det_scripts" >"$log/det.txt" 2>"$log/det.err"
 fi
 
+echo "kr: waiting for the fuzzing" >&2
+wait "$fuzzing"
+
 bad=0
 printf '| %-20s | %-34s | %-34s |\n' "check" "size" "result"
 printf '|%s|%s|%s|\n' "----------------------" "------------------------------------" "------------------------------------"
-while read -r name executions findings; do
-    printf '| %-20s | %-34s | %-34s |\n' "$name" "$executions executions" "$findings findings"
+while read -r name executions findings workers; do
+    size="$executions executions"
+    [ "${workers:-1}" = 1 ] || size="$size, $workers processes"
+    printf '| %-20s | %-34s | %-34s |\n' "$name" "$size" "$findings findings"
     [ "$findings" = 0 ] || bad=1
     [ "$executions" -ge "$runs" ] || bad=1
 done < <(sort "$log/fuzz.txt")

@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (ensured == 0 || ensured == 1) {
         if (kr_save_load(&ctx) != 2) kr_save_record_present(&ctx);
     }
+    // The save lines of the folder check: the rest of it reads no PLAYER, and its stats of
+    // every sector name took three quarters of this target's time.
     kr_check_summary summary{};
-    kr_check_data(&ctx, ignore, nullptr, &summary);
+    kr_check_saves(&ctx, ignore, nullptr, &summary);
     return 0;
 }

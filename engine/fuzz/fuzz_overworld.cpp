@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_support.h"
 #include "game/loop.h"
 #include "game/overworld.h"
 #include "machine/ctx.h"
@@ -22,19 +23,10 @@
 
 namespace {
 
-const std::string &scratch() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/kr-fuzz-overworld-XXXXXX";
-        return std::string(mkdtemp(tmpl) ? tmpl : "/tmp");
-    }();
-    return dir;
-}
+const std::string &scratch() { return kr_fuzz::scratch("overworld"); }
 
 void put(const std::string &name, const uint8_t *data, size_t size) {
-    if (FILE *out = std::fopen((scratch() + "/" + name).c_str(), "wb")) {
-        std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    }
+    kr_fuzz::put(scratch() + "/" + name, data, size);
 }
 
 struct keys {

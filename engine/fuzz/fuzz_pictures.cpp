@@ -1,6 +1,8 @@
 // Any bytes as a CGA picture and as an EGA picture, as they are and repeated to the length a
 // picture must have, so the decoders run on any content: they read no more than 16,000 and
 // 64,000 bytes and write only inside the frame.
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -27,7 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t extra = data[0] % 3;
     for (size_t full : {size_t{16000}, size_t{64000}}) {
         std::vector<uint8_t> pic(full - 1 + extra);
-        for (size_t i = 0; i < pic.size(); ++i) pic[i] = data[i % size];
+        // Repeated by doubling the copied part: a byte-by-byte loop was a third of the time.
+        size_t have = std::min(size, pic.size());
+        std::memcpy(pic.data(), data, have);
+        while (have < pic.size()) {
+            size_t n = std::min(have, pic.size() - have);
+            std::memcpy(pic.data() + have, pic.data(), n);
+            have += n;
+        }
         kr_fuzz::put(dir + (full == 16000 ? "/PICFULL" : "/PICFULL.EGA"), pic.data(), pic.size());
     }
     kr_pic_blit(&ctx, "picfull", frame.get());

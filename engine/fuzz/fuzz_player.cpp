@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files/save.h"
+#include "fuzz_support.h"
 #include "game/status.h"
 #include "machine/ctx.h"
 #include "machine/state.h"
@@ -16,22 +17,13 @@
 
 namespace {
 
-const std::string &save_dir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/kr-fuzz-player-XXXXXX";
-        return std::string(mkdtemp(tmpl) ? tmpl : "/tmp");
-    }();
-    return dir;
-}
+const std::string &save_dir() { return kr_fuzz::scratch("player"); }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string path = save_dir() + "/PLAYER";
-    FILE *out = std::fopen(path.c_str(), "wb");
-    if (!out) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    kr_fuzz::put(path, data, size);
     static kr_ctx ctx;
     kr_ctx_reset(&ctx);
     kr_vram_init(&ctx.vram);

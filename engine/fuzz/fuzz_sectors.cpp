@@ -9,26 +9,17 @@
 #include <string>
 
 #include "files/world.h"
+#include "fuzz_support.h"
 #include "game/overworld.h"
 #include "machine/ctx.h"
 #include "machine/state.h"
 
 namespace {
 
-const std::string &data_dir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/kr-fuzz-sectors-XXXXXX";
-        return std::string(mkdtemp(tmpl) ? tmpl : "/tmp");
-    }();
-    return dir;
-}
+const std::string &data_dir() { return kr_fuzz::scratch("sectors"); }
 
 void put(const char *name, const uint8_t *data, size_t size) {
-    std::string path = data_dir() + "/" + name;
-    if (FILE *out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    }
+    kr_fuzz::put(data_dir() + "/" + name, data, size);
 }
 
 } // namespace

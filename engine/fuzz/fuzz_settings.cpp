@@ -13,10 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kr_ctx_reset(&ctx);
     s = kr_settings{};
     std::snprintf(s.path, sizeof s.path, "fuzz.conf");
-    FILE *sink = std::fopen("/dev/null", "w");
+    static FILE *sink = std::fopen("/dev/null", "w");
     if (!sink) return 0;
     kr_settings_apply_text(&ctx, &s, reinterpret_cast<const char *>(data), size, sink);
     kr_settings_print(&ctx, &s, sink);
-    std::fclose(sink);
     return 0;
 }

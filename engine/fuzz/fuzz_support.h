@@ -1,5 +1,8 @@
 // What the fuzz targets share: a scratch directory of the process, whole files written there,
-// and standard error kept quiet while a reader runs. Every target links the test file system
+// and standard error kept quiet while a reader runs. The scratch directory is in memory
+// (/dev/shm, or $KR_FUZZ_TMP) where it can be: on a disk file system every rewrite of a file
+// that was truncated waits for its blocks, which made the targets that write files a hundred
+// times slower than their readers. Every target links the test file system
 // (engine/tests/fs_fault.cpp) with its syncs answered without the disk, so a store in a target
 // costs no fsync.
 #pragma once
@@ -15,8 +18,13 @@ namespace kr_fuzz {
 
 inline const std::string &scratch(const char *name) {
     static std::string dir = [name] {
-        std::string t = std::string("/tmp/kr-fuzz-") + name + "-XXXXXX";
-        return std::string(mkdtemp(t.data()) ? t : "/tmp");
+        const char *roots[] = {getenv("KR_FUZZ_TMP"), "/dev/shm", "/tmp"};
+        for (const char *root : roots) {
+            if (!root || !*root) continue;
+            std::string t = std::string(root) + "/kr-fuzz-" + name + "-XXXXXX";
+            if (mkdtemp(t.data())) return t;
+        }
+        return std::string("/tmp");
     }();
     return dir;
 }

@@ -18,8 +18,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static auto set = std::make_unique<kr_tileset>();
     static auto ega = std::make_unique<kr_ega_tiles>();
-    static char path[64];
-    if (!path[0]) std::snprintf(path, sizeof path, "/tmp/kr-fuzz-tiles-%ld", (long)getpid());
+    static const std::string dir = kr_fuzz::scratch("tiles");
+    static const std::string file = dir + "/cache";
+    const char *path = file.c_str();
 
     kr_tiles_cache_parse(data, size, set.get());
     constexpr size_t HEADER = 16;
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     kr_fuzz::put(path, data, size);
     kr_tiles_cache_load(path, set.get());
-    kr_tiles_ega_read_file(ega.get(), path, "/tmp");
+    kr_tiles_ega_read_file(ega.get(), path, dir.c_str());
     std::remove(path);
     return 0;
 }

@@ -640,3 +640,12 @@ int kr_check_data(const kr_ctx *ctx, kr_check_emit emit, void *arg, kr_check_sum
     finish_lacks(c, others);
     return sum->faults ? 1 : 0;
 }
+
+int kr_check_saves(const kr_ctx *ctx, kr_check_emit emit, void *arg, kr_check_summary *summary) {
+    kr_check_summary local;
+    kr_check_summary *sum = summary ? summary : &local;
+    std::memset(sum, 0, sizeof *sum);
+    checker c{ctx, emit, arg, sum, {nullptr, 0}, {}};
+    check_saves(c);
+    return sum->faults ? 1 : 0;
+}

@@ -48,6 +48,8 @@ using kr_check_emit = void (*)(void *arg, const kr_check_line *line);
 // a run would use them, with --cleanroom and --ega taken into account. Opens no file that is
 // not a regular one. Returns 0 when everything the game needs is there, else 1.
 int kr_check_data(const kr_ctx *ctx, kr_check_emit emit, void *arg, kr_check_summary *summary);
+// Only the save folder and PLAYER lines of that check.
+int kr_check_saves(const kr_ctx *ctx, kr_check_emit emit, void *arg, kr_check_summary *summary);
 
 // The line that follows a start-up failure about the game folder: "kr: to see what the game
 // folder has and lacks, run: kr --check-data ..." with the folder options of the run, each

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #include <immintrin.h>
 #define KR_SHA256_X86 1
 #endif
@@ -93,13 +94,21 @@ __attribute__((target("sha,sse4.1"))) void compress_x86(uint32_t h[8], const uin
     _mm_storeu_si128(reinterpret_cast<__m128i *>(h + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-bool has_sha_extensions() { return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1"); }
+// CPUID leaf 7 EBX bit 29 is SHA, leaf 1 ECX bit 19 SSE4.1 (asked directly: not every compiler
+// knows "sha" as a __builtin_cpu_supports name).
+bool has_sha_extensions() {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 19))) return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29));
+}
 #endif
 
 // One block into the state, with the processor's SHA instructions where it has them.
 void compress(kr_sha256 *s, const uint8_t *p) {
 #ifdef KR_SHA256_X86
-    if (!s->portable && has_sha_extensions()) return compress_x86(s->h, p);
+    // Asked once: CPUID is slow, and under a hypervisor it traps.
+    static const bool sha_instructions = has_sha_extensions();
+    if (!s->portable && sha_instructions) return compress_x86(s->h, p);
 #endif
     compress_portable(s->h, p);
 }
