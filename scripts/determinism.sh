@@ -40,8 +40,8 @@ world=$(cd "$world" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kr-det.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The script set: the recorded cases, then walks, rides and commands in both fidelities made
-# from a fixed sequence of numbers, so that every run of this script plays the same keys.
+# The script set: the recorded cases, a fight and a shop, then walks, rides and commands in both
+# fidelities made from a fixed sequence of numbers, so that every run plays the same keys.
 create_keys="WAIT WAIT C 4 0 TAB TAB TAB TAB TAB M 3 1 B TAB CR"
 moves=(0xF0 0xF1 0xF2 0xF3 0xF0 0xF1 0xF2 0xF3 0xF3 0xF1 E X K I P Z SP WAIT Q A)
 n=0
@@ -59,6 +59,20 @@ done
 add "town-keep|-|--enhanced --keep-site-state" "" "" @town.keys
 add "plane|plane.PLAYER|--play-map" "" "" @plane.keys
 add "plane-title|plane.PLAYER|" "" "" @title-play.keys
+add "longwalk|-|--enhanced" "" "" @longwalk.keys
+add "sheet|-|--enhanced --dump-frame frame.ppm" "" "" @sheet.keys
+add "starve|starve.PLAYER|--play-map --dump-frame frame.ppm" "" "" @starve.keys
+add "dungeon|dungeon.PLAYER|--play-map --dump-frame frame.ppm" "" "" @dungeon.keys
+add "dungeon-keep|dungeon.PLAYER|--play-map --enhanced --keep-site-state" "" "" @dungeon.keys
+add "ega|plane.PLAYER|--play-map --ega --ega-theme-dir themes --dump-frame frame.ppm" "" "" @ega.keys
+# A fight: the rat of the fresh start comes within reach, and blows go every way until it dies.
+fight_keys="$create_keys SP SP"
+for ((r = 0; r < 12; r++)); do fight_keys+=" A 0xF0 A 0xF1 A 0xF2 A 0xF3"; done
+add "fight|-|--enhanced" "" "" "$fight_keys"
+add "fight-original|-|" "" "" "$fight_keys"
+# A shop: at Brackenford's smithy, a dagger bought, a phaser beyond the purse, a walk and a save.
+add "shop|shop.PLAYER|--play-map" "" "" "T 0xF0 1 Y T 0xF0 8 Y 0xF1 0xF1 Q"
+add "shop-enhanced|shop.PLAYER|--play-map --enhanced" "" "" "T 0xF0 1 Y T 0xF0 8 Y 0xF1 0xF1 Q"
 x=12345
 for ((w = 1; w <= 40; w++)); do
     keys=$create_keys
@@ -79,6 +93,8 @@ run_one() { # kr index case → digest line
     IFS='|' read -r name player args <<<"$line"
     mkdir -p "$dir/saves"
     cp -r "$world" "$dir/world"
+    # cases/NAME.files (NAME up to the first "-"), as the regression set has it: extra files.
+    [ -d "$cases/${name%%-*}.files" ] && cp -r "$cases/${name%%-*}.files/." "$dir/"
     [ "$player" = - ] || cp "$cases/$player" "$dir/saves/PLAYER"
     local status=0
     # shellcheck disable=SC2086
