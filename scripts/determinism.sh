@@ -23,6 +23,7 @@ if [ "${1:-}" = --compare ]; then
 else
     count=${1:-0}
     cd "$root"
+    scripts/setup-deps.sh fuzz
     kinds=("gcc-O0|g++|-O0|OFF" "gcc-O2|g++|-O2|OFF" "clang-O0|clang++|-O0|OFF" "clang-O2|clang++|-O2|OFF" "asan|g++|-O1|ON")
     for k in "${kinds[@]}"; do
         IFS='|' read -r name cxx flags san <<<"$k"

@@ -9,6 +9,10 @@
 #   scripts/fuzz.sh --runs N TARGET    build, then N executions; prints "TARGET EXECUTIONS FINDINGS"
 #   scripts/fuzz.sh --runs N --workers TARGET
 #                                      the same, shared among the processes the table gives it
+#   scripts/fuzz.sh smoke [RUNS]       build, then every target over its seeds and RUNS (300)
+#                                      executions more; exits 1 on any finding (the test command
+#                                      runs it, so that every target keeps building and running)
+# KR_FUZZ_BUILD names the build folder (build-fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,6 +45,7 @@ if [ "${1:-}" = list ]; then
     targets | cut -d'|' -f1
     exit 0
 fi
+build=${KR_FUZZ_BUILD:-build-fuzz}
 
 runs=""
 if [ "${1:-}" = --runs ]; then
@@ -54,21 +59,43 @@ if [ "${1:-}" = --workers ]; then
 fi
 
 if [ -z "${KR_FUZZ_NO_BUILD:-}" ]; then
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKR_FUZZ=ON -DKR_TESTS=OFF >/dev/null
-    cmake --build build-fuzz >/dev/null
+    scripts/setup-deps.sh fuzz
+    cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKR_FUZZ=ON -DKR_TESTS=OFF >/dev/null
+    cmake --build "$build" >/dev/null
 fi
 [ $# -ge 1 ] || exit 0
+
+if [ "$1" = smoke ]; then
+    smoke_runs=${2:-300}
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/kr-fuzz-smoke.XXXXXX")
+    trap 'rm -rf "$scratch"' EXIT
+    bad=0 count=0
+    while IFS='|' read -r name max_len dict _; do
+        count=$((count + 1))
+        mkdir -p "$scratch/$name"
+        args=(-max_len="$max_len" -artifact_prefix="$scratch/$name/" -runs="$smoke_runs" -seed=1)
+        [ "$dict" = - ] || args+=(-dict="engine/fuzz/dict/$dict.dict")
+        if ! "$build/fuzz/$name" "${args[@]}" "$scratch/$name" "engine/fuzz/corpus/$name" \
+            >"$scratch/$name.log" 2>&1; then
+            echo "kr: fuzz smoke: $name failed:" >&2
+            tail -30 "$scratch/$name.log" >&2
+            bad=1
+        fi
+    done < <(targets)
+    echo "kr: fuzz smoke: $count targets over their seeds and $smoke_runs executions each"
+    exit "$bad"
+fi
 
 name=$1
 line=$(targets | grep "^$name|") || { echo "kr: no fuzz target '$name' (scripts/fuzz.sh list)" >&2; exit 2; }
 IFS='|' read -r _ max_len dict workers <<<"$line"
 [ -n "$spread" ] || workers=1
-work=build-fuzz/corpus/$name findings=build-fuzz/findings/$name
+work=$build/corpus/$name findings=$build/findings/$name
 mkdir -p "$work" "$findings"
 args=(-max_len="$max_len" -artifact_prefix="$findings/" -print_final_stats=1)
 [ "$dict" = - ] || args+=(-dict="engine/fuzz/dict/$dict.dict")
 if [ -z "$runs" ]; then
-    exec "build-fuzz/fuzz/$name" "${args[@]}" -max_total_time="${2:-60}" "$work" "engine/fuzz/corpus/$name"
+    exec "$build/fuzz/$name" "${args[@]}" -max_total_time="${2:-60}" "$work" "engine/fuzz/corpus/$name"
 fi
 # Each process runs its share of the executions on the one corpus folder (libFuzzer reads
 # what the others add as it goes); the executions are the sum of what each reports.
@@ -76,8 +103,8 @@ status=0
 pids=()
 for w in $(seq 1 "$workers"); do
     share=$(((runs + workers - 1) / workers))
-    "build-fuzz/fuzz/$name" "${args[@]}" -runs="$share" "$work" "engine/fuzz/corpus/$name" \
-        >"build-fuzz/findings/$name.$w.log" 2>&1 &
+    "$build/fuzz/$name" "${args[@]}" -runs="$share" "$work" "engine/fuzz/corpus/$name" \
+        >"$build/findings/$name.$w.log" 2>&1 &
     pids+=($!)
 done
 for p in "${pids[@]}"; do
@@ -87,7 +114,7 @@ for p in "${pids[@]}"; do
 done
 executions=0
 for w in $(seq 1 "$workers"); do
-    e=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/findings/$name.$w.log" | grep -o '[0-9]*$' | tail -1 || true)
+    e=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/findings/$name.$w.log" | grep -o '[0-9]*$' | tail -1 || true)
     executions=$((executions + ${e:-0}))
 done
 found=$(find "$findings" -type f | wc -l)

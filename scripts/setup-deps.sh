@@ -9,6 +9,8 @@ want=(g++ cmake ninja-build libsdl2-dev libpng-dev)
 # the scripted walks.
 [ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb jwm libx11-dev libxtst-dev valgrind)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
+# The fuzz targets and the determinism check's clang builds: clang with its libFuzzer runtime.
+[ "${1:-}" = "test" ] || [ "${1:-}" = "fuzz" ] && want+=(clang libclang-rt-dev)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then

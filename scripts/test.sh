@@ -18,4 +18,7 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 # A small part of the determinism check: the normal and the sanitizer build agree byte for byte
 # (scripts/determinism.sh compares all five kinds of build over the whole set).
 scripts/determinism.sh --compare build/world build/kr build-asan/kr 12
+# Every fuzz target builds with clang and runs over its seeds (scripts/reliability.sh runs them
+# at length).
+KR_FUZZ_BUILD=build-fuzz-smoke scripts/fuzz.sh smoke
 echo "kr: all tests passed (normal and sanitizer builds)"
