@@ -23,7 +23,9 @@
 #include "machine/ds_map.h"
 #include "machine/frame.h"
 #include "machine/replay.h"
+#include "machine/state.h"
 #include "machine/tiles.h"
+#include "machine/trace.h"
 
 namespace {
 
@@ -193,6 +195,30 @@ std::vector<StoreCase> store_cases() {
                          int r = kr_replay_write(&g.ctx, (g.saves() + "/report.json").c_str());
                          kr_replay_end(&g.ctx);
                          return r;
+                     },
+                     0, {-1}});
+    // The text outputs: the call trace (written as the run goes, put in place at its end) and
+    // the DS dump (what every other output opened and committed by files/out_file.h does).
+    cases.push_back({"call trace", [](GameCtx &g) { return g.saves() + "/trace.txt"; },
+                     [](GameCtx &) { return pattern(80, 6); },
+                     [](GameCtx &g) {
+                         kr_out_file file;
+                         if (kr_trace_open(&g.ctx, (g.saves() + "/trace.txt").c_str(), &file) != 0)
+                             return -1;
+                         for (int i = 0; i < 200; ++i) kr_trace(&g.ctx, "char_print", "51FD", "%d", i);
+                         return kr_trace_finish(&g.ctx, &file);
+                     },
+                     0, {-1}});
+    cases.push_back({"DS dump", [](GameCtx &g) { return g.saves() + "/ds.txt"; },
+                     [](GameCtx &) { return pattern(60, 7); },
+                     [](GameCtx &g) {
+                         kr_out_file out;
+                         if (kr_out_open(&out, (g.saves() + "/ds.txt").c_str()) != 0) return -1;
+                         if (kr_state_write_dump(g.ctx.ds, out.stream) != 0) {
+                             kr_out_abandon(&out);
+                             return -1;
+                         }
+                         return kr_out_commit(&out);
                      },
                      0, {-1}});
     return cases;
