@@ -16,6 +16,7 @@
 #include "files/save.h"
 #include "files/tiles_cache.h"
 #include "files/world.h"
+#include "files/world_copy.h"
 #include "fs_fault.h"
 #include "game/commit.h"
 #include "game/overworld.h"
@@ -219,6 +220,19 @@ std::vector<StoreCase> store_cases() {
                              return -1;
                          }
                          return kr_out_commit(&out);
+                     },
+                     0, {-1}});
+    // The world copy's record of what it copied: the copy's one file is as in the source, so the
+    // record is the only store.
+    cases.push_back({"world copy record", [](GameCtx &g) { return g.saves() + "/" + KR_COPY_RECORD; },
+                     [](GameCtx &g) {
+                         write_bytes(g.data() + "/mapx30", pattern(64, 8));
+                         write_bytes(g.saves() + "/mapx30", pattern(64, 8));
+                         return pattern(40, 9);
+                     },
+                     [](GameCtx &g) {
+                         kr_copy_report report{};
+                         return kr_world_copy_sync(g.data().c_str(), g.saves().c_str(), &report);
                      },
                      0, {-1}});
     return cases;

@@ -140,7 +140,7 @@ int sync_file(const char *source, const char *copy, const char *name, const kr_c
             note_kept(r, name);
         }
     }
-    // The safe rewrite of PLAYER: an exclusive temporary beside the file, forced to disk, renamed.
+    // The safe rewrite: an exclusive temporary beside the file, forced to disk, renamed.
     if (write && kr_replace_file(to, bytes, size, 0) != KR_REPLACE_OK)
         rc = fail(r, "cannot write %s (%s)", to);
     std::free(bytes);
