@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Kills of the real kr: a headless run of the demonstration world that creates a character,
 # enters a town, saves there and leaves again, with the tile cache rewritten on every run (the
-# game executable alternates between two versions), is killed with SIGKILL at a random moment,
-# KILLS times over the same folders. After every kill each file must be complete: PLAYER the
+# game executable alternates between two versions), is killed with SIGKILL at a random moment
+# over the same folders, until KILLS kills have fallen inside a run (a kill after the run ended
+# is counted but not towards KILLS; at most four times KILLS runs are started). After every kill each file must be complete: PLAYER the
 # character's 384 bytes, the cache 4272 bytes made from one of the two executables, every
 # sector file its own size, the replay report whole; and the next run, unkilled, must start
 # cleanly from what the kill left and end with status 0.
 #   scripts/kill-test.sh KR WORLD KILLS [SEED]
 # Prints "kills: N (M inside a run), torn files: T, failed restarts: R"; exits 1 unless T and
-# R are 0.
+# R are 0 and M reached KILLS.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 kr=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -64,17 +65,24 @@ wait "$pid"
 span=$((($(date +%s%N) - start) / 1000))
 [ "$span" -gt 1000 ] || span=1000
 
-for ((i = 1; i <= kills; i++)); do
+# Waits the microseconds given without starting a process (sleep's own start would be most of
+# a short delay): a read that times out on a pipe nobody writes.
+exec {never}<> <(:)
+pause() { read -r -t "$(printf '%d.%06d' $(($1 / 1000000)) $(($1 % 1000000)))" -u "$never" || true; }
+
+i=0
+while ((inside < kills && i < 4 * kills)); do
+    i=$((i + 1))
     if ((i % 2)); then cp "$work/exe.b" "$work/data/MORVANIA.EXE"; else cp "$work/exe.a" "$work/data/MORVANIA.EXE"; fi
     delay=$(((RANDOM * 32768 + RANDOM) % span))
     run
-    sleep "$(printf '0.%06d' "$delay")"
+    pause "$delay"
     kill -KILL "$pid" 2>/dev/null
     { wait "$pid"; } 2>/dev/null
     [ $? = 137 ] && inside=$((inside + 1))
     check "$i"
     # The next run, unkilled, starts from what the kill left.
-    if ((i % 5 == 0 || i == kills)); then
+    if ((i % 5 == 0 || inside == kills)); then
         run
         wait "$pid"
         status=$?
@@ -85,5 +93,5 @@ for ((i = 1; i <= kills; i++)); do
         check "$i (after the next run)"
     fi
 done
-echo "kills: $kills ($inside inside a run), torn files: $torn, failed restarts: $failed"
-[ "$torn" = 0 ] && [ "$failed" = 0 ]
+echo "kills: $i ($inside inside a run), torn files: $torn, failed restarts: $failed"
+[ "$torn" = 0 ] && [ "$failed" = 0 ] && [ "$inside" -ge "$kills" ]
