@@ -27,12 +27,12 @@ fuzz_load_ds|8192|checkpoint|1
 fuzz_tiles_exe|40000|tiles|1
 fuzz_tiles_files|8200|tiles|1
 fuzz_exe_cache|36100|tiles|1
-fuzz_ega_themes|4096|ega_themes|1
+fuzz_ega_themes|4096|ega_themes|4
 fuzz_pictures|64001|-|2
 fuzz_player|512|-|1
 fuzz_blank_player|512|-|1
 fuzz_sectors|5000|-|2
-fuzz_overworld|8192|-|5
+fuzz_overworld|8192|-|12
 fuzz_world_sources|8192|-|1
 fuzz_world_copy|16384|-|1
 fuzz_command_line|4096|command_line|1
