@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "files/fs.h"
 #include "files/pictures.h"
@@ -291,8 +292,8 @@ exe_facts check_executable(checker &c) {
     const char *dir = kr_world_dir(c.ctx);
     bool cleanroom = c.ctx->opt.cleanroom != 0;
     char cache[PATH_SIZE];
-    static kr_tileset cached;
-    bool from_cache = cache_usable(c.ctx, cache, sizeof cache, &cached);
+    auto cached = std::make_unique<kr_tileset>();
+    bool from_cache = cache_usable(c.ctx, cache, sizeof cache, cached.get());
     // Without the executable the tiles come from the cache (unverified), or --cleanroom draws
     // the engine's own: only without both is it needed.
     kr_check_weight missing = cleanroom || from_cache ? KR_CHECK_FINE : KR_CHECK_FAULT;
@@ -326,11 +327,11 @@ exe_facts check_executable(checker &c) {
     f.found = true;
     FILE *in = std::fopen(path, "rb");
     if (!in) return f;
-    static uint8_t head[KR_EXE_TILES_END];
-    size_t got = std::fread(head, 1, sizeof head, in);
+    auto head = std::make_unique<uint8_t[]>(KR_EXE_TILES_END);
+    size_t got = std::fread(head.get(), 1, KR_EXE_TILES_END, in);
     kr_sha256 sha;
     kr_sha256_init(&sha);
-    kr_sha256_update(&sha, head, got);
+    kr_sha256_update(&sha, head.get(), got);
     long long size = static_cast<long long>(got);
     uint8_t chunk[16384];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0; size += static_cast<long long>(n))
@@ -339,8 +340,8 @@ exe_facts check_executable(checker &c) {
     kr_sha256_final(&sha, f.sha256);
     const char *name = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
     say(c, KR_CHECK_PRESENT, KR_CHECK_FINE, "executable", "%s, %lld bytes, in %s", name, size, dir);
-    static kr_tileset set;
-    f.tiles_ok = kr_tiles_extract_from_memory(head, got, &set) == 0;
+    auto set = std::make_unique<kr_tileset>();
+    f.tiles_ok = kr_tiles_extract_from_memory(head.get(), got, set.get()) == 0;
     if (f.tiles_ok)
         say(c, KR_CHECK_PRESENT, KR_CHECK_FINE, "tile table",
             "64 tiles at offset 0x7BC0 of %s, where the engine expects them", name);
@@ -353,8 +354,8 @@ exe_facts check_executable(checker &c) {
 
 void check_tile_cache(checker &c, const exe_facts &exe) {
     char path[PATH_SIZE];
-    static kr_tileset set;
-    bool usable = cache_usable(c.ctx, path, sizeof path, &set);
+    auto set = std::make_unique<kr_tileset>();
+    bool usable = cache_usable(c.ctx, path, sizeof path, set.get());
     if (c.ctx->opt.cleanroom) {
         say(c, KR_CHECK_PRESENT, KR_CHECK_FINE, "tile cache",
             "not used with --cleanroom: the engine draws its own tiles");
@@ -365,7 +366,7 @@ void check_tile_cache(checker &c, const exe_facts &exe) {
         if (p.verdict == KR_CHECK_MISSING)
             say(c, KR_CHECK_MISSING, KR_CHECK_FINE, "tile cache",
                 "%s is made from the executable on the first run", path);
-        else if (usable && std::memcmp(set.exe_sha256, exe.sha256, 32) == 0)
+        else if (usable && std::memcmp(set->exe_sha256, exe.sha256, 32) == 0)
             say(c, KR_CHECK_PRESENT, KR_CHECK_FINE, "tile cache", "%s, made from this executable", path);
         else if (p.verdict == KR_CHECK_NOT_REGULAR)
             say(c, p.verdict, KR_CHECK_FAULT, "tile cache", "%s is %s: the engine cannot store its "

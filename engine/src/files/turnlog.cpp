@@ -12,13 +12,10 @@
 
 namespace {
 
-// The two process-wide flags of the log, each set once and never cleared.
-bool limit_reported = false;
-bool failure_reported = false;
-
-void report_failure(const kr_ctx *ctx, int error) {
-    if (failure_reported) return;
-    failure_reported = true;
+// Said once a run.
+void report_failure(kr_ctx *ctx, int error) {
+    if (ctx->turnlog_failure_said) return;
+    ctx->turnlog_failure_said = 1;
     std::fprintf(stderr, "kr: --debug cannot write into %s (%s); logging disabled\n",
                  ctx->opt.debug_path, std::strerror(error));
 }
@@ -41,10 +38,10 @@ bool kr_turnlog_writes(const kr_ctx *ctx, unsigned turn) {
 void kr_turnlog(kr_ctx *ctx, const kr_frame *pixels, unsigned turn) {
     if (!ctx->opt.debug_cli || !pixels || !ctx->opt.debug_path) return;
     if (!kr_turnlog_writes(ctx, turn)) { // past --debug-limit
-        if (!limit_reported)
+        if (!ctx->turnlog_limit_said)
             std::fprintf(stderr, "kr: --debug stopped after %u turns (--debug-limit, 0 lifts the cap)\n",
                          static_cast<unsigned>(ctx->opt.debug_limit));
-        limit_reported = true;
+        ctx->turnlog_limit_said = 1;
         return;
     }
     const char *path = ctx->opt.debug_path;
