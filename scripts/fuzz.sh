@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh                    build all
 #   scripts/fuzz.sh list               the targets, one a line
 #   scripts/fuzz.sh TARGET [SECONDS]   build, then fuzz that target for SECONDS (60)
-#   scripts/fuzz.sh --runs N TARGET    build, then N executions; prints "TARGET EXECUTIONS FINDINGS"
+#   scripts/fuzz.sh --runs N TARGET    build, then N executions; prints "TARGET EXECUTIONS
+#                                      FINDINGS PROCESSES"
 #   scripts/fuzz.sh --runs N --workers TARGET
 #                                      the same, shared among the processes the table gives it
 #   scripts/fuzz.sh smoke [RUNS]       build, then every target over its seeds and RUNS (300)
@@ -65,6 +66,12 @@ if [ -z "${KR_FUZZ_NO_BUILD:-}" ]; then
 fi
 [ $# -ge 1 ] || exit 0
 
+# The libFuzzer options of a target into args: MAX_LEN DICTIONARY FINDINGS_FOLDER.
+target_args() {
+    args=(-max_len="$1" -artifact_prefix="$3/" -print_final_stats=1)
+    [ "$2" = - ] || args+=(-dict="engine/fuzz/dict/$2.dict")
+}
+
 if [ "$1" = smoke ]; then
     smoke_runs=${2:-300}
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/kr-fuzz-smoke.XXXXXX")
@@ -73,9 +80,9 @@ if [ "$1" = smoke ]; then
     while IFS='|' read -r name max_len dict _; do
         count=$((count + 1))
         mkdir -p "$scratch/$name"
-        args=(-max_len="$max_len" -artifact_prefix="$scratch/$name/" -runs="$smoke_runs" -seed=1)
-        [ "$dict" = - ] || args+=(-dict="engine/fuzz/dict/$dict.dict")
-        if ! "$build/fuzz/$name" "${args[@]}" "$scratch/$name" "engine/fuzz/corpus/$name" \
+        target_args "$max_len" "$dict" "$scratch/$name"
+        if ! "$build/fuzz/$name" "${args[@]}" -runs="$smoke_runs" -seed=1 "$scratch/$name" \
+            "engine/fuzz/corpus/$name" \
             >"$scratch/$name.log" 2>&1; then
             echo "kr: fuzz smoke: $name failed:" >&2
             tail -30 "$scratch/$name.log" >&2
@@ -92,8 +99,7 @@ IFS='|' read -r _ max_len dict workers <<<"$line"
 [ -n "$spread" ] || workers=1
 work=$build/corpus/$name findings=$build/findings/$name
 mkdir -p "$work" "$findings"
-args=(-max_len="$max_len" -artifact_prefix="$findings/" -print_final_stats=1)
-[ "$dict" = - ] || args+=(-dict="engine/fuzz/dict/$dict.dict")
+target_args "$max_len" "$dict" "$findings"
 if [ -z "$runs" ]; then
     exec "$build/fuzz/$name" "${args[@]}" -max_total_time="${2:-60}" "$work" "engine/fuzz/corpus/$name"
 fi
@@ -101,8 +107,8 @@ fi
 # what the others add as it goes); the executions are the sum of what each reports.
 status=0
 pids=()
+share=$(((runs + workers - 1) / workers))
 for w in $(seq 1 "$workers"); do
-    share=$(((runs + workers - 1) / workers))
     "$build/fuzz/$name" "${args[@]}" -runs="$share" "$work" "engine/fuzz/corpus/$name" \
         >"$build/findings/$name.$w.log" 2>&1 &
     pids+=($!)

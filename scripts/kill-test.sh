@@ -3,10 +3,10 @@
 # enters a town, saves there and leaves again, with the tile cache rewritten on every run (the
 # game executable alternates between two versions), is killed with SIGKILL at a random moment
 # over the same folders, until KILLS kills have fallen inside a run (a kill after the run ended
-# is counted but not towards KILLS; at most four times KILLS runs are started). After every kill each file must be complete: PLAYER the
-# character's 384 bytes, the cache 4272 bytes made from one of the two executables, every
-# sector file its own size, the replay report whole; and the next run, unkilled, must start
-# cleanly from what the kill left and end with status 0.
+# is counted but not towards KILLS; at most four times KILLS runs are started). After every
+# kill each file must be complete: PLAYER the character's 384 bytes, the cache 4272 bytes made
+# from one of the two executables, every sector file its own size, the replay report whole;
+# and the next run, unkilled, must start cleanly from what the kill left and end with status 0.
 #   scripts/kill-test.sh KR WORLD KILLS [SEED]
 # Prints "kills: N (M inside a run), torn files: T, failed restarts: R"; exits 1 unless T and
 # R are 0 and M reached KILLS.

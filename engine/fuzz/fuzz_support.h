@@ -1,8 +1,8 @@
 // What the fuzz targets share: a scratch directory of the process, whole files written there,
 // and standard error kept quiet while a reader runs. The scratch directory is in memory
 // (/dev/shm, or $KR_FUZZ_TMP) where it can be: on a disk file system every rewrite of a file
-// that was truncated waits for its blocks, which made the targets that write files a hundred
-// times slower than their readers. Every target links the test file system
+// that was truncated waits for its blocks, which made the targets that write files about ten
+// times slower. Every target links the test file system
 // (engine/tests/fs_fault.cpp) with its syncs answered without the disk, so a store in a target
 // costs no fsync.
 #pragma once

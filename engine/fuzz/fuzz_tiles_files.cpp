@@ -2,8 +2,6 @@
 // bytes are also laid over a well-formed cache behind its 16-byte header, so the reader gets
 // past the header checks, and the first two bytes then change one header byte, so each check
 // is met on its own.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

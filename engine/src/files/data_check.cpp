@@ -92,6 +92,14 @@ struct checker {
     sector_lack lacking[3]; // by kind of sector file
 };
 
+// A checker whose lines are summed into summary, or into local without one.
+checker begin_check(const kr_ctx *ctx, kr_check_emit emit, void *arg, kr_check_summary *summary,
+                    kr_check_summary *local) {
+    kr_check_summary *sum = summary ? summary : local;
+    std::memset(sum, 0, sizeof *sum);
+    return checker{ctx, emit, arg, sum, {nullptr, 0}, {}};
+}
+
 __attribute__((format(printf, 5, 6))) void say(checker &c, kr_check_verdict v, kr_check_weight w,
                                                const char *item, const char *fmt, ...) {
     char detail[DETAIL_SIZE];
@@ -610,9 +618,8 @@ const char *kr_check_verdict_text(kr_check_verdict verdict) {
 
 int kr_check_data(const kr_ctx *ctx, kr_check_emit emit, void *arg, kr_check_summary *summary) {
     kr_check_summary local;
-    kr_check_summary *sum = summary ? summary : &local;
-    std::memset(sum, 0, sizeof *sum);
-    checker c{ctx, emit, arg, sum, {nullptr, 0}, {}};
+    checker c = begin_check(ctx, emit, arg, summary, &local);
+    kr_check_summary *sum = c.sum;
     const char *dir = kr_world_dir(ctx);
     kr_fs_status st = kr_fs_stat(dir);
     if (st.kind != KR_FS_DIR || kr_world_open(ctx) != 0) {
@@ -644,9 +651,7 @@ int kr_check_data(const kr_ctx *ctx, kr_check_emit emit, void *arg, kr_check_sum
 
 int kr_check_saves(const kr_ctx *ctx, kr_check_emit emit, void *arg, kr_check_summary *summary) {
     kr_check_summary local;
-    kr_check_summary *sum = summary ? summary : &local;
-    std::memset(sum, 0, sizeof *sum);
-    checker c{ctx, emit, arg, sum, {nullptr, 0}, {}};
+    checker c = begin_check(ctx, emit, arg, summary, &local);
     check_saves(c);
-    return sum->faults ? 1 : 0;
+    return c.sum->faults ? 1 : 0;
 }
