@@ -34,8 +34,7 @@ struct Replay : ::testing::Test {
     }
     void TearDown() override { kr_replay_end(&ctx); }
     std::vector<std::string> keys(const std::string &script) {
-        write_file(dir.file("k"), script);
-        kr_replay_set_keys(&ctx, dir.file("k").c_str());
+        kr_replay_set_keys(&ctx, script.data(), script.size());
         std::vector<std::string> v;
         for (int i = 0; i < ctx.replay->key_count; ++i) v.emplace_back(ctx.replay->key_tokens[i]);
         return v;
@@ -43,8 +42,9 @@ struct Replay : ::testing::Test {
 };
 
 TEST_F(Replay, KeyListIsTheFirstTokenOfEachLine) {
-    EXPECT_EQ(keys("Q # quit\n# only a comment\nA B\nWAIT\nEOF\n" + std::string(20, 'x') + "\n"),
-              (std::vector<std::string>{"Q", "A", "WAIT", "EOF", std::string(15, 'x')}));
+    EXPECT_EQ(keys("Q # quit\n# only a comment\nA B\nWAIT\n" + std::string(20, 'x') + "\nEOF\nZ\n"),
+              (std::vector<std::string>{"Q", "A", "WAIT", std::string(15, 'x')}))
+        << "nothing from EOF on";
     EXPECT_EQ(ctx.replay->truncated, 0);
 }
 

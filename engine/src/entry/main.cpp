@@ -271,8 +271,7 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     ctx->opt.seed = seed;
     if (o.rng_given) kr_rng_load(ctx, o.rng_bytes);
     if (o.replay_path) {
-        kr_replay_begin(ctx);
-        kr_replay_set_keys(ctx, ctx->opt.script_path);
+        kr_replay_begin(ctx); // the script input gives it the key list
     }
     if (o.rng_sequence > 0) return print_test_vector(ctx, o.rng_sequence);
     if (ctx->opt.play_map && !o.dump_map_path && need_character(ctx) != 0) return end_run(ctx, o, 1);

@@ -69,8 +69,26 @@ int kr_fs_fault(kr_fs_op op);
 // file; not read"), and gives null like a file that is not there.
 FILE *kr_fs_open_read(const char *path);
 
+// Reads what path names whole into a malloc'ed buffer (the caller frees it), at most max
+// bytes: a regular file or a device, and a pipe when pipes is true. A pipe is read until its
+// writer closes it, but a wait of idle_ms with nothing coming through it (no program ever
+// opened it for writing, or one that stopped writing) ends the read. Opening never blocks.
+enum kr_input_result : int {
+    KR_INPUT_OK = 0,
+    KR_INPUT_OPEN,      // cannot be opened (errno)
+    KR_INPUT_KIND,      // a directory, a socket, or a pipe where none is taken
+    KR_INPUT_TOO_LARGE, // more than max bytes
+    KR_INPUT_IDLE,      // a pipe through which nothing came for idle_ms
+    KR_INPUT_READ,      // a read failed (errno)
+};
+kr_input_result kr_fs_read_input(const char *path, size_t max, bool pipes, int idle_ms,
+                                 char **data, size_t *size);
+
 // Follows the symbolic links that path names, at most 32 of them (a relative link from the
-// link's own directory), to the name they end at. 0, or -1 when out is too small or they loop.
+// link's own directory), to the name they end at. 0, or -1 when out is too small, they loop,
+// or a link is one another user may have planted (then said on standard error, errno EPERM):
+// a link is followed only when it is this user's own or its folder may be written by no one
+// but this user and root.
 int kr_fs_resolve(const char *path, char *out, size_t size);
 
 // True when path is a regular file that may be rewritten: some write bit of its own mode is

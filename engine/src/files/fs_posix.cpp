@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -101,6 +102,23 @@ long temp_owner(const char *entry, const char *base) {
         end = const_cast<char *>(q);
     }
     return *end ? 0 : pid;
+}
+
+// MEND: a link is followed only where no other user could have planted it: it is this user's
+// own, or the folder holding it may be written by no one but this user and root (its owner is
+// one of the two and it has no group or other write bit). This is stricter than the kernel's
+// protected-symlinks rule, which guards only sticky world-writable folders: a save folder that
+// another user owns or may write is shared in the same way. owner receives the link's owner.
+bool link_trusted(const char *link_path, long *owner) {
+    struct stat lst, dst;
+    char dir[2048];
+    if (lstat(link_path, &lst) != 0) return false;
+    *owner = static_cast<long>(lst.st_uid);
+    uid_t me = geteuid();
+    if (lst.st_uid == me) return true;
+    if (!dir_of(link_path, dir, sizeof dir) || stat(dir, &dst) != 0) return false;
+    bool owner_trusted = dst.st_uid == me || dst.st_uid == 0;
+    return owner_trusted && (dst.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 struct sweep_walk {
@@ -238,6 +256,15 @@ int kr_fs_resolve(const char *path, char *out, size_t size) {
             return len >= 0 && static_cast<size_t>(len) < size ? 0 : -1;
         }
         link[n] = 0;
+        long owner = 0;
+        if (!link_trusted(cur, &owner)) {
+            std::fprintf(stderr,
+                         "kr: '%s' is a link of another user (uid %ld) in a folder others may "
+                         "write; not followed, nothing written through it\n",
+                         cur, owner);
+            errno = EPERM;
+            return -1;
+        }
         char next[2048], dir[2048];
         if (link[0] == '/' || !std::strchr(cur, '/')) {
             if (std::snprintf(next, sizeof next, "%s", link) >= static_cast<int>(sizeof next))
@@ -343,4 +370,94 @@ FILE *kr_fs_open_direct(const char *path) {
     FILE *f = fdopen(fd, "w");
     if (!f) close(fd);
     return f;
+}
+
+kr_input_result kr_fs_read_input(const char *path, size_t max, bool pipes, int idle_ms,
+                                 char **data, size_t *size) {
+    *data = nullptr;
+    *size = 0;
+    if (!path) {
+        errno = ENOENT;
+        return KR_INPUT_OPEN;
+    }
+    // O_NONBLOCK: opening a named pipe waits for a writer otherwise.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return KR_INPUT_OPEN;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int e = errno;
+        close(fd);
+        errno = e;
+        return KR_INPUT_OPEN;
+    }
+    bool pipe = S_ISFIFO(st.st_mode);
+    if (S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode) || (pipe && !pipes)) {
+        close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return KR_INPUT_KIND;
+    }
+    if (S_ISREG(st.st_mode) && st.st_size > static_cast<long long>(max)) {
+        close(fd);
+        return KR_INPUT_TOO_LARGE;
+    }
+    // A pipe stays non-blocking and is waited on with poll; anything else reads as it comes.
+    if (!pipe) {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    size_t cap = 4096, used = 0;
+    char *buf = static_cast<char *>(std::malloc(cap + 1));
+    kr_input_result rc = buf ? KR_INPUT_OK : KR_INPUT_READ;
+    while (rc == KR_INPUT_OK) {
+        if (pipe) {
+            // A FIFO no program ever opened for writing reports nothing to poll: that is the
+            // idle wait running out, not an end of input.
+            pollfd p{fd, POLLIN, 0};
+            int ready = poll(&p, 1, idle_ms);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) {
+                rc = KR_INPUT_READ;
+                break;
+            }
+            if (ready == 0) {
+                rc = KR_INPUT_IDLE;
+                break;
+            }
+        }
+        if (used == cap) {
+            if (cap > max) {
+                rc = KR_INPUT_TOO_LARGE;
+                break;
+            }
+            size_t grown = cap * 2 > max + 1 ? max + 1 : cap * 2;
+            char *more = static_cast<char *>(std::realloc(buf, grown + 1));
+            if (!more) {
+                errno = ENOMEM;
+                rc = KR_INPUT_READ;
+                break;
+            }
+            buf = more;
+            cap = grown;
+        }
+        ssize_t got = read(fd, buf + used, cap - used);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got < 0) {
+            rc = KR_INPUT_READ;
+            break;
+        }
+        if (got == 0) break;
+        used += static_cast<size_t>(got);
+        if (used > max) rc = KR_INPUT_TOO_LARGE;
+    }
+    int e = errno;
+    close(fd);
+    if (rc != KR_INPUT_OK) {
+        std::free(buf);
+        errno = e;
+        return rc;
+    }
+    buf[used] = 0;
+    *data = buf;
+    *size = used;
+    return KR_INPUT_OK;
 }

@@ -82,7 +82,10 @@ kr_replace_result kr_replace_file(const char *target, const uint8_t *data, size_
     kr_fs_status st = kr_fs_stat(path);
     bool exists = st.kind != KR_FS_NONE;
     // MEND: what is not a regular file, or is read-only by its own mode, is never replaced.
-    if (exists && (st.kind != KR_FS_REGULAR || !kr_fs_may_rewrite(path))) return KR_REPLACE_REFUSED;
+    if (exists && (st.kind != KR_FS_REGULAR || !kr_fs_may_rewrite(path))) {
+        errno = EACCES;
+        return KR_REPLACE_REFUSED;
+    }
     char temp[PATH_SIZE + 32];
     FILE *out = kr_fs_create_temp(path, temp, sizeof temp);
     if (!out) {
@@ -94,16 +97,24 @@ kr_replace_result kr_replace_file(const char *target, const uint8_t *data, size_
         if (!refused) return KR_REPLACE_IO_FAILED;
         return exists ? rewrite_in_place(path, data, n, keep_tail) : KR_REPLACE_OPEN_FAILED;
     }
-    bool ok = kr_fs_write(out, data, n) == n;
-    if (ok && keep_tail && exists) ok = copy_tail(path, n, out);
+    // The first failure's errno is the one the caller reports (a full disk, not the close).
+    int error = 0;
+    auto step = [&error](bool done) {
+        if (!done && !error) error = errno ? errno : EIO;
+        return done;
+    };
+    errno = 0;
+    bool ok = step(kr_fs_write(out, data, n) == n);
+    if (ok && keep_tail && exists) ok = step(copy_tail(path, n, out));
     if (exists) kr_fs_copy_mode(out, path);
-    if (ok) ok = kr_fs_sync(out) == 0;
-    if (kr_fs_close(out) != 0) ok = false;
+    if (ok) ok = step(kr_fs_sync(out) == 0);
+    if (!step(kr_fs_close(out) == 0)) ok = false;
     int renamed = ok ? kr_fs_rename_over(temp, path) : -1;
     if (renamed == 0) return KR_REPLACE_OK;
+    if (ok) step(false);
     // MEND: a rename whose directory could not be forced to the disk is reported as a failed
     // store (the caller keeps its data to write again), though the new file stands in place.
-    if (renamed == KR_FS_RENAMED_UNSYNCED) return KR_REPLACE_IO_FAILED;
-    std::remove(temp);
+    if (renamed != KR_FS_RENAMED_UNSYNCED) std::remove(temp);
+    errno = error;
     return KR_REPLACE_IO_FAILED;
 }

@@ -90,6 +90,15 @@ void put_extra(uint8_t *image, const kr_save_extra *extra) {
     b[10] = static_cast<uint8_t>(sum >> 8);
 }
 
+// One line on standard error: what could not be written where, and why.
+void say_store_failure(const char *what, const char *path, kr_replace_result r, int error) {
+    const char *why = r == KR_REPLACE_IO_FAILED ? std::strerror(error ? error : EIO)
+                      : r == KR_REPLACE_REFUSED && error == EPERM ? "refused: a link not followed"
+                      : r == KR_REPLACE_REFUSED ? "refused: not a regular file this user may write"
+                                                : "the folder takes no new file";
+    std::fprintf(stderr, "kr: could not write %s to '%s' (%s)\n", what, path, why);
+}
+
 } // namespace
 
 int kr_save_path(const kr_ctx *ctx, char *buffer, size_t size) {
@@ -125,7 +134,12 @@ int kr_save_ensure(kr_ctx *ctx) {
     // cannot leave a short PLAYER that every later run would refuse as unusable.
     kr_replace_result r = kr_replace_file(path, blank, sizeof blank, 0);
     if (r == KR_REPLACE_OPEN_FAILED) return 2;
-    if (r != KR_REPLACE_OK) return 3;
+    if (r != KR_REPLACE_OK) {
+        // MEND: a blank PLAYER that could not be written is said, and counts as a failed save.
+        say_store_failure("the blank PLAYER", path, r, errno);
+        kr_ctx_note_store(ctx, path, false);
+        return 3;
+    }
     ctx->save_created = 1;
     return 1;
 }
@@ -181,6 +195,7 @@ int kr_save_store_extra(kr_ctx *ctx, const kr_save_extra *extra) {
     // read-only (by its own mode, for every user, root too) or that is no file is refused (2).
     kr_replace_result r = kr_replace_file(path, im.bytes, sizeof im.bytes, 0);
     int result = r == KR_REPLACE_OK ? 0 : r == KR_REPLACE_IO_FAILED ? 3 : 2;
+    if (result != 0) say_store_failure("the character", path, r, errno);
     kr_ctx_note_store(ctx, path, result == 0);
     return result;
 }

@@ -69,6 +69,15 @@ int read_exact(const char *path, uint8_t *dest, size_t n) {
     errno = 0;
     FILE *in = kr_fs_open_read(path);
     if (!in) return errno == EINVAL ? KR_WORLD_IO : KR_WORLD_MISSING;
+    // MEND: a file far larger than any the game writes (a sparse one of gigabytes) is no sector
+    // file; a store would copy all of it.
+    long long size = kr_fs_file_size(in);
+    if (size > KR_SECTOR_FILE_MAX) {
+        std::fclose(in);
+        std::fprintf(stderr, "kr: '%s' is %lld bytes, larger than any sector file (%lld); not read\n",
+                     path, size, KR_SECTOR_FILE_MAX);
+        return KR_WORLD_TOO_LARGE;
+    }
     size_t got = std::fread(dest, 1, n, in);
     std::fclose(in);
     return got == n ? KR_WORLD_OK : KR_WORLD_SHORT;
@@ -195,12 +204,22 @@ int kr_world_store(kr_ctx *ctx, kr_sector *ow, int is_map) {
     char target[PATH_SIZE];
     int len = kr_world_path(target, sizeof target, ctx, prefix, *slot.sector);
     if (len < 0 || static_cast<size_t>(len) >= sizeof target) return KR_WORLD_IO;
+    // MEND: a file grown past the bound since it was read is not copied into a new one.
+    kr_fs_status now = kr_fs_stat(target);
+    if (now.kind == KR_FS_REGULAR && now.size > KR_SECTOR_FILE_MAX) {
+        std::fprintf(stderr, "kr: '%s' is %lld bytes, larger than any sector file (%lld); not saved\n",
+                     target, now.size, KR_SECTOR_FILE_MAX);
+        kr_ctx_note_store(ctx, target, false);
+        return KR_WORLD_TOO_LARGE;
+    }
     // A target longer than the engine's read keeps its tail after the rewritten bytes. A
     // directory that takes no temporary still lets a writable sector file be rewritten in place.
     kr_replace_result r = kr_fs_dir_allows(kr_world_dir(ctx), false)
                               ? kr_replace_file(target, slot.buffer, kind.size, 1)
                               : KR_REPLACE_OPEN_FAILED;
+    int error = errno; // why it failed, for the caller's message
     kr_ctx_note_store(ctx, target, r == KR_REPLACE_OK);
+    errno = error;
     if (r == KR_REPLACE_OPEN_FAILED) return KR_WORLD_NO_DIR;
     if (r != KR_REPLACE_OK) return KR_WORLD_IO;
     *slot.dirty = 0;
@@ -214,6 +233,7 @@ const char *kr_world_result_text(int code) {
     case KR_WORLD_MISSING: return "no such sector file";
     case KR_WORLD_SHORT: return "sector file is shorter than the original's read";
     case KR_WORLD_IO: return "I/O error";
+    case KR_WORLD_TOO_LARGE: return "file is larger than any sector file";
     default: return "unknown";
     }
 }

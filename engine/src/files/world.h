@@ -12,6 +12,9 @@ inline constexpr int KR_SECTOR_MAP_SIZE = 4096;
 inline constexpr int KR_SECTOR_MONX_SIZE = 256;
 inline constexpr int KR_SECTOR_TLKX_SIZE = 256;
 inline constexpr int KR_STROKES_SIZE = 2048;
+// The largest sector file read or rewritten: well past any the game writes (4096 bytes) and
+// the tails a file may carry, far short of what a store could copy at any cost.
+inline constexpr long long KR_SECTOR_FILE_MAX = 64 * 1024;
 
 // The loaded sector: the members of the overworld record that the sector files fill and that
 // the commit step writes back (the overworld record is one of these with the game's state).
@@ -39,6 +42,7 @@ enum : int {
     KR_WORLD_MISSING = 2,  // no such sector file
     KR_WORLD_SHORT = 3,    // shorter than the original's read
     KR_WORLD_IO = 4,       // I/O error
+    KR_WORLD_TOO_LARGE = 5, // larger than KR_SECTOR_FILE_MAX: not a sector file
 };
 
 // The three kinds of sector file, and the spellings a load tries for one, in order, on Earth or

@@ -41,21 +41,25 @@ const kr_copy_entry *find(const kr_copy_record &r, const char *name) {
     return nullptr;
 }
 
-// The whole file, when it is a regular one of at most max bytes: a malloc'ed buffer, or null.
+// The whole file, when it is a regular one of at most max bytes: a malloc'ed buffer, or null
+// with errno set (EFBIG for a file past max, EINVAL for what is not a regular file).
 uint8_t *read_whole(const char *path, long long max, size_t *size) {
     *size = 0;
-    if (kr_fs_stat(path).kind != KR_FS_REGULAR) return nullptr;
-    FILE *in = std::fopen(path, "rb");
-    if (!in) return nullptr;
-    long long n = kr_fs_file_size(in);
-    uint8_t *buf = n >= 0 && n <= max ? static_cast<uint8_t *>(std::malloc(n ? n : 1)) : nullptr;
-    if (buf && std::fread(buf, 1, static_cast<size_t>(n), in) != static_cast<size_t>(n)) {
-        std::free(buf);
-        buf = nullptr;
+    kr_fs_kind kind = kr_fs_stat(path).kind;
+    if (kind != KR_FS_REGULAR) {
+        errno = kind == KR_FS_NONE ? ENOENT : EINVAL;
+        return nullptr;
     }
-    std::fclose(in);
-    if (buf) *size = static_cast<size_t>(n);
-    return buf;
+    char *text = nullptr;
+    kr_input_result r = kr_fs_read_input(path, static_cast<size_t>(max), false, 0, &text, size);
+    if (r == KR_INPUT_TOO_LARGE) errno = EFBIG;
+    else if (r == KR_INPUT_KIND) errno = EINVAL;
+    return reinterpret_cast<uint8_t *>(text);
+}
+
+// Why a world file could not be read, for "cannot read <path> (<why>)".
+const char *unread_reason(int e) {
+    return e == EFBIG ? "larger than any world file, 1 MiB" : std::strerror(e ? e : EIO);
 }
 
 void digest(const uint8_t *bytes, size_t size, uint8_t out[32]) {
@@ -99,6 +103,11 @@ int fail(kr_copy_report *r, const char *fmt, const char *what) {
     return -1;
 }
 
+int fail2(kr_copy_report *r, const char *fmt, const char *what, const char *why) {
+    if (std::snprintf(r->error, sizeof r->error, fmt, what, why) < 0) r->error[0] = 0;
+    return -1;
+}
+
 // One source file into the copy: copied, updated, kept or already the same.
 int sync_file(const char *source, const char *copy, const char *name, const kr_copy_record &old,
               kr_copy_record *next, kr_copy_report *r) {
@@ -107,11 +116,10 @@ int sync_file(const char *source, const char *copy, const char *name, const kr_c
         !fits(std::snprintf(to, sizeof to, "%s/%s", copy, name), sizeof to))
         return fail(r, "the path of %s is too long%.0s", name);
     size_t size = 0;
+    if (kr_fs_stat(from).kind != KR_FS_REGULAR) return 0; // a folder or the like: not a world file
+    errno = 0;
     uint8_t *bytes = read_whole(from, KR_COPY_FILE_MAX, &size);
-    if (!bytes) {
-        if (kr_fs_stat(from).kind != KR_FS_REGULAR) return 0; // a folder or the like: not a world file
-        return fail(r, "cannot read %s (%s)", from);
-    }
+    if (!bytes) return fail2(r, "cannot read %s (%s)", from, unread_reason(errno));
     kr_copy_entry &e = next->entries[next->count++];
     std::snprintf(e.name, sizeof e.name, "%s", name);
     digest(bytes, size, e.sha256);
@@ -126,13 +134,21 @@ int sync_file(const char *source, const char *copy, const char *name, const kr_c
         r->same++; // the source has not changed since the copy was made: whatever is there stays
     } else {
         size_t have_size = 0;
+        errno = 0;
         uint8_t *have = read_whole(to, KR_COPY_FILE_MAX, &have_size);
+        // MEND: a copy that cannot be read is no file the game has written: the sync fails
+        // saying why, and the file stays.
+        if (!have) {
+            int e = errno;
+            std::free(bytes);
+            return fail2(r, "cannot read %s (%s)", to, unread_reason(e));
+        }
         uint8_t have_sha[32] = {};
-        if (have) digest(have, have_size, have_sha);
+        digest(have, have_size, have_sha);
         std::free(have);
-        if (have && std::memcmp(have_sha, e.sha256, 32) == 0) {
+        if (std::memcmp(have_sha, e.sha256, 32) == 0) {
             r->same++;
-        } else if (have && was && std::memcmp(have_sha, was->sha256, 32) == 0) {
+        } else if (was && std::memcmp(have_sha, was->sha256, 32) == 0) {
             write = true; // untouched since it was copied: the newer source replaces it
             r->updated++;
         } else {

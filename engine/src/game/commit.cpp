@@ -2,6 +2,7 @@
 // buffers that wait in the record when their store fails.
 #include "game/commit.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -98,7 +99,11 @@ void kr_overworld_apply_held(kr_overworld *ow, int is_map) {
 }
 
 int kr_overworld_store(kr_ctx *ctx, kr_overworld *ow, int is_map) {
+    errno = 0;
     int r = kr_world_store(ctx, ow, is_map);
+    // MEND: an I/O failure says its cause (a full disk), not only "I/O error".
+    int error = errno;
+    const char *why = r == KR_WORLD_IO && error ? std::strerror(error) : kr_world_result_text(r);
     uint16_t sector = buffer_sector(ow, is_map);
     if (r == KR_WORLD_OK) {
         if (kr_held_buffer *h = find_held(ow, is_map, sector, buffer_label(ow, is_map)))
@@ -117,13 +122,13 @@ int kr_overworld_store(kr_ctx *ctx, kr_overworld *ow, int is_map) {
         std::fprintf(stderr,
                      "kr: could not write the %s of sector %u%u into %s (%s), and %d other sector "
                      "files already wait in memory; the site is not left until it can be saved\n",
-                     what, era, site, kr_world_dir(ctx), kr_world_result_text(r), KR_HELD_BUFFERS);
+                     what, era, site, kr_world_dir(ctx), why, KR_HELD_BUFFERS);
         return r;
     }
     std::fprintf(stderr,
                  "kr: could not write the %s of sector %u%u into %s (%s); kept in memory and "
                  "written at the next save\n",
-                 what, era, site, kr_world_dir(ctx), kr_world_result_text(r));
+                 what, era, site, kr_world_dir(ctx), why);
     return r;
 }
 

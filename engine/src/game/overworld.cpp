@@ -1,10 +1,12 @@
 #include "game/overworld.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "files/data_check.h"
+#include "files/fs.h"
 #include "files/save.h"
 #include "files/tiles_cache.h"
 #include "files/tiles_ega.h"
@@ -113,11 +115,36 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
     return 0;
 }
 
+// MEND: a checkpoint is a regular file of a bounded size: a named pipe held the run in its open,
+// and a file of endless blanks was read to its end.
+constexpr size_t CHECKPOINT_MAX = 1 << 20; // bytes; a --dump-ds checkpoint is under 2 KB
+
+int load_checkpoint(uint8_t *ds, const char *path) {
+    char *text = nullptr;
+    size_t size = 0;
+    kr_fs_kind kind = kr_fs_stat(path).kind;
+    kr_input_result r = kind != KR_FS_NONE && kind != KR_FS_REGULAR
+                            ? KR_INPUT_KIND
+                            : kr_fs_read_input(path, CHECKPOINT_MAX, false, 0, &text, &size);
+    if (r != KR_INPUT_OK) {
+        const char *why = r == KR_INPUT_KIND ? "it is not a regular file"
+                          : r == KR_INPUT_TOO_LARGE ? "it is larger than any checkpoint, 1 MiB"
+                                                    : std::strerror(errno ? errno : EIO);
+        std::fprintf(stderr, "kr: cannot read checkpoint '%s': %s\n", path, why);
+        return -1;
+    }
+    FILE *in = fmemopen(text, size ? size : 1, "r");
+    int rc = in ? kr_state_load_ds_stream(ds, in, path) : -1;
+    if (in) std::fclose(in);
+    std::free(text);
+    return rc;
+}
+
 // A DS checkpoint (--load-ds) replaces the mirror; it must name the sector that was opened.
 int overworld_resume(kr_ctx *ctx, kr_overworld *ow) {
     if (!ctx->opt.load_ds) return 0;
     uint8_t *ds = ctx->ds;
-    if (kr_state_load_ds(ds, ctx->opt.load_ds) != 0) {
+    if (load_checkpoint(ds, ctx->opt.load_ds) != 0) {
         std::snprintf(ow->message, sizeof ow->message, "checkpoint '%s' could not be read",
                       ctx->opt.load_ds);
         std::snprintf(ow->reason, sizeof ow->reason, "the DS checkpoint could not be read");

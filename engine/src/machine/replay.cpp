@@ -47,30 +47,38 @@ void kr_replay_end(kr_ctx *ctx) {
     ctx->replay = nullptr;
 }
 
-void kr_replay_set_keys(kr_ctx *ctx, const char *path) {
+void kr_replay_set_keys(kr_ctx *ctx, const char *text, size_t size) {
     kr_replay *r = ctx->replay;
-    if (!r || !path) return;
-    FILE *in = std::fopen(path, "r");
-    if (!in) return;
-    char piece[128];
-    while (std::fgets(piece, sizeof piece, in)) {
+    if (!r || !text) return;
+    // MEND: the list was read in pieces of 127 bytes while the script reader takes 255, so a
+    // long line listed keys the run never took; it also went on past the EOF token.
+    constexpr size_t PIECE = 255;
+    size_t at = 0;
+    while (at < size) {
+        char piece[PIECE + 1];
+        size_t n = 0;
+        while (n < PIECE && at < size) {
+            char ch = text[at++];
+            piece[n++] = ch;
+            if (ch == '\n') break;
+        }
+        piece[n] = 0; // a zero byte inside ends the piece's text, as it does for the reader
         if (char *hash = std::strchr(piece, '#')) *hash = 0;
         char *p = piece;
         while (*p && is_token_sep(*p)) ++p;
         if (!*p) continue;
+        size_t len = 0;
+        while (p[len] && !is_token_sep(p[len])) ++len;
+        if (len == 3 && std::strncmp(p, "EOF", 3) == 0) break;
         if (r->key_count == KR_REPLAY_MAX_KEYS) {
             r->truncated = 1;
             break;
         }
         char *tok = r->key_tokens[r->key_count++];
-        size_t n = 0;
-        while (p[n] && !is_token_sep(p[n]) && n < 15) {
-            tok[n] = p[n];
-            ++n;
-        }
-        tok[n] = 0;
+        if (len > 15) len = 15;
+        std::memcpy(tok, p, len);
+        tok[len] = 0;
     }
-    std::fclose(in);
 }
 
 void kr_replay_record(kr_ctx *ctx) {

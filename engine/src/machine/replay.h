@@ -36,7 +36,10 @@ struct kr_replay {
 };
 
 void kr_replay_begin(kr_ctx *ctx);
-void kr_replay_set_keys(kr_ctx *ctx, const char *path);
+// The key list from the script's bytes as the script input read them: its lines taken as the
+// key-script reader takes them (pieces of at most 255 bytes, each up to a newline, the first
+// token of each, nothing from the token EOF on).
+void kr_replay_set_keys(kr_ctx *ctx, const char *text, size_t size);
 void kr_replay_record(kr_ctx *ctx);
 // The report into an open stream: 0, or -1 without a recorder or when a write failed. The file
 // is opened by files/out_file.h (kr_replay_write).

@@ -332,7 +332,7 @@ int kr_creation_flow(kr_ctx *ctx) {
                     continue;
                 }
                 write_character(ctx, &f);
-                return kr_save_store(ctx) == 0 ? 1 : -1;
+                return kr_save_store(ctx) == 0 ? 1 : -2;
             } else {
                 // No redraw and no cursor move: the screen changes at the next key.
                 f.field = next_field(f.field);

@@ -201,9 +201,12 @@ bool create(kr_ctx *ctx) {
     if (r < 0) {
         // MEND: the line fits its row, and the path it concerns goes to standard error.
         char line[64], path[1024];
-        std::snprintf(line, sizeof line, KR_S_CREATE_FAILED, KR_S_CREATE_UNUSABLE);
+        // MEND: a store that failed (a full disk) is not called an unusable save path; the
+        // store has said why on standard error.
+        const char *what = r == -2 ? KR_S_CREATE_NOT_SAVED : KR_S_CREATE_UNUSABLE;
+        std::snprintf(line, sizeof line, KR_S_CREATE_FAILED, what);
         kr_save_path(ctx, path, sizeof path);
-        std::fprintf(stderr, "kr: %s: %s\n", KR_S_CREATE_UNUSABLE, path);
+        std::fprintf(stderr, "kr: %s: %s\n", what, path);
         seam_clear_row(ctx, 21);
         seam_str_out_at(ctx, 1, 21, line);
         seam_present(ctx);
