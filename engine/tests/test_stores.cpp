@@ -3,6 +3,7 @@
 // takes no temporary, temporaries never followed and cleared, sector buffers never dropped, the
 // exit status after failed saves, and a new character made from the blank record.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,18 +115,43 @@ TEST_F(Stores, ReadOnlyFilesAreRefusedAndTheRunSaysWhatWasNotSaved) {
     EXPECT_EQ(kr_test::temporaries_in(saves), 0);
 }
 
-// A link standing where a temporary would go is never written through: the file it points to
-// and the link itself stay as they were, and PLAYER is saved all the same.
+// A link standing where the temporary goes ("PLAYER.krtmp.<pid>", with the pid of the very run:
+// planted after the fork, before kr starts) is never written through: the file it points to and
+// the link itself stay as they were, and PLAYER is saved all the same.
 TEST_F(Stores, ATemporaryIsNeverMadeThroughALink) {
     std::string victim = dir.file("victim");
     write_file(victim, "keep me");
-    std::filesystem::create_symlink(victim, player + ".krtmp");
-    auto r = play({"Q"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> args = play_args({"Q"});
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(go[1]);
+        char byte;
+        if (read(go[0], &byte, 1) != 1) _exit(126);
+        std::vector<char *> argv = {const_cast<char *>(KR_BINARY)};
+        for (std::string &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(KR_BINARY, argv.data());
+        _exit(127);
+    }
+    close(go[0]);
+    std::string temp = player + ".krtmp." + std::to_string(pid);
+    std::filesystem::create_symlink(victim, temp);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
     EXPECT_EQ(read_file(victim), "keep me");
-    EXPECT_TRUE(is_link(player + ".krtmp"));
+    EXPECT_TRUE(is_link(temp));
     EXPECT_FALSE(is_link(player));
     EXPECT_EQ(read_file(player).size(), 384u);
+    EXPECT_EQ(read_file(player).at(at(KR_DS_PLAYER_XY)), 33) << "saved";
 }
 
 // Sector files that cannot be written wait in memory, four at most; the site change that would

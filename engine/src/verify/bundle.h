@@ -11,7 +11,13 @@
 #include "verify/lines.h"
 #include "verify/tree.h"
 
-inline constexpr size_t VFY_MAX_SCRIPT = 256u << 20;
+// The most a bundle may carry: no real run comes near them, and kr itself refuses a larger key
+// script or checkpoint.
+inline constexpr size_t VFY_MAX_SCRIPT = 16u << 20;   // bytes of key script
+inline constexpr size_t VFY_MAX_LOAD_DS = 1u << 20;   // bytes of checkpoint
+inline constexpr size_t VFY_MAX_FILES = 4096;         // file lines
+inline constexpr size_t VFY_MAX_OPTIONS = 256;        // words of the options line
+inline constexpr size_t VFY_MAX_OPTION_SIZE = 4096;   // bytes of one of them
 
 struct vfy_bundle_head {
     std::string recorded_by;          // kr's build line

@@ -81,10 +81,11 @@ int vfy_record(const vfy_args &args) {
     vfy_bundle_head head;
     head.options = line.kept;
     if (!vfy_read_whole(line.script, VFY_MAX_SCRIPT, &head.script))
-        return refuse("cannot read the key script '" + line.script + "' (or it is larger than 256 MB)");
+        return refuse("cannot read the key script '" + line.script + "' (or it is larger than " +
+                      std::to_string(VFY_MAX_SCRIPT >> 20) + " MiB)");
     if (line.has_load_ds) {
-        if (!vfy_read_whole(line.load_ds, 1u << 20, &head.load_ds))
-            return refuse("cannot read the checkpoint '" + line.load_ds + "' (or it is larger than 1 MB)");
+        if (!vfy_read_whole(line.load_ds, VFY_MAX_LOAD_DS, &head.load_ds))
+            return refuse("cannot read the checkpoint '" + line.load_ds + "' (or it is larger than 1 MiB)");
         head.has_load_ds = true;
     }
     vfy_session s;
