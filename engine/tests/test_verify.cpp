@@ -241,6 +241,20 @@ TEST_F(Verify, ATamperedBundleShowsBothScreenRowsAndARunThatEndsEarly) {
     EXPECT_TRUE(contains(r.out, "kr-verify: DIVERGED at step 7 of 7: this run ended after 6 steps\n")) << r.out;
 }
 
+std::string options(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += std::string(i ? "," : "") + "\"--enhanced\"";
+    return text;
+}
+
+std::string file_lines(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += "{\"file\":\"data/f" + std::to_string(i) + "\",\"size\":1,\"sha256\":\"" +
+                std::string(64, 'a') + "\"}\n";
+    return text;
+}
+
 TEST_F(Verify, BadBundlesAndRefusedOptionsEndWithStatusTwo) {
     std::string good = read_file(record(SELFTEST));
     std::string head = good.substr(0, good.find('\n') + 1);
@@ -255,6 +269,15 @@ TEST_F(Verify, BadBundlesAndRefusedOptionsEndWithStatusTwo) {
          "'--dump-ds' is not carried in a bundle"},
         {"no steps", head + "{\"options\":[]}\n", "the bundle ends before its steps"},
         {"no exit line", good.substr(0, good.rfind("{\"exit\":")), "ends without its exit line"},
+        {"too many options", head + "{\"options\":[" + options(257) + "]}\n",
+         "line 2: the options line carries more than 256 options"},
+        {"too many file lines", head + "{\"options\":[]}\n" + file_lines(4097),
+         "line 4099: the bundle carries more than 4096 file lines"},
+        {"too long an option", head + "{\"options\":[\"" + std::string(4097, 'x') + "\"]}\n",
+         "line 2: an option carries more than 4096 bytes"},
+        {"too large a checkpoint",
+         head + "{\"options\":[]}\n{\"load_ds\":\"" + std::string((1 << 20) + 1, ' ') + "\"}\n",
+         "line 3: the load_ds checkpoint carries more than 1048576 bytes"},
     };
     for (const bad_case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,11 +2,13 @@
 // file, with what the game wrote kept; and the installed kr that plays it with no game folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "files/world_copy.h"
+#include "machine/sha256.h"
 #include "support.h"
 
 namespace {
@@ -145,6 +147,83 @@ TEST(WorldCopy, InstalledKrPlaysItsWorldFromTheUsersDataFolder) {
     r = in.run({"--headless", "--script", quit, "--selftest"}, in.home);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(contains(r.err, "demonstration world")) << r.err;
+}
+
+// The copy in a folder another user (nobody) owns, with links of that user planted in it: the
+// record itself, a talk file with a forged record line that makes it look untouched, and a
+// dangling sector file. The refresh run by root writes through none of them: it stops naming
+// the link, and the files the links lead to stay as they were or are never made.
+TEST(WorldCopy, LinksAnotherUserPlantedInTheCopyAreNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+    struct Case {
+        const char *name, *link;
+        bool forge;    // a record line giving the target's digest, so the file looks untouched
+        bool dangling; // the link leads to a file not there yet
+    } cases[] = {
+        {"record", ".kr-copied", false, false},
+        {"talk file with a forged record line", "tlkx31", true, false},
+        {"dangling sector file", "mapx40", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Installed in;
+        std::string quit = in.tmp.file("q.txt");
+        write_file(quit, "Q\n");
+        in.run({"--headless", "--script", quit, "--play-map"}); // makes the copy
+        std::string copy = in.data + "/world", link = copy + "/" + c.link;
+        std::string target = in.tmp.file("roots");
+        const std::string precious = "root's own file\n";
+        if (!c.dangling) write_file(target, precious);
+        fs::remove(link);
+        fs::create_symlink(target, link);
+        if (c.forge) {
+            std::string record = read_file(copy + "/.kr-copied");
+            kr_sha256 h;
+            uint8_t sum[32];
+            char hex[65];
+            kr_sha256_init(&h);
+            kr_sha256_update(&h, reinterpret_cast<const uint8_t *>(precious.data()), precious.size());
+            kr_sha256_final(&h, sum);
+            kr_hex_digest(sum, hex);
+            std::string line = std::string(hex) + " tlkx31\n";
+            size_t at = record.find(" tlkx31\n");
+            ASSERT_NE(at, std::string::npos);
+            record.replace(at - 64, 64 + 8, line);
+            write_file(copy + "/.kr-copied", record);
+        }
+        for (const auto &e : fs::directory_iterator(copy)) lchown(e.path().c_str(), 65534, 65534);
+        chown(copy.c_str(), 65534, 65534);
+        write_file(in.world + "/tlkx31", std::string(256, 'n')); // a newer source
+        write_file(in.world + "/monx45", std::string(256, 'n'));
+
+        auto r = in.run({"--headless", "--script", quit, "--play-map"});
+        EXPECT_NE(r.status, 0) << r.err;
+        EXPECT_TRUE(contains(r.err, "kr: '" + link + "' is a link of another user (uid 65534)")) << r.err;
+        EXPECT_TRUE(fs::is_symlink(link));
+        if (c.dangling) EXPECT_FALSE(fs::exists(target));
+        else EXPECT_EQ(read_file(target), precious);
+    }
+}
+
+// A file of the copy that cannot be read (here a folder stands in its place) is not taken for
+// one the game has written: the refresh stops saying which file and why.
+TEST(WorldCopy, ACopyFileThatCannotBeReadIsSaid) {
+    TempDir tmp;
+    std::string src = tmp.file("src"), copy = tmp.file("copy");
+    fs::create_directory(src);
+    write_file(src + "/mapx30", "map v1");
+    kr_copy_report r;
+    ASSERT_EQ(kr_world_copy_sync(src.c_str(), copy.c_str(), &r), 0) << r.error;
+    fs::remove(copy + "/mapx30");
+    fs::create_directory(copy + "/mapx30");
+    write_file(src + "/mapx30", "map v2");
+    EXPECT_EQ(kr_world_copy_sync(src.c_str(), copy.c_str(), &r), -1);
+    EXPECT_EQ(r.kept, 0);
+    EXPECT_STREQ(r.error, ("cannot read " + copy + "/mapx30 (Is a directory)").c_str());
+    write_file(src + "/big", std::string((1 << 20) + 1, 'b'));
+    fs::remove(copy + "/mapx30");
+    EXPECT_EQ(kr_world_copy_sync(src.c_str(), copy.c_str(), &r), -1);
+    EXPECT_STREQ(r.error, ("cannot read " + src + "/big (larger than any world file, 1 MiB)").c_str());
 }
 
 } // namespace

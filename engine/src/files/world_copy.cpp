@@ -47,7 +47,7 @@ uint8_t *read_whole(const char *path, long long max, size_t *size) {
     *size = 0;
     kr_fs_kind kind = kr_fs_stat(path).kind;
     if (kind != KR_FS_REGULAR) {
-        errno = kind == KR_FS_NONE ? ENOENT : EINVAL;
+        errno = kind == KR_FS_NONE ? ENOENT : kind == KR_FS_DIR ? EISDIR : EINVAL;
         return nullptr;
     }
     char *text = nullptr;
