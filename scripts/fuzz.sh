@@ -32,13 +32,19 @@ fuzz_ega_themes|4096|ega_themes|4
 fuzz_pictures|64001|-|2
 fuzz_player|512|-|1
 fuzz_blank_player|512|-|1
-fuzz_sectors|5000|-|2
+fuzz_sectors|8192|-|2
 fuzz_overworld|8192|-|12
 fuzz_world_sources|8192|-|1
 fuzz_world_copy|16384|-|1
 fuzz_command_line|4096|command_line|1
 fuzz_verify_bundle|65536|-|2
 fuzz_settings|70000|settings|1
+fuzz_world_copy_sync|16384|-|1
+fuzz_data_check|65536|-|2
+fuzz_user_dirs|4096|-|1
+fuzz_verify_ds|16384|checkpoint|1
+fuzz_verify_compare|65536|-|1
+fuzz_verify_args|4096|-|1
 EOF2
 }
 

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     lines.pop_back();
     static uint8_t tiles[8192 + 1];
     for (const std::string &line : lines) {
-        if (line.size() < 2 || line.size() > 200) continue;
+        if (line.size() < 2) continue; // names past what a folder takes fail to be made
         std::string name = line.substr(1);
         if (name == "." || name == "..") continue;
         std::string path = dir + "/" + name;

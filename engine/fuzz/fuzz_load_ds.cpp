@@ -1,6 +1,6 @@
 // Any bytes as a --load-ds checkpoint applied to a running overworld: the checkpoint replaces
 // the DS mirror (position, creature tables, generator, counters) of a game whose world is a
-// fixed era 3 surface, and the loop then plays a dozen moves and commands on what it loaded.
+// sector the checkpoint names, and the loop then plays a dozen moves and commands on what it loaded.
 // Whatever the mirror holds, the rules stay inside their maps and tables.
 #include <memory>
 #include <string>
@@ -40,26 +40,34 @@ const kr_input_ops fixed_keys = {
     .shutdown = nullptr,
 };
 
-void lay_world(const std::string &dir) {
+// The sector files of one era and site, laid once: a world for whatever sector a checkpoint names.
+void lay_sector(const std::string &dir, unsigned era, unsigned site) {
+    static bool laid[16][16];
+    if (laid[era][site]) return;
+    laid[era][site] = true;
     static uint8_t map[4096], monx[256], tlkx[256];
-    for (size_t i = 0; i < sizeof map; ++i) map[i] = static_cast<uint8_t>((i * 37 + i / 64) & 0x3C);
-    for (size_t i = 0; i < sizeof monx; ++i) monx[i] = static_cast<uint8_t>(i * 11);
+    for (size_t i = 0; i < sizeof map; ++i) map[i] = static_cast<uint8_t>((i * 37 + i / 64 + era) & 0x3C);
+    for (size_t i = 0; i < sizeof monx; ++i) monx[i] = static_cast<uint8_t>(i * 11 + site);
     for (size_t i = 0; i < sizeof tlkx; ++i) tlkx[i] = i % 9 ? static_cast<uint8_t>('A' + i % 26) : 0;
-    for (int site = 0; site <= 5; ++site) {
-        std::string digits = "3" + std::to_string(site);
-        kr_fuzz::put(dir + "/mapx" + digits, map, sizeof map);
-        kr_fuzz::put(dir + "/monx" + digits, monx, sizeof monx);
-        kr_fuzz::put(dir + "/tlkx" + digits, tlkx, sizeof tlkx);
-    }
+    std::string digits = std::to_string(era) + std::to_string(site);
+    kr_fuzz::put(dir + "/mapx" + digits, map, sizeof map);
+    kr_fuzz::put(dir + "/monx" + digits, monx, sizeof monx);
+    kr_fuzz::put(dir + "/tlkx" + digits, tlkx, sizeof tlkx);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string &dir = kr_fuzz::scratch("load-ds");
-    static bool laid = false;
-    if (!laid) lay_world(dir);
-    laid = true;
+    // The world opens the sector the checkpoint names, so that every sector's checkpoint is
+    // taken (one naming another sector than the world's is refused before it is applied).
+    uint8_t named[KR_DS_SIZE] = {};
+    if (FILE *in = size ? fmemopen(const_cast<uint8_t *>(data), size, "r") : nullptr) {
+        size_t stored = 0;
+        kr_state_read_ds(named, in, &stored);
+        std::fclose(in);
+    }
+    lay_sector(dir, named[KR_DS_ERA] & 15u, named[KR_DS_SITE] & 15u);
     std::string checkpoint = dir + "/checkpoint.txt";
     kr_fuzz::put(checkpoint, data, size);
     std::remove((dir + "/PLAYER").c_str());
@@ -81,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ctx.input = &fixed_keys;
     ctx.input_state = &k;
     ctx.ds[KR_DS_PLAYER_NAME] = 'F';
-    ctx.ds[KR_DS_ERA] = 3;
+    ctx.ds[KR_DS_ERA] = named[KR_DS_ERA];
+    ctx.ds[KR_DS_SITE] = named[KR_DS_SITE];
+    ctx.ds[KR_DS_PLANET] = named[KR_DS_PLANET];
     kr_fuzz::Quiet quiet;
     auto ow = std::make_unique<kr_overworld>();
     if (kr_overworld_init_state(&ctx, ow.get()) == 0) kr_overworld_loop(&ctx, ow.get());

@@ -1,6 +1,6 @@
-// Any bytes as a world and a game: a surface map, creature file and talk file (also every site's,
-// towers' and dungeons' levels among them), the stroke table of their creature sprites, a player
-// record and a run of keys, played headless through the overworld loop. The rules must
+// Any bytes as a world and a game: a PLAYER file (record and tail), a map, creature file and talk
+// file of every site of the record's era (towers' and dungeons' levels among them), the stroke
+// table of their creature sprites and a run of keys, played headless through the overworld loop. The rules must
 // stay inside their maps and tables whatever the sector files, the record and the keys hold.
 #include <stdlib.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "files/save.h"
 #include "game/loop.h"
 #include "game/overworld.h"
 #include "machine/ctx.h"
@@ -53,31 +54,36 @@ const kr_input_ops fuzz_keys = {
     .shutdown = nullptr,
 };
 
-constexpr size_t MAP = 4096, MONX = 256, RECORD = 256, TLKX = 256, STROKES = 2048;
+constexpr size_t MAP = 4096, MONX = 256, PLAYER = 384, TLKX = 256, STROKES = 2048;
 
 } // namespace
 
 // Layout: two setting bytes (seed; enhanced and keep-site-state), a count of key bytes, the body
-// repeated to fill the map, the creature file, the player record, the talk file and the stroke
-// table, then the
-// keys themselves.
+// repeated to fill the files, then the keys themselves. The body gives, in turn, PLAYER (its
+// 384 bytes: the record, and the tail with the extra block the world open reads), the stroke
+// table, and for each site of the record's era its own map, creature and talk file, each from
+// another stretch of the body. PLAYER is read as a run reads it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 4) return 0;
     const uint8_t *settings = data;
     size_t n_keys = std::min<size_t>(data[2] * 4u, size - 4);
     const uint8_t *body = data + 3;
     size_t body_len = size - 3 - n_keys;
-    static uint8_t files[MAP + MONX + RECORD + TLKX + STROKES];
+    constexpr size_t SITE = MAP + MONX + TLKX;
+    static uint8_t files[PLAYER + STROKES + 6 * SITE];
     for (size_t i = 0; i < sizeof files; ++i) files[i] = body[i % body_len];
+    // The same body repeated would give every file the same bytes: each stretch starts further on.
+    for (size_t i = PLAYER; i < sizeof files; ++i) files[i] = body[(i + i / SITE * 977) % body_len];
+    put("PLAYER", files, PLAYER);
+    put("monsters", files + PLAYER, STROKES);
+    unsigned era = files[KR_DS_ERA - KR_DS_PLAYER_RECORD] & 0x0F;
     for (int site = 0; site <= 5; ++site) {
-        std::string digits = "3" + std::to_string(site);
-        put("mapx" + digits, files, MAP);
-        put("monx" + digits, files + MAP, MONX);
-        put("tlkx" + digits, files + MAP + MONX + RECORD, TLKX);
+        std::string digits = std::to_string(era) + std::to_string(site);
+        const uint8_t *f = files + PLAYER + STROKES + site * SITE;
+        put("mapx" + digits, f, MAP);
+        put("monx" + digits, f + MAP, MONX);
+        put("tlkx" + digits, f + MAP + MONX, TLKX);
     }
-    put("monsters", files + MAP + MONX + RECORD + TLKX, STROKES);
-    std::remove((scratch() + "/PLAYER").c_str());
-    const uint8_t *record = files + MAP + MONX;
     keys k{data + size - n_keys, data + size};
     static kr_ctx ctx;
     kr_ctx_reset(&ctx);
@@ -95,9 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ctx.clock = &kr_clock_script;
     ctx.input = &fuzz_keys;
     ctx.input_state = &k;
-    std::memcpy(ctx.ds + KR_DS_PLAYER_RECORD, record, RECORD);
-    ctx.ds[KR_DS_ERA] = 3; // the sector files above are era 3's
-    ctx.ds[KR_DS_SITE] %= 6;
+    kr_fuzz::Quiet quiet;
+    kr_save_load(&ctx);
     auto ow = std::make_unique<kr_overworld>();
     if (kr_overworld_init_state(&ctx, ow.get()) == 0) kr_overworld_loop(&ctx, ow.get());
     return 0;

@@ -1,10 +1,12 @@
-// Any bytes as every kind of sector file: the loaders read no more than their sizes, talk
-// texts stay inside the 256-byte block and the caller's buffer, and a store writes it back.
+// Any bytes as every kind of sector file, each its own bytes, under any spelling of any sector on
+// any world: the loaders read no more than their sizes, talk texts stay inside the 256-byte
+// block and the caller's buffer, and the stores write the map and the creature file back.
 #include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "fuzz_support.h"
 #include "game/overworld.h"
 #include "machine/ctx.h"
+#include "machine/ds_map.h"
 #include "machine/state.h"
 
 namespace {
@@ -24,19 +27,44 @@ void put(const char *name, const uint8_t *data, size_t size) {
 
 } // namespace
 
+// Layout: a planet byte, a sector byte (era in the low nibble, site in the high), a byte choosing
+// each kind's spelling, then the bytes of the four files, split in four at places the input
+// chooses (the map, the creature file, the talk file, the stroke table).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    for (const char *name : {"mapx30", "monx30", "tlkx30", "monsters"}) put(name, data, size);
+    if (size < 6) return 0;
+    uint8_t planet = data[0] % 12;
+    uint16_t sector = static_cast<uint16_t>((data[1] & 0x0F) | ((data[1] >> 4) % 6) << 8);
+    uint8_t spelling = data[2];
+    const uint8_t *body = data + 6;
+    size_t len = size - 6, cut[5] = {0, 0, 0, 0, len};
+    for (int i = 1; i < 4; ++i) cut[i] = cut[i - 1] + (len - cut[i - 1]) * data[2 + i] / 255;
+    std::error_code ec;
+    std::filesystem::remove_all(data_dir(), ec);
+    std::filesystem::create_directories(data_dir() + "/updated", ec);
+    const kr_world_kind kinds[3] = {KR_WORLD_KIND_MAP, KR_WORLD_KIND_MONX, KR_WORLD_KIND_TLKX};
+    for (int k = 0; k < 3; ++k) {
+        const char *parts[8];
+        int count = kr_world_spellings(kinds[k], planet, parts);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%u%u", parts[(spelling >> (2 * k)) % count], sector & 15u,
+                      (sector >> 8) & 15u);
+        put(name, body + cut[k], cut[k + 1] - cut[k]);
+    }
+    put("monsters", body + cut[3], cut[4] - cut[3]);
     static kr_ctx ctx;
     kr_ctx_reset(&ctx);
     kr_state_init(ctx.ds);
+    ctx.ds[KR_DS_PLANET] = planet;
     ctx.opt.data_dir = data_dir().c_str();
+    kr_fuzz::Quiet quiet;
     auto ow = std::make_unique<kr_overworld>();
-    kr_world_load(&ctx, ow.get(), 1, 0x0003);
-    kr_world_load(&ctx, ow.get(), 0, 0x0003);
-    kr_world_load_tlkx(&ctx, ow.get(), 0x0003);
+    kr_world_load(&ctx, ow.get(), 1, sector);
+    kr_world_load(&ctx, ow.get(), 0, sector);
+    kr_world_load_tlkx(&ctx, ow.get(), sector);
     kr_world_load_strokes(&ctx, ow.get());
     char text[40];
     for (int n = 0; n < 260; ++n) kr_world_tlkx_record(ow.get(), n, text, size % sizeof text + 1);
     if (ow->map_loaded) kr_world_store(&ctx, ow.get(), 1);
+    if (ow->monx_loaded) kr_world_store(&ctx, ow.get(), 0);
     return 0;
 }

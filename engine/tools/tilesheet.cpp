@@ -126,8 +126,10 @@ int write_sheet(const sheet_source &src, const char *path, int scale) {
 int main(int argc, char **argv) {
     int scale = 1, i = 1;
     if (i + 1 < argc && std::strcmp(argv[i], "--scale") == 0) {
-        scale = std::atoi(argv[i + 1]);
-        if (scale < 1 || scale > 16) return usage();
+        char *end = nullptr;
+        long n = std::strtol(argv[i + 1], &end, 10); // atoi's overflow is undefined
+        if (end == argv[i + 1] || *end || n < 1 || n > 16) return usage();
+        scale = static_cast<int>(n);
         i += 2;
     }
     if (argc - i < 2 || argc - i > 3) return usage();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "verify/args.h"
 #include "verify/verify.h"
 
 namespace {
@@ -30,45 +31,12 @@ int usage(const char *why) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        std::fputs(USAGE, stdout);
-        return 0;
+    vfy_command_line c = vfy_parse_args(argc, argv);
+    switch (c.command) {
+    case VFY_HELP: std::fputs(USAGE, stdout); return 0;
+    case VFY_DS: return vfy_ds(c.ds_a, c.ds_b);
+    case VFY_CHECK: return vfy_check(c.args);
+    case VFY_RECORD: return vfy_record(c.args);
+    default: return usage(c.why.c_str());
     }
-    if (argc < 2) return usage("name a command: record, check or ds");
-    std::string command = argv[1];
-    if (command == "ds") {
-        if (argc != 4) return usage("ds takes two files");
-        return vfy_ds(argv[2], argv[3]);
-    }
-    if (command != "record" && command != "check") return usage(("unknown command '" + command + "'").c_str());
-    if (argc < 3) return usage("name the bundle");
-    vfy_args args;
-    args.argv0 = argv[0];
-    args.bundle = argv[2];
-    int i = 3;
-    bool options_follow = false;
-    for (; i < argc; ++i) {
-        std::string w = argv[i];
-        if (w == "--" && command == "record") {
-            options_follow = true;
-            ++i;
-            break;
-        }
-        bool has_value = i + 1 < argc;
-        if (w == "--kr" && has_value) {
-            args.kr = argv[++i];
-        } else if (w == "--data-dir" && has_value && command == "check") {
-            args.has_data = true;
-            args.data_dir = argv[++i];
-        } else if (w == "--save-dir" && has_value && command == "check") {
-            args.has_save = true;
-            args.save_dir = argv[++i];
-        } else {
-            return usage(("unknown argument '" + w + "'").c_str());
-        }
-    }
-    if (command == "check") return vfy_check(args);
-    if (!options_follow) return usage("record needs -- and the kr options");
-    for (; i < argc; ++i) args.kr_options.emplace_back(argv[i]);
-    return vfy_record(args);
 }
