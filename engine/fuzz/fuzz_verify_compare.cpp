@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     s.steps = dir + "/steps.jsonl";
     s.err = dir + "/err.txt";
     kr_fuzz::put(s.steps, cut ? cut + 4 : end, cut ? static_cast<size_t>(end - cut - 4) : 0);
-    kr_fuzz::put(s.err, body, size % 97);
+    kr_fuzz::put(s.err, body, (size - 1) % 97);
     vfy_lines lines;
     if (!lines.open(bundle)) return 0;
     vfy_bundle_head head;
