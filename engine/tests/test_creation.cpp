@@ -245,7 +245,7 @@ TEST_F(Creation, FailedStore) {
     kr_save_blank_template(blank.data());
     kr_test::write_bytes(g.saves() + "/PLAYER", blank);
     std::filesystem::permissions(g.saves() + "/PLAYER", std::filesystem::perms(0444)); // read-only
-    EXPECT_EQ(create(STR40 + TO_SEX + Keys{"M", "3", "1", "B", TAB, CR}), -1);
+    EXPECT_EQ(create(STR40 + TO_SEX + Keys{"M", "3", "1", "B", TAB, CR}), -2) << "the store failed";
     EXPECT_EQ(stat(0), 0x65) << "the DS mirror already holds the new character";
     EXPECT_EQ(read_bytes(g.saves() + "/PLAYER"), blank);
 }
