@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "tilesheet_args.h"
 #include "files/png.h"
 #include "files/tiles_cache.h"
 #include "files/tiles_ega.h"
@@ -124,16 +125,9 @@ int write_sheet(const sheet_source &src, const char *path, int scale) {
 } // namespace
 
 int main(int argc, char **argv) {
-    int scale = 1, i = 1;
-    if (i + 1 < argc && std::strcmp(argv[i], "--scale") == 0) {
-        char *end = nullptr;
-        long n = std::strtol(argv[i + 1], &end, 10); // atoi's overflow is undefined
-        if (end == argv[i + 1] || *end || n < 1 || n > 16) return usage();
-        scale = static_cast<int>(n);
-        i += 2;
-    }
-    if (argc - i < 2 || argc - i > 3) return usage();
+    kr_sheet_args a;
+    if (!kr_sheet_parse(argc, argv, &a)) return usage();
     sheet_source src;
-    if (int r = load(&src, argv[i + 1], argc - i == 3 ? argv[i + 2] : nullptr); r != 0) return r;
-    return write_sheet(src, argv[i], scale);
+    if (int r = load(&src, a.kind, a.file); r != 0) return r;
+    return write_sheet(src, a.out, a.scale);
 }
