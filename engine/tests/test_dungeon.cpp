@@ -421,7 +421,8 @@ TEST_F(Dungeon, ClimbingOutAndTheSitesStateKept) {
     EXPECT_EQ(kept.bytes[0 * 256 + 4 * 16 + 1], 0x80)
         << "the slot at (1, 1) names surface cell 65, which is a wall of level 0: it stays one";
     EXPECT_EQ(kept.bytes[0 * 256 + 1 * 16 + 1], 0x80) << "a creature of level 15 stays there";
-    EXPECT_EQ(kept.bytes[15 * 256 + 1 * 16 + 1], 0x81);
+    EXPECT_EQ(kept.bytes[15 * 256 + 1 * 16 + 1], 0x80)
+        << "the map is stored without its creatures; their file places them";
 }
 
 // The demonstration world's tower and dungeon, played in-process as a player would: walk to

@@ -5,6 +5,7 @@
 
 #include "files/world.h"
 #include "game/commit.h"
+#include "game/creatures.h"
 #include "game/movement.h"
 #include "game/overworld.h"
 #include "game/sites.h"
@@ -52,13 +53,17 @@ void advance_phase(uint8_t *ds) {
 // entered by what the player rides; otherwise the player stays where they stood, on the map they
 // stood on, and the screen says why. The DOS transit placed the player whatever the load did.
 bool load_era(kr_ctx *ctx, kr_overworld *ow, int era, int col, int row) {
-    // MEND: a changed map (a conveyance taken, a door opened) is written before the next era's
-    // map replaces it; the DOS transit dropped it.
-    ow->unkept = 0;
-    if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
-    if (kr_overworld_refuse_unkept(ctx, ow)) { // MEND: nor does it drop one it cannot keep
-        done(ctx);
-        return false;
+    // MEND: enhanced fidelity only. A changed map (a conveyance taken, a door opened) is
+    // written, with the creature file, before the next era's map replaces it; the DOS transit
+    // dropped it.
+    if (ctx->opt.enhanced == 1) {
+        ow->unkept = 0;
+        kr_monsters_store(ctx, ow);
+        kr_overworld_store_sector(ctx, ow);
+        if (kr_overworld_refuse_unkept(ctx, ow)) { // MEND: nor does it drop one it cannot keep
+            done(ctx);
+            return false;
+        }
     }
     auto *keep = static_cast<kr_map_keep *>(std::calloc(1, sizeof(kr_map_keep)));
     if (!keep) return false;
@@ -129,8 +134,12 @@ int kr_gate_transit(kr_ctx *ctx, kr_overworld *ow) {
     if (to < 0) return 0; // the gate shows but leads nowhere
     kr_gate_cell(to, slot, &col, &row);
     if (!load_era(ctx, ow, to, col, row)) return 0;
-    // Only the map changes: the creature slots, the creature file image and the talk file stay
-    // those of the era just left.
+    // Only the map changes: the creature slots and the talk file stay those of the era just
+    // left. MEND: the creature file image no longer goes with the table. The DOS program stored
+    // the table that travelled into the file of the era left, where a load cleared the cells it
+    // named in another era's terrain; that file keeps what it held when the player left.
+    ow->monx_loaded = 0;
+    ow->monx_dirty = 0;
     ds[KR_DS_ERA] = static_cast<uint8_t>(to);
     ow->cur_era = to;
     ow->x = col;

@@ -74,7 +74,16 @@ int direction_key(kr_ctx *ctx, kr_overworld *ow, const kr_direction &d) {
     case 'F': {
         seam_str_out(ctx, d.word);
         CombatOutcome outcome{};
-        if (kr_combat_cannon(ctx, tx, ty, &outcome) == 0) seam_str_out(ctx, KR_S_MISS);
+        int shot = kr_combat_cannon(ctx, tx, ty, &outcome);
+        if (shot == 0) seam_str_out(ctx, KR_S_MISS);
+        // MEND: enhanced fidelity only. A kill by the cannon takes the creature off the map at
+        // once, as a blow's kill does; the DOS program left its tile standing until a creature
+        // moved. (A save writes the map without it in either fidelity.)
+        if (shot == 2 && ctx->opt.enhanced == 1) {
+            kr_monsters_restamp(ctx, ow);
+            ow->map_dirty = 1;
+            kr_monsters_store(ctx, ow);
+        }
         kr_cmd_done(ctx);
         break;
     }

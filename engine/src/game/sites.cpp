@@ -180,8 +180,7 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow) {
     ow->return_y = ow->y;
     kr_monsters_store(ctx, ow);
     if (ctx->opt.keep_site_state) {
-        if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
-        if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
+        kr_overworld_store_sector(ctx, ow);
     }
     if (kr_overworld_refuse_unkept(ctx, ow)) return seam_str_out(ctx, KR_S_PROMPT);
     change_site(ctx, ow, {col, row, kind, ds[KR_DS_EDGE_TILE]});
@@ -195,8 +194,7 @@ int kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
     ow->unkept = 0;
     kr_monsters_store(ctx, ow);
     if (ctx->opt.keep_site_state) {
-        if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
-        if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
+        kr_overworld_store_sector(ctx, ow);
     }
     if (kr_overworld_refuse_unkept(ctx, ow)) return -1;
     // MEND: the cell the site was entered from, kept by the record (and by an enhanced save made

@@ -118,8 +118,7 @@ bool load_landing_sector(kr_ctx *ctx, kr_overworld *ow, int era, int site) {
     uint8_t *ds = ctx->ds;
     kr_monsters_store(ctx, ow);
     ow->unkept = 0;
-    if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
-    if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
+    kr_overworld_store_sector(ctx, ow);
     if (kr_overworld_refuse_unkept(ctx, ow)) return false; // nothing unsaved is dropped
     auto *keep = static_cast<kr_map_keep *>(std::calloc(1, sizeof(kr_map_keep)));
     if (!keep) return false;
