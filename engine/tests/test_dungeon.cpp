@@ -425,6 +425,21 @@ TEST_F(Dungeon, ClimbingOutAndTheSitesStateKept) {
         << "the map is stored without its creatures; their file places them";
 }
 
+// B in a tower: the DOS command reads the cell that surface addressing names, (5, 5) naming cell
+// 325, level 1's (5, 4), and boards whatever stands there. Enhanced fidelity boards nothing in a
+// tower or dungeon, so the level kept with the site is not rewritten.
+TEST_F(Dungeon, BoardingInsideTouchesNoOtherLevel) {
+    site = SITE_TOWER;
+    cell(0, 5, 5) = 0x20;    // the ladder down, towards the entrance
+    cell(1, 5, 4) = 0x44;    // a horse's byte, two levels' addressing apart
+    Outcome original = run({"B"}, 0);
+    EXPECT_NE(original.said.find("BOARD| HORSE"), std::string::npos) << original.said;
+    Outcome enhanced = run({"B", "D"}, 0, {"--enhanced", "--keep-site-state"});
+    EXPECT_NE(enhanced.said.find("BOARD| WHAT?"), std::string::npos) << enhanced.said;
+    EXPECT_EQ(enhanced.ds[KR_DS_SITE], 0) << "out again";
+    EXPECT_EQ(kr_test::read_map(data, 3, SITE_TOWER).bytes[1 * 256 + 4 * 16 + 5], 0x44);
+}
+
 // The demonstration world's tower and dungeon, played in-process as a player would: walk to
 // the chests of each level and open them, take the ladder on to the next, down (or up) to level
 // 15 and all the way back out, stepping round the creatures that come in the way.
