@@ -303,9 +303,11 @@ TEST_F(Town, ArmourShopMenuAndItsWaysOut) {
                                     "YOUR INTEREST? 7THANKS FOR COM", "ING BY...", "CMD:"}));
     EXPECT_EQ(seven.panel(23), "GOLD=0400");
 
-    Run escape = play({"T", NORTH, "ESC", "J"});
+    Run escape = play({"T", NORTH, "ESC", "J"}, {"--enhanced"});
     EXPECT_EQ(escape.window(),
               (Rows{"YOUR INTEREST? THANKS FOR COMI", "NG BY...", "CMD: JUMP...WHEE...", "CMD:"}));
+    Run waits = play({"T", NORTH, "ESC", "J"}); // the DOS menu waits for a digit
+    EXPECT_EQ(waits.window(), menu.window());
 
     Run no = play({"T", NORTH, "2", "N"});
     EXPECT_EQ(no.window(), (Rows{"ER", "FOR YOU ONLY 0052", "HOW 'BOUT IT? OH, WELL.", "CMD:"}))

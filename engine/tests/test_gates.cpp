@@ -162,15 +162,22 @@ TEST_F(Gates, NoGateInsideASiteOrOnAPlanet) {
     EXPECT_EQ(ow.cur_era * 100 + ow.cur_site, 302);
     EXPECT_EQ(timer(), 1) << "the clock stands still inside a site";
 
+    // On Mars, whose sector number is era 3's, the DOS gate test shows era 3's gate and carries
+    // the player onto planet 2's map; enhanced fidelity has gates on Earth only.
     kr_test::write_bytes(w.data() + "/mapg30", SectorMap(GRASS).bytes);
-    w.ds(KR_DS_PLANET) = 3; // Mars, whose sector number is era 3's
-    stand(3, 32, 23, 4, 5);
-    EXPECT_STREQ(ow.map_label, "mapg");
-    ow.gates_shown = 1;
-    EXPECT_EQ(kr_gate_current_cell(&ctx, &ow, &col, &row), 0);
-    w.play({EAST});
-    EXPECT_EQ(w.ds(KR_DS_ERA), 3);
-    EXPECT_EQ(ow.x * 100 + ow.y, 3323);
+    kr_test::write_bytes(w.data() + "/mapg20", SectorMap(GRASS).bytes);
+    for (bool enhanced : {false, true}) {
+        SCOPED_TRACE(enhanced ? "enhanced" : "original");
+        ctx.opt.enhanced = enhanced ? 1 : 0;
+        w.ds(KR_DS_PLANET) = 3;
+        stand(3, 32, 23, 4, 5);
+        EXPECT_STREQ(ow.map_label, "mapg");
+        ow.gates_shown = 1;
+        EXPECT_EQ(kr_gate_current_cell(&ctx, &ow, &col, &row), enhanced ? 0 : 1);
+        w.play({EAST});
+        EXPECT_EQ(w.ds(KR_DS_ERA), enhanced ? 3 : 2);
+        EXPECT_EQ(ow.x * 100 + ow.y, enhanced ? 3323 : 4224);
+    }
 }
 
 // Only the map changes with the era: the creatures stay those of the era left, but their file
@@ -201,6 +208,12 @@ TEST_F(Gates, ClosedOrMissingFarSideKeepsThePlayer) {
     SectorMap era2(GRASS);
     era2.set(42, 24, MOUNTAIN);
     kr_test::write_map(w.data(), 2, 0, era2);
+    stand(3, 32, 23, 4, 5); // the DOS transit puts the player on the far side's mountain
+    ow.gates_shown = 1;
+    w.play({EAST});
+    EXPECT_EQ(w.ds(KR_DS_ERA), 2);
+    EXPECT_EQ(ow.x * 100 + ow.y, 4224);
+    ctx.opt.enhanced = 1;
     stand(3, 32, 23, 4, 5);
     ow.gates_shown = 1;
     w.play({EAST});

@@ -103,14 +103,15 @@ TEST_F(PlayerView, ThePanelShowsTheNumbersOfTheState) {
         uint8_t hp_high;
         Keys keys;
         int line; // of the panel
-        const char *shown;
+        const char *shown;     // in enhanced fidelity
         const char *in_state;
+        const char *dos_shown; // the DOS panel keeps the numbers of its last redraw
     };
     const Case cases[] = {
-        {"five steps", 0x08, 0x04, {EAST, "0xF2", EAST, "0xF2", EAST}, 1, "FOOD=0399", "\"food\":399"},
-        {"a pass", 0x08, 0x04, {"SP"}, 1, "FOOD=0399", "\"food\":399"},
-        {"a swamp", SWAMP, 0x04, {EAST}, 0, "H.P.=0395", "\"hp\":395"},
-        {"a force field", FORCE_FIELD, 0x15, {EAST}, 0, "H.P.=0500", "\"hp\":500"},
+        {"five steps", 0x08, 0x04, {EAST, "0xF2", EAST, "0xF2", EAST}, 1, "FOOD=0399", "\"food\":399", "FOOD=0400"},
+        {"a pass", 0x08, 0x04, {"SP"}, 1, "FOOD=0399", "\"food\":399", "FOOD=0400"},
+        {"a swamp", SWAMP, 0x04, {EAST}, 0, "H.P.=0395", "\"hp\":395", "H.P.=0400"},
+        {"a force field", FORCE_FIELD, 0x15, {EAST}, 0, "H.P.=0500", "\"hp\":500", "H.P.=1500"},
     };
     for (const Case &c : cases)
         for (bool enhanced : {false, true}) {
@@ -120,7 +121,8 @@ TEST_F(PlayerView, ThePanelShowsTheNumbersOfTheState) {
             RunResult r = play(c.keys, enhanced ? std::vector<std::string>{"--enhanced"}
                                                 : std::vector<std::string>{});
             ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(panel(r, c.line), c.shown) << c.what << " " << enhanced << "\n" << window(r);
+            EXPECT_EQ(panel(r, c.line), enhanced ? c.shown : c.dos_shown)
+                << c.what << " " << enhanced << "\n" << window(r);
             EXPECT_NE(r.out.find(c.in_state), std::string::npos) << c.what;
         }
 }
@@ -142,7 +144,7 @@ TEST_F(PlayerView, TheWorldOpensOnCleanRowsFromTheTitle) {
     rows = screen(r);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(trimmed(rows[static_cast<size_t>(i)]), "") << "row " << i;
     EXPECT_EQ(window(r), "\n\nCMD: EAST\nCMD:\n");
-    EXPECT_EQ(panel(r, 1), "FOOD=0399");
+    EXPECT_EQ(panel(r, 1), "FOOD=0400") << "the DOS panel is not redrawn after a step";
     EXPECT_NE(r.out.find("\"pos\":{\"x\":34,\"y\":23}"), std::string::npos) << r.out;
 }
 

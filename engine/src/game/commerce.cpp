@@ -178,8 +178,9 @@ int sell_from_catalogue(kr_ctx *ctx, const catalogue &c) {
     uint8_t key = 0;
     do {
         if (!wait_key(ctx, &key)) return KR_TRADE_DECLINED;
-        // MEND: Escape leaves the menu as 0 does; the DOS menu waited on for a digit.
-    } while ((key < '0' || key > '9') && key != KEY_ESCAPE);
+        // MEND: enhanced fidelity only. Escape leaves the menu as 0 does; the DOS menu waited on
+        // for a digit.
+    } while ((key < '0' || key > '9') && (key != KEY_ESCAPE || ctx->opt.enhanced != 1));
     int d = key == KEY_ESCAPE ? 0 : key - '0';
     if (key != KEY_ESCAPE) seam_char_print(ctx, key);
     if (d == 0 || d > c.highest) {

@@ -49,9 +49,11 @@ void advance_phase(uint8_t *ds) {
     ds[KR_DS_GATE_PHASE] = static_cast<uint8_t>((ds[KR_DS_GATE_PHASE] + PHASE_STEP) & 7);
 }
 
-// MEND: the era's map replaces the loaded one only when it loads and its gate cell can be
-// entered by what the player rides; otherwise the player stays where they stood, on the map they
-// stood on, and the screen says why. The DOS transit placed the player whatever the load did.
+// MEND: the era's map replaces the loaded one only when it loads, in either fidelity (a save
+// after the DOS transit named an era whose map cannot be opened, so the game could not be
+// resumed), and, in enhanced fidelity only, when its gate cell can be entered by what the player
+// rides; otherwise the player stays where they stood, on the map they stood on, and the screen
+// says why. The DOS transit placed the player whatever the load did.
 bool load_era(kr_ctx *ctx, kr_overworld *ow, int era, int col, int row) {
     // MEND: enhanced fidelity only. A changed map (a conveyance taken, a door opened) is
     // written, with the creature file, before the next era's map replaces it; the DOS transit
@@ -70,7 +72,8 @@ bool load_era(kr_ctx *ctx, kr_overworld *ow, int era, int col, int row) {
     kr_overworld_keep_map(ow, keep);
     auto sector = static_cast<uint16_t>(era & 0xFF);
     int r = kr_overworld_load_map(ctx, ow, sector);
-    bool open = r == KR_WORLD_OK && kr_mode_passable(ow, col, row, ctx->ds[KR_DS_TRANSPORT]);
+    bool open = r == KR_WORLD_OK && (ctx->opt.enhanced != 1 ||
+                                     kr_mode_passable(ow, col, row, ctx->ds[KR_DS_TRANSPORT]));
     if (!open) {
         kr_overworld_restore_map(ow, keep);
         char line[64];
@@ -118,10 +121,11 @@ void kr_gate_turn(kr_ctx *ctx, kr_overworld *ow) {
 
 int kr_gate_current_cell(kr_ctx *ctx, const kr_overworld *ow, int *col, int *row) {
     const uint8_t *ds = ctx->ds;
-    // MEND: the gates stand on Earth only. The DOS test looked at the era byte alone, which on a
-    // planet holds the planet's number, so planets 1 to 4 showed Earth's gates on their own
-    // ground and carried the player onto another planet's map.
-    if (!ow->gates_shown || ds[KR_DS_SITE] != 0 || ds[KR_DS_PLANET] != 0) return 0;
+    // MEND: enhanced fidelity only. The gates stand on Earth only. The DOS test looked at the era
+    // byte alone, which on a planet holds the planet's number, so planets 1 to 4 showed Earth's
+    // gates on their own ground and carried the player onto another planet's map.
+    if (!ow->gates_shown || ds[KR_DS_SITE] != 0) return 0;
+    if (ctx->opt.enhanced == 1 && ds[KR_DS_PLANET] != 0) return 0;
     return kr_gate_cell(ds[KR_DS_ERA], kr_gate_slot(ds[KR_DS_GATE_PHASE]), col, row);
 }
 

@@ -184,7 +184,12 @@ int kr_overworld_init_state(kr_ctx *ctx, kr_overworld *ow) {
     ow->edge = ow->cur_site == 0 ? 255 : 4;
     if (open_and_resume(ctx, ow) != 0) return -1;
     resume_extra(ctx, ow);
-    if (ds[KR_DS_ROCKET_PARKED] && ds[KR_DS_PLANET])
+    // MEND: an enhanced save made in the parked rocket resumes in it: the rocket is not stamped
+    // a second time under the player (X was refused there, and the planet kept a rocket after
+    // the launch).
+    bool aboard = ds[KR_DS_TRANSPORT] == KR_RIDE_ROCKET && ds[KR_DS_ROCKET_XY] == ow->x &&
+                  ds[KR_DS_ROCKET_XY + 1] == ow->y;
+    if (ds[KR_DS_ROCKET_PARKED] && ds[KR_DS_PLANET] && !aboard)
         kr_overworld_set_cell(ow, ds[KR_DS_ROCKET_XY], ds[KR_DS_ROCKET_XY + 1], ROCKET);
     if (kr_site_is_dungeon(ctx)) kr_dungeon_enter(ctx, ow);
     return 0;
