@@ -127,6 +127,35 @@ TEST_F(PlayerView, ThePanelShowsTheNumbersOfTheState) {
         }
 }
 
+// A death on a swamp at 3 hit points. Original fidelity plays on with the zeroed character, whom
+// Q saves as the DOS program did; enhanced fidelity ends the game there (a key leads back to the
+// title, here the end of the run) and the save on disk stays the last one made alive.
+TEST_F(PlayerView, DeathEndsAnEnhancedGameAndKeepsTheLastSave) {
+    surface(SectorMap().set(34, 23, SWAMP));
+    ctx.ds[KR_DS_HP] = 0;
+    ctx.ds[KR_DS_HP + 1] = 3;
+    for (bool enhanced : {false, true}) {
+        SCOPED_TRACE(enhanced ? "enhanced" : "original");
+        save_character();
+        std::string alive = kr_test::read_file(saves + "/PLAYER");
+        Keys keys = {EAST, "Q", "Q", "0xF2"};
+        RunResult r = play(keys, {"--fidelity", enhanced ? "enhanced" : "original"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(window(r).find("ROWAN IS DEAD!"), std::string::npos) << window(r);
+        std::string stored = kr_test::read_file(saves + "/PLAYER");
+        if (enhanced) {
+            EXPECT_NE(window(r).find("[engine] THE GAME IS OVER."), std::string::npos) << window(r);
+            EXPECT_EQ(stored, alive) << "nothing saved after the death";
+            EXPECT_NE(r.out.find("\"pos\":{\"x\":34,\"y\":23}"), std::string::npos)
+                << "no step after the game ended";
+        } else {
+            EXPECT_EQ(window(r).find("THE GAME IS OVER"), std::string::npos);
+            EXPECT_EQ(stored[KR_DS_HP + 1 - KR_DS_PLAYER_RECORD], 0) << "the DOS Q saves the dead";
+            EXPECT_NE(stored, alive);
+        }
+    }
+}
+
 // The overworld starts on clean text rows, after the form of a new character and after the
 // title's play entry, which plays headless as it does in the window.
 TEST_F(PlayerView, TheWorldOpensOnCleanRowsFromTheTitle) {
