@@ -425,6 +425,21 @@ TEST_F(Dungeon, ClimbingOutAndTheSitesStateKept) {
         << "the map is stored without its creatures; their file places them";
 }
 
+// PASS in a tower is the dungeon's creature turn: a creature on level 15 beside the player's
+// column and row never strikes a player on level 0, however long the player waits.
+TEST_F(Dungeon, PassingKeepsTheCreaturesToTheirLevels) {
+    site = SITE_TOWER;
+    cell(0, 5, 5) = 0x20;
+    for (int s = 1; s <= 31; ++s) slot(s, 5, 4, 100, 0x30, 15); // all beside (5, 5), on level 15
+    for (const char *fidelity : {"original", "enhanced"}) {
+        SCOPED_TRACE(fidelity);
+        Outcome o = run(Keys(12, "SP"), 0, {"--fidelity", fidelity});
+        EXPECT_EQ(kr_test::count_of(o.said, "PASS|CMD: "), 12) << o.said;
+        EXPECT_EQ(o.ds[KR_DS_HP] * 256 + o.ds[KR_DS_HP + 1], 0x0400) << o.r.out.substr(o.r.out.find("\"hp\""), 200);
+        EXPECT_EQ(o.slot_xy(1), 504) << "still on its own cell";
+    }
+}
+
 // B in a tower: the DOS command reads the cell that surface addressing names, (5, 5) naming cell
 // 325, level 1's (5, 4), and boards whatever stands there. Enhanced fidelity boards nothing in a
 // tower or dungeon, so the level kept with the site is not rewritten.
