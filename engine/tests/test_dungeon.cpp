@@ -440,6 +440,47 @@ TEST_F(Dungeon, PassingKeepsTheCreaturesToTheirLevels) {
     }
 }
 
+// A game saved on level 1 of a tower, facing north with a torch lit, resumes there in enhanced
+// fidelity, and a DS checkpoint resumes as it was taken; the DOS resume put every player on
+// level 0, dark, facing east, in whatever that level holds at the column and row.
+TEST_F(Dungeon, ResumingInsideKeepsTheLevelTheTorchAndTheFacing) {
+    site = SITE_TOWER;
+    cell(0, 5, 5) = 0x10; // the ladder up, away from the entrance
+    cell(1, 5, 5) = 0x20;
+    player.ds[KR_DS_TORCHES] = 0x02;
+    Outcome o = run({"I", "K", LEFT, "Q"}, 0, {"--enhanced"});
+    ASSERT_NE(o.said.find("TO LEVEL 01"), std::string::npos) << o.said;
+    const int level = o.ds[KR_DS_FLOOR], light = o.ds[KR_DS_LIGHT], facing = o.facing();
+    ASSERT_EQ(level, 1);
+    ASSERT_GT(light, 0) << o.said;
+    ASSERT_NE(facing, 10) << "turned away from the east";
+    auto resume = [&](std::vector<std::string> extra) {
+        write_file(dir.file("none"), "");
+        std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map", "--data-dir",
+                                         data, "--save-dir", saves, "--script", dir.file("none"),
+                                         "--dump-ds", dir.file("ds2")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        kr_test::RunResult r = kr_test::run_kr(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Outcome back;
+        std::string hex = read_file(dir.file("ds2"));
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            back.ds.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        back.ds.resize(640);
+        return back;
+    };
+    Outcome saved = resume({"--enhanced"});
+    EXPECT_EQ(saved.ds[KR_DS_SITE], SITE_TOWER);
+    EXPECT_EQ(saved.ds[KR_DS_FLOOR], level);
+    EXPECT_EQ(saved.facing(), facing);
+    EXPECT_GT(saved.ds[KR_DS_LIGHT], 0) << "the torch burns on";
+    EXPECT_EQ(saved.pos(), o.pos());
+    Outcome checkpoint = resume({"--enhanced", "--load-ds", dir.file("ds")});
+    EXPECT_EQ(checkpoint.ds[KR_DS_FLOOR], level);
+    EXPECT_EQ(checkpoint.ds[KR_DS_LIGHT], light);
+    EXPECT_EQ(checkpoint.facing(), facing);
+}
+
 // B in a tower: the DOS command reads the cell that surface addressing names, (5, 5) naming cell
 // 325, level 1's (5, 4), and boards whatever stands there. Enhanced fidelity boards nothing in a
 // tower or dungeon, so the level kept with the site is not rewritten.

@@ -25,9 +25,10 @@ void carriage_return_prompt(kr_ctx *ctx) {
 }
 
 // MEND: what the DOS record cannot hold of an enhanced-fidelity save, which may be made riding
-// or inside a site: the conveyance (every open puts the player on foot) and the cell the site
-// was entered from (player_xy then holds the position inside it). Null when there is nothing
-// to keep, so such a save writes the same file as one of original fidelity.
+// or inside a site: the conveyance (every open puts the player on foot), the cell the site
+// was entered from (player_xy then holds the position inside it), and in a tower or dungeon the
+// level, the torch and the facing. Null when there is nothing to keep, so such a save writes
+// the same file as one of original fidelity.
 const kr_save_extra *extra_for(const kr_ctx *ctx, const kr_overworld *ow, kr_save_extra *extra) {
     if (ctx->opt.enhanced != 1) return nullptr;
     uint8_t ride = ctx->ds[KR_DS_TRANSPORT];
@@ -40,7 +41,16 @@ const kr_save_extra *extra_for(const kr_ctx *ctx, const kr_overworld *ow, kr_sav
         extra->return_x = static_cast<uint8_t>(ow->return_x & 63);
         extra->return_y = static_cast<uint8_t>(ow->return_y & 63);
     }
-    return riding || extra->has_return ? extra : nullptr;
+    if (ow->cur_site == 4 || ow->cur_site == 5) {
+        const uint8_t *ds = ctx->ds;
+        extra->has_dungeon = 1;
+        extra->floor = static_cast<uint8_t>(ds[KR_DS_FLOOR] & 15);
+        extra->light = ds[KR_DS_LIGHT];
+        extra->facing_x = static_cast<int8_t>(ds[KR_DS_DUNGEON_FACING]);
+        extra->facing_y = static_cast<int8_t>(ds[KR_DS_DUNGEON_FACING + 1]);
+        if ((extra->facing_x == 0) == (extra->facing_y == 0)) extra->facing_x = 1, extra->facing_y = 0;
+    }
+    return riding || extra->has_return || extra->has_dungeon ? extra : nullptr;
 }
 
 // --- Buffers held after a failed store --------------------------------------------------------

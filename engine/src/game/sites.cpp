@@ -129,6 +129,14 @@ void reload_or_stay(kr_ctx *ctx, kr_overworld *ow, const site_position &back) {
 
 } // namespace
 
+void kr_overworld_load_strokes(kr_ctx *ctx, kr_overworld *ow) {
+    if (ow->strokes_loaded) return;
+    int s = kr_world_load_strokes(ctx, ow);
+    if (s != KR_WORLD_OK)
+        std::fprintf(stderr, "site: no `monsters` stroke table (%s) — sprites off\n",
+                     kr_world_result_text(s));
+}
+
 int site_reload(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     uint16_t sector = sector_of(ow->cur_era, ow->cur_site);
@@ -145,12 +153,7 @@ int site_reload(kr_ctx *ctx, kr_overworld *ow) {
     ow->edge = ow->cur_site != 0 ? 4 : 255;
     ds[KR_DS_EDGE_TILE] = ow->edge;
     if (kr_site_is_dungeon(ctx)) {
-        if (!ow->strokes_loaded) {
-            int s = kr_world_load_strokes(ctx, ow);
-            if (s != KR_WORLD_OK)
-                std::fprintf(stderr, "site: no `monsters` stroke table (%s) — sprites off\n",
-                             kr_world_result_text(s));
-        }
+        kr_overworld_load_strokes(ctx, ow);
         kr_dungeon_enter(ctx, ow);
     }
     kr_status_draw(ctx);
