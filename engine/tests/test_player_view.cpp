@@ -168,12 +168,14 @@ TEST_F(PlayerView, TheWorldOpensOnCleanRowsFromTheTitle) {
     EXPECT_EQ(panel(r, 0), "H.P.=0400");
 
     save_character();
-    r = run(PAST_INTRO + Keys{"P", EAST}, {"--dump-state"});
+    r = run(PAST_INTRO + Keys{"P", EAST}, {"--enhanced", "--dump-state"});
     ASSERT_EQ(r.status, 0) << r.err;
     rows = screen(r);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(trimmed(rows[static_cast<size_t>(i)]), "") << "row " << i;
     EXPECT_EQ(window(r), "\n\nCMD: EAST\nCMD:\n");
-    EXPECT_EQ(panel(r, 1), "FOOD=0400") << "the DOS panel is not redrawn after a step";
+    EXPECT_EQ(panel(r, 1), "FOOD=0399");
+    r = run(PAST_INTRO + Keys{"P", EAST}, {"--dump-state"});
+    EXPECT_NE(window(r), "\n\nCMD: EAST\nCMD:\n") << "the DOS rows keep the title's text";
     EXPECT_NE(r.out.find("\"pos\":{\"x\":34,\"y\":23}"), std::string::npos) << r.out;
 }
 

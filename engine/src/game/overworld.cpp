@@ -96,9 +96,9 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
     const char *suffix = "";
     int count = kr_overworld_load_creatures(ctx, ow, sector, &suffix);
     ctx->unstamped_at_load = kr_monsters_unstamped_cells(ctx, ow);
-    // MEND: the overworld starts from a clean text screen; the rows under the map held what the
-    // title or the character form had left on them.
-    seam_clear_screen(ctx);
+    // MEND: enhanced fidelity only. The overworld starts from a clean text screen; the DOS rows
+    // under the map held what the title or the character form had left on them.
+    if (ctx->opt.enhanced == 1) seam_clear_screen(ctx);
     kr_status_draw(ctx);
     seam_goto(ctx, 0, 23);
     seam_str_out(ctx, KR_S_PROMPT);
