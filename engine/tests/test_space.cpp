@@ -161,6 +161,22 @@ TEST_F(Space, LaunchFromEarthCommitsThenLandsInEra4) {
     EXPECT_TRUE(rolls().empty()) << "nothing in space draws but the hyperwarp";
 }
 
+// A key that is no rocket command: the DOS loop prints its prompt again before the next key;
+// enhanced fidelity leaves the prompt standing.
+TEST_F(Space, TheRocketsPromptAfterAKeyThatIsNoCommand) {
+    for (bool enhanced : {false, true}) {
+        earth(3, 33, 23);
+        kr_test::write_map(data, 4, 0, SectorMap(GRASS));
+        character(3, 33, 23, 0x09);
+        auto r = play({"B", "L", "Z", "L", "SP"}, {"--fidelity", enhanced ? "enhanced" : "original"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(said().find(enhanced ? "HYPERWARP ENGAGED!|CMD: |LANDING REQUESTED!"
+                                       : "HYPERWARP ENGAGED!|CMD: |CMD: |LANDING REQUESTED!"),
+                  std::string::npos)
+            << said();
+    }
+}
+
 // On course to Mars (6, 2, 3) from the third age: three draws through the random seam, the
 // orbit, the descent over Mars's own map to the landing cell where the key came (0x88 counts as
 // landing ground), the rocket parked there. The save that follows (enhanced mode) stores Mars's sector, and the
