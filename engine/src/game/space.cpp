@@ -210,7 +210,11 @@ landing land(kr_ctx *ctx, kr_overworld *ow) {
         }
         uint8_t key[2] = {0, 0};
         if (seam_key_poll(ctx, key)) break;
-        if (ended(ctx)) return landing::ended;
+        if (ended(ctx)) {
+            if (!ctx->window_closed || !orbit_closed(ctx)) return landing::ended;
+            say(ctx, KR_S_PRESS_ANY_KEY); // N: the descent goes on
+            continue;
+        }
         if (!ctx->opt.headless) seam_wait_ms(ctx, DESCENT_MS);
     }
     if (!kr_space_dive_survives(ow->map[ow->y * 64 + ow->x])) {
