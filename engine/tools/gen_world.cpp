@@ -10,9 +10,10 @@
 
 namespace {
 
-// The usage text, also printed by --help and made into the manual page kr-worldgen(1).
+// What the program does (the first line of --help) and its usage text; both make the manual
+// page kr-worldgen(1).
+const char WHAT[] = "kr-worldgen - builds a world's sector files from its text sources\n";
 const char USAGE[] =
-    "kr-worldgen - builds a world's sector files from its text sources\n"
     "usage: kr-worldgen SOURCE_DIR OUT_DIR\n"
     "  SOURCE_DIR  the text sources: the maps, creature and talk files, the stroke table and the\n"
     "              pictures (the demonstration world's are in engine/assets/world)\n"
@@ -26,6 +27,7 @@ const char USAGE[] =
 
 int main(int argc, char **argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(WHAT, stdout);
         std::fputs(USAGE, stdout);
         return 0;
     }

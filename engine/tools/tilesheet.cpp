@@ -20,9 +20,10 @@ namespace {
 constexpr int GRID = 8, SIDE = 16, SHEET = GRID * SIDE + GRID - 1; // 135 pixels
 constexpr uint8_t GAP_RGB[3] = {0x80, 0x80, 0x80};
 
-// The usage text, also printed by --help and made into the manual page kr-tilesheet(1).
+// What the program does (the first line of --help) and its usage text; both make the manual
+// page kr-tilesheet(1).
+const char WHAT[] = "kr-tilesheet - writes a set of 64 tiles as one contact sheet of 8 by 8 tiles\n";
 const char USAGE[] =
-    "kr-tilesheet - writes a set of 64 tiles as one contact sheet of 8 by 8 tiles\n"
     "usage: kr-tilesheet [--scale N] OUT.ppm|OUT.png SOURCE\n"
     "  SOURCE: cleanroom       the engine's own substitute tiles\n"
     "          cache FILE      a tile cache (tiles.krtl)\n"
@@ -131,6 +132,7 @@ int write_sheet(const sheet_source &src, const char *path, int scale) {
 
 int main(int argc, char **argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(WHAT, stdout);
         std::fputs(USAGE, stdout);
         return 0;
     }
