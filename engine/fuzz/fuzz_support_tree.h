@@ -35,6 +35,9 @@ inline int lay_tree(const std::string &dir, const uint8_t *data, size_t size, si
         const uint8_t *body = slash < len ? e + slash + 1 : e + len;
         size_t body_len = static_cast<size_t>(e + len - body);
         std::string path = dir + "/" + name;
+        // A name given twice is made anew: writing a file through an earlier pipe or a link to
+        // one would wait for a reader for ever.
+        std::filesystem::remove_all(path, ec);
         switch (kind) {
         case 'd': std::filesystem::create_directory(path, ec); break;
         case 'l': {
