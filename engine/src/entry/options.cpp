@@ -183,6 +183,8 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
             ctx->opt.replay_digest = value[0] - '0';
         }
         else if (takes("--step-log")) o->step_log_path = value;
+        else if (takes("--record-keys")) o->record.keys_path = value;
+        else if (takes("--record-bundle")) o->record.bundle_path = value;
         else if (takes("--rng-sequence")) o->rng_sequence = read_signed(value);
         else if (takes("--rng-state")) {
             if (parse_rng_state(value, o->rng_bytes) != 0) return 2;

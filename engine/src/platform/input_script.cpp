@@ -11,6 +11,13 @@ namespace {
 
 kr_key_script *script_of(kr_ctx *ctx) { return static_cast<kr_key_script *>(ctx->input_state); }
 
+// A recorded CLOSE: the input ends as the window's does when it is closed.
+int closed(kr_ctx *ctx) {
+    ctx->quit = 1;
+    ctx->window_closed = 1;
+    return -1;
+}
+
 int script_init(kr_ctx *ctx) {
     FILE *in = ctx->opt.script_path ? std::fopen(ctx->opt.script_path, "r") : nullptr;
     if (!in) {
@@ -48,7 +55,7 @@ int script_poll(kr_ctx *ctx, uint8_t key[2]) {
     if (!s || s->next >= s->count) return -1;
     const uint8_t *e = s->entries[s->next++];
     ctx->script_pos = static_cast<int32_t>(s->next);
-    if (e[0] == KR_SCRIPT_WAIT) return 0;
+    if (e[0] == KR_SCRIPT_WAIT) return e[1] == KR_SCRIPT_CLOSE_MARK ? closed(ctx) : 0;
     key[0] = e[0];
     key[1] = 0;
     return 1;
@@ -58,6 +65,7 @@ int script_wait(kr_ctx *ctx, uint8_t key[2]) {
     kr_key_script *s = script_of(ctx);
     while (s && s->next < s->count) {
         const uint8_t *e = s->entries[s->next++];
+        if (e[0] == KR_SCRIPT_WAIT && e[1] == KR_SCRIPT_CLOSE_MARK) return closed(ctx);
         if (e[0] == KR_SCRIPT_WAIT) continue;
         key[0] = e[0];
         key[1] = 0;

@@ -25,7 +25,8 @@ int hex_digit(char c) {
     return -1;
 }
 
-bool append(kr_key_script *s, uint8_t code) {
+bool append(kr_key_script *s, uint8_t code, uint8_t mark = 0) {
+    if (s->count >= KR_SCRIPT_MAX_ENTRIES) return false;
     if (s->count == s->capacity) {
         size_t cap = s->capacity ? s->capacity * 2 : 64;
         void *grown = std::realloc(s->entries, cap * sizeof s->entries[0]);
@@ -34,15 +35,28 @@ bool append(kr_key_script *s, uint8_t code) {
         s->capacity = cap;
     }
     s->entries[s->count][0] = code;
-    s->entries[s->count][1] = 0;
+    s->entries[s->count][1] = mark;
     s->count++;
     return true;
 }
 
 } // namespace
 
+size_t kr_key_token_repeat(const char *token) {
+    if (std::strncmp(token, "WAIT*", 5) != 0) return 1;
+    size_t n = 0;
+    const char *p = token + 5;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + static_cast<size_t>(*p - '0');
+        if (n > KR_SCRIPT_MAX_ENTRIES) return 0;
+    }
+    return *p || p == token + 5 ? 0 : n;
+}
+
 int kr_key_token_code(const char *token) {
     if (std::strcmp(token, "WAIT") == 0) return KR_SCRIPT_WAIT;
+    if (std::strcmp(token, "CLOSE") == 0) return KR_SCRIPT_CLOSE;
+    if (std::strncmp(token, "WAIT*", 5) == 0) return kr_key_token_repeat(token) ? KR_SCRIPT_WAIT : -1;
     for (const named_key &k : KEY_NAMES)
         if (strcasecmp(token, k.name) == 0) return k.code;
     if (token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
@@ -75,7 +89,16 @@ int kr_key_script_parse(kr_key_script *s, FILE *in, const char *path, FILE *err)
             kr_key_script_free(s);
             return -1;
         }
-        if (!append(s, static_cast<uint8_t>(code))) {
+        bool close = code == KR_SCRIPT_CLOSE;
+        size_t repeat = kr_key_token_repeat(tok);
+        bool room = s->count + repeat <= KR_SCRIPT_MAX_ENTRIES;
+        for (size_t i = 0; room && i < repeat; ++i)
+            room = append(s, close ? KR_SCRIPT_WAIT : static_cast<uint8_t>(code),
+                          close ? KR_SCRIPT_CLOSE_MARK : 0);
+        if (!room) {
+            if (err && s->count + repeat > KR_SCRIPT_MAX_ENTRIES)
+                std::fprintf(err, "kr: %s:%zu: the script holds more than %zu entries\n",
+                             path ? path : "(null)", s->count + 1, KR_SCRIPT_MAX_ENTRIES);
             kr_key_script_free(s);
             return -1;
         }

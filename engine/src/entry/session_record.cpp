@@ -1,0 +1,289 @@
+#include "entry/session_record.h"
+
+#include <cstring>
+
+#include "entry/options.h"
+#include "files/fs.h"
+#include "files/out_file.h"
+#include "machine/ctx.h"
+#include "machine/recording.h"
+#include "machine/sha256.h"
+#include "machine/steplog.h"
+#include "platform/buildinfo.h"
+
+namespace {
+
+constexpr long long MAX_DIGESTED = 256ll << 20; // an input file larger than this is not listed
+
+struct carried_word {
+    const char *name;
+    bool takes_value;
+};
+
+// What shapes a run and names no file: what a recording carries, as a kr-verify bundle does
+// (with --fidelity, which a bundle leaves to its --enhanced).
+constexpr carried_word CARRIED[] = {
+    {"--enhanced", false}, {"--keep-site-state", false}, {"--cleanroom", false}, {"--play-map", false},
+    {"--selftest", false}, {"--dev", false},             {"--ega", false},       {"--seed", true},
+    {"--rng-state", true}, {"--auto-pass-polls", true},  {"--ega-theme", true},  {"--fidelity", true},
+};
+
+const carried_word *carried(const char *word) {
+    for (const carried_word &c : CARRIED)
+        if (std::strcmp(word, c.name) == 0) return &c;
+    return nullptr;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void append_json_string(std::string *out, const char *s, size_t n) {
+    static const char HEX[] = "0123456789ABCDEF";
+    *out += '"';
+    for (size_t i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            *out += '\\';
+            *out += static_cast<char>(c);
+        } else if (c < 0x20 || c > 0x7E) {
+            *out += "\\u00";
+            *out += HEX[c >> 4];
+            *out += HEX[c & 15];
+        } else {
+            *out += static_cast<char>(c);
+        }
+    }
+    *out += '"';
+}
+
+// The options of this run that a replay needs, as command-line words; the key script's form
+// also names original fidelity, so a settings file cannot change it on replay.
+std::string run_options(const kr_ctx *ctx, const kr_entry_opts &o, bool for_script) {
+    const kr_options &opt = ctx->opt;
+    std::string w = "--seed " + std::to_string(opt.seed);
+    if (opt.enhanced) w += " --enhanced";
+    else if (for_script) w += " --fidelity original";
+    if (opt.keep_site_state) w += " --keep-site-state";
+    if (opt.cleanroom) w += " --cleanroom";
+    if (opt.play_map) w += " --play-map";
+    if (opt.selftest) w += " --selftest";
+    if (opt.dev) w += " --dev";
+    if (opt.ega) w += " --ega";
+    if (opt.ega_theme && opt.ega_theme[0]) w += std::string(" --ega-theme ") + opt.ega_theme;
+    if (opt.auto_pass_polls) w += " --auto-pass-polls " + std::to_string(opt.auto_pass_polls);
+    if (o.rng_given) {
+        char hex[16];
+        for (int i = 0; i < 6; ++i) std::snprintf(hex + 2 * i, 3, "%02x", o.rng_bytes[i]);
+        w += std::string(" --rng-state ") + hex;
+    }
+    return w;
+}
+
+// The bundle's options line from the same words.
+std::string options_line(const std::string &words) {
+    std::string line = "{\"options\":[";
+    bool first = true;
+    for (size_t i = 0; i < words.size();) {
+        size_t end = words.find(' ', i);
+        if (end == std::string::npos) end = words.size();
+        if (!first) line += ',';
+        first = false;
+        append_json_string(&line, words.data() + i, end - i);
+        i = end + 1;
+    }
+    return line + "]}\n";
+}
+
+struct digest_walk {
+    const char *dir;
+    const char *prefix; // "data/" or "save/"
+    std::string *lines;
+};
+
+// One file line per regular file of the folder, its digest taken now.
+int digest_one(void *arg, const char *name) {
+    auto *w = static_cast<digest_walk *>(arg);
+    std::string path = std::string(w->dir) + "/" + name;
+    kr_fs_status st = kr_fs_stat(path.c_str());
+    if (st.kind != KR_FS_REGULAR || st.size > MAX_DIGESTED) return 0;
+    FILE *f = kr_fs_open_read(path.c_str());
+    if (!f) return 0;
+    kr_sha256 s;
+    kr_sha256_init(&s);
+    char buf[65536];
+    long long size = 0;
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && size <= MAX_DIGESTED) {
+        kr_sha256_update(&s, buf, n);
+        size += static_cast<long long>(n);
+    }
+    bool ok = !std::ferror(f) && size <= MAX_DIGESTED;
+    std::fclose(f);
+    if (!ok) return 0;
+    uint8_t digest[32];
+    char hex[65];
+    kr_sha256_final(&s, digest);
+    kr_hex_digest(digest, hex);
+    std::string line = "{\"file\":";
+    std::string file = std::string(w->prefix) + name;
+    append_json_string(&line, file.data(), file.size());
+    *w->lines += line + ",\"size\":" + std::to_string(size) + ",\"sha256\":\"" + hex + "\"}\n";
+    return 0;
+}
+
+bool copy_into(FILE *out, const std::string &path) {
+    FILE *in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    char buf[65536];
+    size_t n;
+    bool ok = true;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n;
+    if (std::ferror(in)) ok = false;
+    std::fclose(in);
+    return ok;
+}
+
+// The key script as the bundle's script lines, one line of it at a time.
+bool script_lines(FILE *out, const std::string &path) {
+    FILE *in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    char piece[4097];
+    bool ok = true;
+    while (ok && std::fgets(piece, sizeof piece, in)) {
+        std::string line = "{\"script\":";
+        append_json_string(&line, piece, std::strlen(piece));
+        line += "}\n";
+        ok = std::fwrite(line.data(), 1, line.size(), out) == line.size();
+    }
+    if (std::ferror(in)) ok = false;
+    std::fclose(in);
+    return ok;
+}
+
+bool write_bundle(kr_session_record *r, int status) {
+    kr_out_file out;
+    if (kr_out_open(&out, r->bundle_path) != 0) return false;
+    char build[192];
+    kr_build_info(build, sizeof build);
+    std::string head = "{\"bundle\":\"kr-verify\",\"version\":1,\"recorded_by\":";
+    append_json_string(&head, build, std::strlen(build));
+    head += "}\n" + options_line(r->options) + r->files;
+    bool ok = std::fwrite(head.data(), 1, head.size(), out.stream) == head.size() &&
+              script_lines(out.stream, r->keys_file) && copy_into(out.stream, r->steps_file) &&
+              std::fprintf(out.stream, "{\"exit\":%d}\n", status) > 0;
+    if (!ok) {
+        kr_out_abandon(&out);
+        return false;
+    }
+    return kr_out_commit(&out) == 0;
+}
+
+} // namespace
+
+bool kr_recording_header(const char *path, char *line, size_t size, std::vector<char *> *words,
+                         const char **refused) {
+    words->clear();
+    *refused = nullptr;
+    FILE *in = path ? kr_fs_open_read(path) : nullptr;
+    if (!in) return false;
+    bool got = std::fgets(line, static_cast<int>(size), in) != nullptr;
+    std::fclose(in);
+    size_t mark = std::strlen(KR_RECORDING_MARK);
+    if (!got || std::strncmp(line, KR_RECORDING_MARK, mark) != 0 || !is_blank(line[mark])) return false;
+    for (char *p = line + mark; *p;) {
+        while (*p && is_blank(*p)) *p++ = 0;
+        if (!*p) break;
+        words->push_back(p);
+        while (*p && !is_blank(*p)) ++p;
+    }
+    for (size_t i = 0; i < words->size(); ++i) {
+        const carried_word *c = carried((*words)[i]);
+        if (!c) {
+            *refused = (*words)[i];
+            return true;
+        }
+        if (c->takes_value) ++i;
+    }
+    return true;
+}
+
+int kr_session_record_check(const kr_ctx *ctx, const kr_entry_opts &o) {
+    const kr_session_record &r = o.record;
+    if (!r.keys_path && !r.bundle_path) return KR_PARSE_CONTINUE;
+    const char *option = r.keys_path ? "--record-keys" : "--record-bundle";
+    if (kr_polls_once(ctx->opt)) {
+        std::fprintf(stderr, "kr: %s records a played session; a headless run of a written key "
+                             "script is recorded by kr-verify record\n", option);
+        return 2;
+    }
+    if (ctx->opt.load_ds) {
+        std::fprintf(stderr, "kr: %s cannot record a run resumed with --load-ds; record the "
+                             "session that saved it instead\n", option);
+        return 2;
+    }
+    if (r.bundle_path && o.step_log_path) {
+        std::fprintf(stderr, "kr: --record-bundle writes its own step log; leave out --step-log\n");
+        return 2;
+    }
+    if (r.keys_path && r.bundle_path && std::strcmp(r.keys_path, r.bundle_path) == 0) {
+        std::fprintf(stderr, "kr: --record-keys and --record-bundle name the same file\n");
+        return 2;
+    }
+    return KR_PARSE_CONTINUE;
+}
+
+int kr_session_record_begin(kr_ctx *ctx, const kr_entry_opts &o, kr_session_record *r) {
+    if (!r->keys_path && !r->bundle_path) return 0;
+    if (r->bundle_path) {
+        r->options = run_options(ctx, o, false);
+        const char *data = ctx->opt.data_dir && ctx->opt.data_dir[0] ? ctx->opt.data_dir : ".";
+        const char *save = ctx->opt.save_dir && ctx->opt.save_dir[0] ? ctx->opt.save_dir : "saves";
+        digest_walk dw = {data, "data/", &r->files};
+        kr_fs_list(data, digest_one, &dw);
+        dw = {save, "save/", &r->files};
+        kr_fs_list(save, digest_one, &dw);
+        r->steps_file = std::string(r->bundle_path) + ".steps.krtmp";
+        r->steps = std::fopen(r->steps_file.c_str(), "wb");
+        if (!r->steps || kr_steplog_begin_replayed(ctx, r->steps) != 0) {
+            std::fprintf(stderr, "kr: cannot write --record-bundle file '%s'\n", r->bundle_path);
+            return 2;
+        }
+    }
+    r->keys_file = r->keys_path ? r->keys_path : std::string(r->bundle_path) + ".keys.krtmp";
+    r->keys = std::fopen(r->keys_file.c_str(), "w"); // written as it goes: a kill leaves it
+    char build[192];
+    kr_build_info(build, sizeof build);
+    std::string comment = std::string("played with ") + build +
+                          "; replay: kr --headless --script FILE, with the same --data-dir and "
+                          "--save-dir as they were (docs/verify.md)";
+    if (!r->keys || kr_recording_begin(ctx, r->keys, run_options(ctx, o, true).c_str(), comment.c_str()) != 0) {
+        std::fprintf(stderr, "kr: cannot write --record-keys file '%s'\n", r->keys_file.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+void kr_session_record_keys_end(kr_ctx *ctx, kr_session_record *r) {
+    if (!r->keys) return;
+    if (kr_recording_end(ctx) != 0) r->keys_failed = 1;
+    if (std::fclose(r->keys) != 0) r->keys_failed = 1;
+    r->keys = nullptr;
+}
+
+int kr_session_record_finish(kr_session_record *r, int status) {
+    int worst = status;
+    if (r->keys_failed) {
+        std::fprintf(stderr, "kr: cannot write --record-keys file '%s'\n", r->keys_file.c_str());
+        if (worst == 0) worst = 1;
+    }
+    if (r->bundle_path && r->steps) {
+        bool steps_ok = std::fclose(r->steps) == 0;
+        r->steps = nullptr;
+        if (!steps_ok || r->keys_failed || !write_bundle(r, status)) {
+            std::fprintf(stderr, "kr: cannot write --record-bundle file '%s'\n", r->bundle_path);
+            if (worst == 0) worst = 1;
+        }
+        std::remove(r->steps_file.c_str());
+        if (!r->keys_path) std::remove(r->keys_file.c_str());
+    }
+    return worst;
+}
