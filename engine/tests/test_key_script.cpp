@@ -48,6 +48,9 @@ TEST(KeyScript, TokensBecomeKeyCodes) {
         {"WAIT\n0xFF\n", {KR_SCRIPT_WAIT, KR_SCRIPT_WAIT}},
         {"x\nEOF\ny\n", {'x'}},
         {"Q\r\n#\n\t0\n", {'Q', '0'}},
+        // A recorded session's runs of idle polls and the window's close.
+        {"WAIT*3\nx\nWAIT*1\n", {KR_SCRIPT_WAIT, KR_SCRIPT_WAIT, KR_SCRIPT_WAIT, 'x', KR_SCRIPT_WAIT}},
+        {"CLOSE\n", {KR_SCRIPT_WAIT}},
     };
     for (const auto &c : cases) {
         Parsed p = parse(c.text);
@@ -66,6 +69,12 @@ TEST(KeyScript, UnknownTokenNamesItsEntryPosition) {
         {"x\nWAIT\n\n# c\ny\nAB\n", "kr: keys.txt:4: unknown key token 'AB'\n"},
         {"eof\n", "kr: keys.txt:1: unknown key token 'eof'\n"},
         {"wait\n", "kr: keys.txt:1: unknown key token 'wait'\n"},
+        {"WAIT*\n", "kr: keys.txt:1: unknown key token 'WAIT*'\n"},
+        {"x\nWAIT*2x\n", "kr: keys.txt:2: unknown key token 'WAIT*2x'\n"},
+        {"WAIT*99999999999999999999\n", "kr: keys.txt:1: unknown key token 'WAIT*99999999999999999999'\n"},
+        {"close\n", "kr: keys.txt:1: unknown key token 'close'\n"},
+        // Runs that together pass the bound of entries are refused, not allocated.
+        {"WAIT*16777216\nx\n", "kr: keys.txt:16777217: the script holds more than 16777216 entries\n"},
     };
     for (const auto &c : cases) {
         Parsed p = parse(c.text);
@@ -129,6 +138,21 @@ TEST_F(ScriptInput, PollSeesWaitsAndWaitSkipsThem) {
     EXPECT_EQ(kr_input_script.wait(&ctx, key), 0);
     EXPECT_EQ(ctx.quit, 0);
     EXPECT_EQ(ctx.script_pos, 0); // wait does not move the position
+}
+
+// CLOSE ends the input as closing the window does, and the keys after it still come.
+TEST_F(ScriptInput, CloseEndsTheInputLikeTheWindowAndKeysFollow) {
+    ASSERT_EQ(init("CLOSE\nN\nCLOSE\n"), 0);
+    uint8_t key[2] = {0, 0};
+    EXPECT_EQ(kr_input_script.poll(&ctx, key), -1);
+    EXPECT_EQ(ctx.quit, 1);
+    EXPECT_EQ(ctx.window_closed, 1);
+    EXPECT_EQ(ctx.script_pos, 1);
+    ctx.quit = ctx.window_closed = 0;
+    EXPECT_EQ(kr_input_script.wait(&ctx, key), 1);
+    EXPECT_EQ(key[0], 'N');
+    EXPECT_EQ(kr_input_script.wait(&ctx, key), -1);
+    EXPECT_EQ(ctx.window_closed, 1);
 }
 
 TEST_F(ScriptInput, MissingFileFailsWithItsName) {
