@@ -235,4 +235,45 @@ TEST(X11Record, AKilledSessionLeavesARecordingThatReplaysToItsLastKey) {
     EXPECT_NE(r.out.find("CMD: "), std::string::npos) << r.out; // it reached the overworld
 }
 
+// A recording played in the window: it runs to its end by itself, or stops at a key, and the
+// folders it played on were copies (the player's save folder gains no character).
+TEST(X11Record, TheDemonstrationPlaysARecordingAndStopsAtAKey) {
+    std::string why;
+    if (!have_tools(&why)) GTEST_SKIP() << why;
+    Display_ x;
+    ASSERT_TRUE(x.open());
+    Folders f;
+    std::string head = "# kr-recording 1 --seed 0 --enhanced --cleanroom --auto-pass-polls 4\n";
+    std::string walk;
+    for (const std::string &k : session_keys()) walk += k + "\n";
+    struct Case {
+        std::string tail, said;
+        bool press;
+    };
+    for (const Case &c : {Case{"WAIT*40\n", "kr: the demonstration is over", false},
+                          Case{"WAIT*1000000\n", "kr: the demonstration stopped at a key", true}}) {
+        kr_test::write_file(f.dir.file("demo.keys"), head + walk + c.tail);
+        std::string err = f.dir.file("err");
+        kr_test::StartedKr kr;
+        kr.pid = kr_test::start_kr({"--no-config", "--demo", f.dir.file("demo.keys"), "--demo-speed", "4",
+                                    "--data-dir", f.world0, "--save-dir", f.saves0, "--dump-state"},
+                                   f.env(x.server.display), f.dir.file("out"), err);
+        Window w = x.wait_window();
+        ASSERT_TRUE(w) << read_file(err);
+        if (c.press) {
+            // Once the recording has walked into the town (its line on standard error).
+            ASSERT_TRUE(eventually(30000, [&] { return read_file(err).find("site: ") != std::string::npos; }))
+                << read_file(err);
+            kr_test::press(x.dpy, XK_space);
+        }
+        int status = kr_test::wait_for(kr.pid, 60000);
+        kr.pid = -1;
+        EXPECT_EQ(status, 0) << read_file(err);
+        EXPECT_NE(read_file(err).find(c.said), std::string::npos) << read_file(err);
+        EXPECT_NE(read_file(f.dir.file("out")).find("CMD: "), std::string::npos) // it got to play
+            << read_file(f.dir.file("out")) << read_file(err);
+        EXPECT_TRUE(fs::is_empty(f.saves0));
+    }
+}
+
 } // namespace

@@ -46,6 +46,7 @@ backend_set choose_backends(const kr_ctx *ctx) {
                 &kr_clock_script};
     if (ctx->opt.renderer_kind == 2)
         return {&kr_renderer_term, &kr_input_term, &kr_audio_beep, &kr_clock_win32};
+    if (ctx->opt.demo_path) return {&kr_renderer_sdl, &kr_input_demo, &kr_audio_sdl, &kr_clock_win32};
     return {&kr_renderer_sdl, &kr_input_sdl, &kr_audio_sdl, &kr_clock_win32};
 }
 
@@ -241,11 +242,16 @@ void read_settings(kr_ctx *ctx, const kr_entry_opts &o, kr_settings *s) {
 // Returns KR_PARSE_CONTINUE or the exit status.
 int read_recording(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv, recording_words &rw) {
     const char *refused = nullptr;
-    if (!kr_recording_header(ctx->opt.script_path, rw.line, sizeof rw.line, &rw.words, &refused))
-        return KR_PARSE_CONTINUE;
+    const char *path = ctx->opt.demo_path ? ctx->opt.demo_path : ctx->opt.script_path;
+    if (!kr_recording_header(path, rw.line, sizeof rw.line, &rw.words, &refused)) {
+        if (!ctx->opt.demo_path) return KR_PARSE_CONTINUE;
+        std::fprintf(stderr, "kr: --demo %s: not a recorded session (kr --record-keys FILE makes "
+                             "one)\n", path);
+        return 2;
+    }
     if (refused) {
         std::fprintf(stderr, "kr: %s: the recording's first line holds '%s', which a recording does "
-                             "not carry\n", ctx->opt.script_path, refused);
+                             "not carry\n", path, refused);
         return 2;
     }
     rw.argv.assign(argv, argv + 1);
@@ -262,7 +268,7 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     int rc = kr_parse_command_line(ctx, &o, argc, argv);
     if (rc != KR_PARSE_CONTINUE) return rc;
     recording_words rw; // the parsed options may point into it until the run ends
-    if (ctx->opt.script_path && ctx->opt.headless == 1 &&
+    if (((ctx->opt.script_path && ctx->opt.headless == 1) || ctx->opt.demo_path) &&
         (rc = read_recording(ctx, o, argc, argv, rw)) != KR_PARSE_CONTINUE)
         return rc;
     kr_settings settings{}; // the file's values, pointed at by the options until run returns
@@ -320,6 +326,7 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     if (o.dump_map_path) {
         return end_run(ctx, o, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
     }
+    if ((rc = kr_demo_folders_begin(ctx, &o.record.demo)) != 0) return end_run(ctx, o, rc);
     if ((rc = kr_session_record_begin(ctx, o, &o.record)) != 0) return end_run(ctx, o, rc);
     if (init_backends(ctx, choose_backends(ctx)) != 0) {
         std::fprintf(stderr, "kr: backend initialisation failed\n");
@@ -350,6 +357,7 @@ int main(int argc, char **argv) {
     if (ctx.trace_on) status = end_run(&ctx, o, status); // ... and the trace
     kr_session_record_keys_end(&ctx, &o.record);
     status = kr_session_record_finish(&o.record, status);
+    kr_demo_folders_end(&o.record.demo);
     if (ctx.dg_lines) std::fclose(ctx.dg_lines);
     return close_roll_trace(&ctx, o, status);
 }

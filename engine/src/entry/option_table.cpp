@@ -30,6 +30,8 @@ const kr_option_help KR_OPTION_HELP[] = {
     {KR_HELP_OPTION, "--step-log", "F", "stream one JSON line per screen change into F (for kr-verify)", 1},
     {KR_HELP_OPTION, "--record-keys", "F", "write every key the session takes into the key script F, as it goes", 1},
     {KR_HELP_OPTION, "--record-bundle", "F", "write the session into the kr-verify bundle F", 1},
+    {KR_HELP_OPTION, "--demo", "F", "play the recorded session F in the window, on copies of the folders; a key stops it", 1},
+    {KR_HELP_OPTION, "--demo-speed", "N", "play --demo N times as fast as it was played (1 to 64)", 1},
     {KR_HELP_OPTION, "--seed", "N", "seed byte of the random generator (default 0; low 8 bits)", 1},
     {KR_HELP_OPTION, "--rng-state", "HEX", "load the six generator register bytes (12 hex digits)", 1},
     {KR_HELP_OPTION, "--load-ds", "FILE", "resume the DS mirror from a --dump-ds checkpoint", 1},

@@ -5,11 +5,13 @@
 #include "entry/options.h"
 #include "files/fs.h"
 #include "files/out_file.h"
+#include "files/world_copy.h"
 #include "machine/ctx.h"
 #include "machine/recording.h"
 #include "machine/sha256.h"
 #include "machine/steplog.h"
 #include "platform/buildinfo.h"
+#include "platform/key_script.h"
 
 namespace {
 
@@ -33,8 +35,6 @@ const carried_word *carried(const char *word) {
         if (std::strcmp(word, c.name) == 0) return &c;
     return nullptr;
 }
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 void append_json_string(std::string *out, const char *s, size_t n) {
     static const char HEX[] = "0123456789ABCDEF";
@@ -187,18 +187,18 @@ bool kr_recording_header(const char *path, char *line, size_t size, std::vector<
     if (!in) return false;
     bool got = std::fgets(line, static_cast<int>(size), in) != nullptr;
     std::fclose(in);
-    size_t mark = std::strlen(KR_RECORDING_MARK);
-    if (!got || std::strncmp(line, KR_RECORDING_MARK, mark) != 0 || !is_blank(line[mark])) return false;
-    for (char *p = line + mark; *p;) {
-        while (*p && is_blank(*p)) *p++ = 0;
-        if (!*p) break;
-        words->push_back(p);
-        while (*p && !is_blank(*p)) ++p;
+    char *split[KR_RECORDING_MAX_WORDS];
+    int n = got ? kr_key_script_header(line, split, KR_RECORDING_MAX_WORDS) : -1;
+    if (n == -1) return false;
+    if (n == -2) {
+        *refused = "more words than a recording's options";
+        return true;
     }
-    for (size_t i = 0; i < words->size(); ++i) {
-        const carried_word *c = carried((*words)[i]);
-        if (!c) {
-            *refused = (*words)[i];
+    words->assign(split, split + n);
+    for (int i = 0; i < n; ++i) {
+        const carried_word *c = carried(split[i]);
+        if (!c || (c->takes_value && i + 1 == n)) {
+            *refused = split[i];
             return true;
         }
         if (c->takes_value) ++i;
@@ -208,7 +208,16 @@ bool kr_recording_header(const char *path, char *line, size_t size, std::vector<
 
 int kr_session_record_check(const kr_ctx *ctx, const kr_entry_opts &o) {
     const kr_session_record &r = o.record;
+    if (ctx->opt.demo_path && ctx->opt.headless) {
+        std::fprintf(stderr, "kr: --demo plays in the window; a recording plays headless with "
+                             "--headless --script FILE\n");
+        return 2;
+    }
     if (!r.keys_path && !r.bundle_path) return KR_PARSE_CONTINUE;
+    if (ctx->opt.demo_path) {
+        std::fprintf(stderr, "kr: a --demo is not recorded again; record the session itself\n");
+        return 2;
+    }
     const char *option = r.keys_path ? "--record-keys" : "--record-bundle";
     if (kr_polls_once(ctx->opt)) {
         std::fprintf(stderr, "kr: %s records a played session; a headless run of a written key "
@@ -286,4 +295,35 @@ int kr_session_record_finish(kr_session_record *r, int status) {
         if (!r->keys_path) std::remove(r->keys_file.c_str());
     }
     return worst;
+}
+
+int kr_demo_folders_begin(kr_ctx *ctx, kr_demo_folders *d) {
+    if (!ctx->opt.demo_path) return 0;
+    if (kr_fs_make_temp_dir(d->root, sizeof d->root) != 0) {
+        std::fprintf(stderr, "kr: --demo: cannot make a scratch folder for the session\n");
+        return 1;
+    }
+    d->made = true;
+    d->data = std::string(d->root) + "/data";
+    d->save = std::string(d->root) + "/save";
+    const char *data = ctx->opt.data_dir && ctx->opt.data_dir[0] ? ctx->opt.data_dir : ".";
+    const char *save = ctx->opt.save_dir && ctx->opt.save_dir[0] ? ctx->opt.save_dir : "saves";
+    kr_copy_report report{};
+    if (kr_world_copy_sync(data, d->data.c_str(), &report) != 0 ||
+        (kr_fs_is_dir(save) ? kr_world_copy_sync(save, d->save.c_str(), &report)
+                            : kr_fs_mkdir(d->save.c_str())) != 0) {
+        std::fprintf(stderr, "kr: --demo: cannot copy the folders: %s\n", report.error);
+        return 1;
+    }
+    ctx->opt.data_dir = d->data.c_str();
+    ctx->opt.save_dir = d->save.c_str();
+    return 0;
+}
+
+void kr_demo_folders_end(kr_demo_folders *d) {
+    if (!d->made) return;
+    kr_fs_remove_flat(d->data.c_str());
+    kr_fs_remove_flat(d->save.c_str());
+    kr_fs_remove_flat(d->root);
+    d->made = false;
 }

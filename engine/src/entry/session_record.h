@@ -13,6 +13,13 @@
 struct kr_ctx;
 struct kr_entry_opts;
 
+// --demo: the session plays on copies of the data and save folders, removed at the end.
+struct kr_demo_folders {
+    char root[1024];
+    std::string data, save;
+    bool made;
+};
+
 struct kr_session_record {
     const char *keys_path;   // --record-keys
     const char *bundle_path; // --record-bundle
@@ -22,11 +29,14 @@ struct kr_session_record {
     std::string options;     // the carried options, the bundle's form
     std::string files;       // the bundle's file lines
     int keys_failed;         // the key script could not be written whole
+    kr_demo_folders demo;
 };
+
+inline constexpr int KR_RECORDING_MAX_WORDS = 32;
 
 // The words of a recording's first line, when the script at path is one: true with the words
 // (pointing into line), false otherwise. A word a recording does not carry is refused there:
-// *refused is then the word.
+// *refused is then the word (or a description of what is wrong).
 bool kr_recording_header(const char *path, char *line, size_t size, std::vector<char *> *words,
                          const char **refused);
 
@@ -35,6 +45,10 @@ int kr_session_record_check(const kr_ctx *ctx, const kr_entry_opts &o);
 
 // Starts whatever was asked before the game runs: 0, or the exit status after a message.
 int kr_session_record_begin(kr_ctx *ctx, const kr_entry_opts &o, kr_session_record *r);
+
+// --demo: copies of the two folders for the options to point at. 0, or the exit status.
+int kr_demo_folders_begin(kr_ctx *ctx, kr_demo_folders *d);
+void kr_demo_folders_end(kr_demo_folders *d);
 
 // After the backends have gone: the key script's pending polls and its end.
 void kr_session_record_keys_end(kr_ctx *ctx, kr_session_record *r);

@@ -62,4 +62,6 @@ extern const kr_audio_ops kr_audio_beep;
 extern const kr_clock_ops kr_clock_win32; // the native clock
 extern const kr_renderer_ops kr_renderer_sdl;
 extern const kr_input_ops kr_input_sdl;
+// A recorded session's keys in the window (--demo); a key pressed there stops it.
+extern const kr_input_ops kr_input_demo;
 extern const kr_audio_ops kr_audio_sdl;

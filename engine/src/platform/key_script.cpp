@@ -4,6 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "machine/recording.h"
+
 namespace {
 
 struct named_key {
@@ -41,6 +43,20 @@ bool append(kr_key_script *s, uint8_t code, uint8_t mark = 0) {
 }
 
 } // namespace
+
+int kr_key_script_header(char *line, char **words, int max) {
+    size_t mark = std::strlen(KR_RECORDING_MARK);
+    if (std::strncmp(line, KR_RECORDING_MARK, mark) != 0 || !is_blank(line[mark])) return -1;
+    int n = 0;
+    for (char *p = line + mark; *p;) {
+        while (*p && is_blank(*p)) *p++ = 0;
+        if (!*p) break;
+        if (n == max) return -2;
+        words[n++] = p;
+        while (*p && !is_blank(*p)) ++p;
+    }
+    return n;
+}
 
 size_t kr_key_token_repeat(const char *token) {
     if (std::strncmp(token, "WAIT*", 5) != 0) return 1;

@@ -28,6 +28,11 @@ void kr_key_script_free(kr_key_script *script);
 // gives KR_SCRIPT_CLOSE.
 int kr_key_token_code(const char *token);
 
+// A recorded session's first line (machine/recording.h): the mark, then the options it was played
+// with. Splits line in place into those words, at most max: their count, or -1 when the line is
+// not a recording's first line, -2 when it holds more than max words.
+int kr_key_script_header(char *line, char **words, int max);
+
 // How many entries a token stands for: N for WAIT*N (1 to KR_SCRIPT_MAX_ENTRIES), 1 for any other
 // token, 0 for a WAIT* without a count in range.
 size_t kr_key_token_repeat(const char *token);
