@@ -41,7 +41,8 @@ unsigned long keysym_of(const std::string &t) {
     return XStringToKeysym(lower);
 }
 
-// The town run's keys from the title on: creation, the walk, the town with its Q (a save).
+// The town run's keys from the title on: creation, the walk, the town with its Q (a save) and
+// the way back to its gate.
 std::vector<std::string> session_keys() {
     std::vector<std::string> keys = {"ESC"}; // the introduction cut short, whenever it arrives
     for (const std::string &line : kr_test::split_lines(
@@ -142,11 +143,13 @@ TEST(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     Window w = x.wait_window();
     ASSERT_TRUE(w) << read_file(err);
     std::vector<std::string> pressed = session_keys();
+    pressed.push_back("0xF1"); // out of the town's gate, where the creatures of the surface roam
+    pressed.insert(pressed.end(), 30, "SP"); // turns passed: they come and strike
     for (const std::string &k : pressed) kr_test::press(x.dpy, keysym_of(k));
     ASSERT_TRUE(eventually(30000, [&] { return recorded_keys(keys) >= static_cast<int>(pressed.size()); }))
         << read_file(keys);
     // Idle turns pass by themselves while nobody types; then the window is closed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kr_test::close_window(x.dpy, w);
     int status = kr_test::wait_for(kr.pid, 20000);
     kr.pid = -1;
@@ -155,6 +158,10 @@ TEST(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     EXPECT_EQ(script.compare(0, 17, "# kr-recording 1 "), 0) << script;
     EXPECT_NE(script.find("\nCLOSE\n"), std::string::npos);
     EXPECT_NE(script.find("\nWAIT*"), std::string::npos);
+    std::string played = read_file(out);
+    size_t flashes = played.find("\"flashes\":");
+    ASSERT_NE(flashes, std::string::npos);
+    EXPECT_NE(played.compare(flashes, 12, "\"flashes\":0,"), 0) << "no blow was struck"; // a fight
 
     // The key script alone, headless, on the folders as they were: the same mirror, screen, saves.
     std::string rworld, rsaves;
