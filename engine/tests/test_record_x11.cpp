@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -154,6 +155,11 @@ TEST(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     int status = kr_test::wait_for(kr.pid, 20000);
     kr.pid = -1;
     ASSERT_EQ(status, 1) << read_file(err); // closed: saved, and the run ends with 1
+    // KR_KEEP_RECORDING=DIR keeps the session for engine/tests/recordings (town.keys, town.jsonl).
+    if (const char *keep = std::getenv("KR_KEEP_RECORDING")) {
+        fs::copy_file(keys, std::string(keep) + "/town.keys", fs::copy_options::overwrite_existing);
+        fs::copy_file(bundle, std::string(keep) + "/town.jsonl", fs::copy_options::overwrite_existing);
+    }
     std::string script = read_file(keys);
     EXPECT_EQ(script.compare(0, 17, "# kr-recording 1 "), 0) << script;
     EXPECT_NE(script.find("\nCLOSE\n"), std::string::npos);

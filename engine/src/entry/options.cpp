@@ -183,7 +183,7 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
             ctx->opt.replay_digest = value[0] - '0';
         }
         else if (takes("--step-log")) o->step_log_path = value;
-        else if (takes("--record-keys")) o->record.keys_path = value;
+        else if (takes("--record-keys")) given(KR_SET_RECORD_KEYS, value);
         else if (takes("--record-bundle")) o->record.bundle_path = value;
         else if (takes("--demo")) ctx->opt.demo_path = value;
         else if (takes("--demo-speed")) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "entry/options.h"
+#include "entry/settings.h"
 #include "files/fs.h"
 #include "files/out_file.h"
 #include "files/world_copy.h"
@@ -206,8 +207,12 @@ bool kr_recording_header(const char *path, char *line, size_t size, std::vector<
     return true;
 }
 
-int kr_session_record_check(const kr_ctx *ctx, const kr_entry_opts &o) {
-    const kr_session_record &r = o.record;
+int kr_session_record_check(const kr_ctx *ctx, kr_entry_opts &o) {
+    kr_session_record &r = o.record;
+    r.keys_path = ctx->opt.record_keys && ctx->opt.record_keys[0] ? ctx->opt.record_keys : nullptr;
+    bool keys_asked = o.from_line & (1u << KR_SET_RECORD_KEYS);
+    if (r.keys_path && !keys_asked && (kr_polls_once(ctx->opt) || ctx->opt.demo_path || ctx->opt.load_ds))
+        r.keys_path = nullptr; // the setting's recording is for sessions played
     if (ctx->opt.demo_path && ctx->opt.headless) {
         std::fprintf(stderr, "kr: --demo plays in the window; a recording plays headless with "
                              "--headless --script FILE\n");

@@ -21,7 +21,7 @@ struct kr_demo_folders {
 };
 
 struct kr_session_record {
-    const char *keys_path;   // --record-keys
+    const char *keys_path;   // --record-keys (or the setting), when this run records keys
     const char *bundle_path; // --record-bundle
     FILE *keys;              // the key script being written (a side file when only a bundle is)
     FILE *steps;             // the bundle's step lines, beside it until the end
@@ -40,8 +40,10 @@ inline constexpr int KR_RECORDING_MAX_WORDS = 32;
 bool kr_recording_header(const char *path, char *line, size_t size, std::vector<char *> *words,
                          const char **refused);
 
-// Refuses a recording the run cannot make (status 2, message printed) or returns -1 to go on.
-int kr_session_record_check(const kr_ctx *ctx, const kr_entry_opts &o);
+// Refuses a recording the run cannot make (status 2, message printed) or returns -1 to go on. A
+// record-keys of the settings file records only what a player plays: never a headless run of a
+// written script or a demonstration.
+int kr_session_record_check(const kr_ctx *ctx, kr_entry_opts &o);
 
 // Starts whatever was asked before the game runs: 0, or the exit status after a message.
 int kr_session_record_begin(kr_ctx *ctx, const kr_entry_opts &o, kr_session_record *r);

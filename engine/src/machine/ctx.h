@@ -50,6 +50,7 @@ struct kr_options {
     // The key script is a recorded session (its first line says so): it is played as it was
     // played, with the waits, holds and idle turns of a window, and a renderer that takes frames.
     int32_t as_played;
+    const char *record_keys; // --record-keys: the played session's key script (machine/recording.h)
     const char *demo_path;  // --demo: a recorded session played in the window
     int32_t demo_speed;     // --demo-speed: its waits divided by this (0 or 1: as played)
 };

@@ -43,8 +43,18 @@ void put_key(kr_recording *r, const uint8_t key[2]) {
 } // namespace
 
 void kr_recording_token(uint8_t code, char out[8]) {
+    struct named {
+        uint8_t code;
+        const char *name;
+    };
+    // The key script's names of the keys the window sends.
+    static constexpr named NAMES[] = {{0x20, "SP"}, {0x0D, "CR"}, {0x09, "TAB"}, {0x1B, "ESC"}, {0x08, "BS"}};
+    for (const named &n : NAMES)
+        if (n.code == code) {
+            std::snprintf(out, 8, "%s", n.name);
+            return;
+        }
     if (code == 0xFF) out[0] = 0;
-    else if (code == ' ') std::snprintf(out, 8, "SP");
     else if (code > ' ' && code < 0x7F && code != '#') std::snprintf(out, 8, "%c", code);
     else std::snprintf(out, 8, "0x%02X", code);
 }
