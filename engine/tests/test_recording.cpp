@@ -85,10 +85,11 @@ TEST(Recording, ARecordingReplayedIsRecordedAgainAsItWas) {
     args.insert(args.end(), folders.begin(), folders.end());
     RunResult r = run_kr(args);
     EXPECT_EQ(r.status, 1) << r.err; // the session ended with the window's close
-    auto body = [](const std::string &script) { // without its comment line, which names the build
-        std::string first = script.substr(0, script.find('\n') + 1);
-        size_t second = script.find('\n', first.size());
-        return first + script.substr(second + 1);
+    auto body = [](const std::string &script) { // the first line and the keys, without comments
+        std::string kept;
+        for (const std::string &line : kr_test::split_lines(script))
+            if (kept.empty() || line[0] != '#') kept += line + "\n";
+        return kept;
     };
     EXPECT_EQ(body(read_file(dir.file("again.keys"))), body(read_file(keys)));
     folders = fresh("check");
@@ -100,6 +101,59 @@ TEST(Recording, ARecordingReplayedIsRecordedAgainAsItWas) {
 
 // The sessions played in the window and kept: each bundle checks on the demonstration world with
 // an empty save folder, as it was recorded.
+// A recording names the files its session started from; a replay on other files says which.
+TEST(Recording, AReplayOnOtherFilesSaysWhichDiffer) {
+    TempDir dir;
+    fs::copy(KR_WORLD_DIR, dir.file("world"), fs::copy_options::recursive);
+    fs::create_directories(dir.file("saves"));
+    const std::string keys = read_file(KEPT + "/town.keys");
+    ASSERT_NE(keys.find("\n# from "), std::string::npos);
+    std::string bytes = read_file(dir.file("world/mapx30"));
+    bytes[7] = static_cast<char>(bytes[7] ^ 1);
+    write_file(dir.file("world/mapx30"), bytes);
+    fs::remove(dir.file("world/mapx31"));
+    RunResult r = run_kr({"--headless", "--no-config", "--script", KEPT + "/town.keys", "--data-dir",
+                          dir.file("world"), "--save-dir", dir.file("saves")});
+    EXPECT_NE(r.err.find("the session started from data/mapx30 of 4096 bytes"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the session started from data/mapx31 (4096 bytes, sha256 "), std::string::npos);
+    EXPECT_NE(r.err.find("2 input files differ from the session's"), std::string::npos) << r.err;
+}
+
+// A session that resumed a saved game names its PLAYER by digest: the check wants the save folder
+// as the session found it, and says so when it is given the one the session left.
+TEST(Recording, AResumedSessionWantsTheSavesItStartedFrom) {
+    TempDir dir;
+    fs::copy(KR_WORLD_DIR, dir.file("world"), fs::copy_options::recursive);
+    fs::create_directories(dir.file("saves"));
+    std::string make;
+    for (const std::string &line : kr_test::split_lines(
+             read_file(std::string(KR_SOURCE_DIR) + "/engine/tests/regression/cases/town.keys")))
+        if (line != "E") make += line + "\n";
+        else break;
+    write_file(dir.file("make.keys"), make + "Q\n");
+    ASSERT_EQ(run_kr({"--headless", "--enhanced", "--cleanroom", "--no-config", "--data-dir", dir.file("world"),
+                      "--save-dir", dir.file("saves"), "--script", dir.file("make.keys")}).status, 0);
+    fs::copy(dir.file("saves"), dir.file("saves-then"), fs::copy_options::recursive);
+    fs::copy(dir.file("world"), dir.file("world-then"), fs::copy_options::recursive);
+    write_file(dir.file("resume.keys"),
+               "# kr-recording 1 --seed 0 --enhanced --cleanroom --play-map\nSP\n0xF1\nSP\nQ\n");
+    RunResult r = run_kr({"--headless", "--no-config", "--data-dir", dir.file("world"), "--save-dir",
+                          dir.file("saves"), "--script", dir.file("resume.keys"), "--record-bundle",
+                          dir.file("resume.jsonl")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string bundle = read_file(dir.file("resume.jsonl"));
+    EXPECT_NE(bundle.find("{\"file\":\"save/PLAYER\",\"size\":384,"), std::string::npos);
+    RunResult c = verify({"check", dir.file("resume.jsonl"), "--data-dir", dir.file("world-then"),
+                          "--save-dir", dir.file("saves")});
+    EXPECT_EQ(c.status, 1) << c.out << c.err;
+    EXPECT_NE(c.out.find("  save/PLAYER differs: 384 bytes"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("give --save-dir the save folder as it was when the session started"),
+              std::string::npos) << c.out;
+    c = verify({"check", dir.file("resume.jsonl"), "--data-dir", dir.file("world-then"), "--save-dir",
+                dir.file("saves-then")});
+    EXPECT_EQ(c.status, 0) << c.out << c.err;
+}
+
 TEST(Recording, KeptSessionsCheck) {
     int checked = 0;
     for (const auto &e : fs::directory_iterator(KEPT)) {

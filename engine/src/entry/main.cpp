@@ -326,6 +326,7 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     if (o.dump_map_path) {
         return end_run(ctx, o, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
     }
+    kr_recording_check_inputs(ctx);
     if ((rc = kr_demo_folders_begin(ctx, &o.record.demo)) != 0) return end_run(ctx, o, rc);
     if ((rc = kr_session_record_begin(ctx, o, &o.record)) != 0) return end_run(ctx, o, rc);
     if (init_backends(ctx, choose_backends(ctx)) != 0) {

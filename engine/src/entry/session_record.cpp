@@ -94,42 +94,73 @@ std::string options_line(const std::string &words) {
     return line + "]}\n";
 }
 
-struct digest_walk {
-    const char *dir;
-    const char *prefix; // "data/" or "save/"
-    std::string *lines;
+struct input_file {
+    std::string name; // "data/NAME" or "save/NAME"
+    long long size;
+    char sha256[65];
 };
 
-// One file line per regular file of the folder, its digest taken now.
-int digest_one(void *arg, const char *name) {
-    auto *w = static_cast<digest_walk *>(arg);
-    std::string path = std::string(w->dir) + "/" + name;
+// The size and SHA-256 of a regular file: false when it is not one, cannot be read or is larger
+// than MAX_DIGESTED.
+bool digest_file(const std::string &path, input_file *f) {
     kr_fs_status st = kr_fs_stat(path.c_str());
-    if (st.kind != KR_FS_REGULAR || st.size > MAX_DIGESTED) return 0;
-    FILE *f = kr_fs_open_read(path.c_str());
-    if (!f) return 0;
+    if (st.kind != KR_FS_REGULAR || st.size > MAX_DIGESTED) return false;
+    FILE *in = kr_fs_open_read(path.c_str());
+    if (!in) return false;
     kr_sha256 s;
     kr_sha256_init(&s);
     char buf[65536];
     long long size = 0;
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && size <= MAX_DIGESTED) {
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0 && size <= MAX_DIGESTED) {
         kr_sha256_update(&s, buf, n);
         size += static_cast<long long>(n);
     }
-    bool ok = !std::ferror(f) && size <= MAX_DIGESTED;
-    std::fclose(f);
-    if (!ok) return 0;
+    bool ok = !std::ferror(in) && size <= MAX_DIGESTED;
+    std::fclose(in);
+    if (!ok) return false;
     uint8_t digest[32];
-    char hex[65];
     kr_sha256_final(&s, digest);
-    kr_hex_digest(digest, hex);
-    std::string line = "{\"file\":";
-    std::string file = std::string(w->prefix) + name;
-    append_json_string(&line, file.data(), file.size());
-    *w->lines += line + ",\"size\":" + std::to_string(size) + ",\"sha256\":\"" + hex + "\"}\n";
+    kr_hex_digest(digest, f->sha256);
+    f->size = size;
+    return true;
+}
+
+struct digest_walk {
+    const char *dir;
+    const char *prefix; // "data/" or "save/"
+    std::vector<input_file> *files;
+};
+
+int digest_one(void *arg, const char *name) {
+    auto *w = static_cast<digest_walk *>(arg);
+    input_file f;
+    if (!digest_file(std::string(w->dir) + "/" + name, &f)) return 0;
+    f.name = std::string(w->prefix) + name;
+    w->files->push_back(f);
     return 0;
 }
+
+const char *data_dir(const kr_ctx *ctx) {
+    return ctx->opt.data_dir && ctx->opt.data_dir[0] ? ctx->opt.data_dir : ".";
+}
+
+const char *save_dir(const kr_ctx *ctx) {
+    return ctx->opt.save_dir && ctx->opt.save_dir[0] ? ctx->opt.save_dir : "saves";
+}
+
+// Every regular file of the two folders as they are now.
+std::vector<input_file> input_files(const kr_ctx *ctx) {
+    std::vector<input_file> files;
+    digest_walk dw = {data_dir(ctx), "data/", &files};
+    kr_fs_list(dw.dir, digest_one, &dw);
+    dw = {save_dir(ctx), "save/", &files};
+    kr_fs_list(dw.dir, digest_one, &dw);
+    return files;
+}
+
+// The key script names the files a session started from on comment lines of its head.
+constexpr const char *FROM = "# from ";
 
 bool copy_into(FILE *out, const std::string &path) {
     FILE *in = std::fopen(path.c_str(), "rb");
@@ -247,14 +278,14 @@ int kr_session_record_check(const kr_ctx *ctx, kr_entry_opts &o) {
 
 int kr_session_record_begin(kr_ctx *ctx, const kr_entry_opts &o, kr_session_record *r) {
     if (!r->keys_path && !r->bundle_path) return 0;
+    std::vector<input_file> inputs = input_files(ctx);
     if (r->bundle_path) {
         r->options = run_options(ctx, o, false);
-        const char *data = ctx->opt.data_dir && ctx->opt.data_dir[0] ? ctx->opt.data_dir : ".";
-        const char *save = ctx->opt.save_dir && ctx->opt.save_dir[0] ? ctx->opt.save_dir : "saves";
-        digest_walk dw = {data, "data/", &r->files};
-        kr_fs_list(data, digest_one, &dw);
-        dw = {save, "save/", &r->files};
-        kr_fs_list(save, digest_one, &dw);
+        for (const input_file &f : inputs) {
+            r->files += "{\"file\":";
+            append_json_string(&r->files, f.name.data(), f.name.size());
+            r->files += ",\"size\":" + std::to_string(f.size) + ",\"sha256\":\"" + f.sha256 + "\"}\n";
+        }
         r->steps_file = std::string(r->bundle_path) + ".steps.krtmp";
         r->steps = std::fopen(r->steps_file.c_str(), "wb");
         if (!r->steps || kr_steplog_begin_replayed(ctx, r->steps) != 0) {
@@ -269,6 +300,9 @@ int kr_session_record_begin(kr_ctx *ctx, const kr_entry_opts &o, kr_session_reco
     std::string comment = std::string("played with ") + build +
                           "; replay: kr --headless --script FILE, with the same --data-dir and "
                           "--save-dir as they were (docs/verify.md)";
+    for (const input_file &f : inputs) // a name with a line end in it is not listed
+        if (f.name.find_first_of("\r\n") == std::string::npos)
+            comment += std::string("\n") + FROM + f.sha256 + " " + std::to_string(f.size) + " " + f.name;
     if (!r->keys || kr_recording_begin(ctx, r->keys, run_options(ctx, o, true).c_str(), comment.c_str()) != 0) {
         std::fprintf(stderr, "kr: cannot write --record-keys file '%s'\n", r->keys_file.c_str());
         return 2;
@@ -331,4 +365,44 @@ void kr_demo_folders_end(kr_demo_folders *d) {
     kr_fs_remove_flat(d->save.c_str());
     kr_fs_remove_flat(d->root);
     d->made = false;
+}
+
+int kr_recording_check_inputs(const kr_ctx *ctx) {
+    if (!ctx->opt.as_played) return 0;
+    const char *path = ctx->opt.demo_path ? ctx->opt.demo_path : ctx->opt.script_path;
+    FILE *in = path ? kr_fs_open_read(path) : nullptr;
+    if (!in) return 0;
+    char line[1024];
+    int differ = 0;
+    size_t from = std::strlen(FROM);
+    // The head only: the comment lines before the first key, at most 4,096 of them.
+    for (int n = 0; n < 4096 && std::fgets(line, sizeof line, in) && line[0] == '#'; ++n) {
+        char sha[65];
+        long long size = -1;
+        int name_at = 0;
+        if (std::strncmp(line, FROM, from) != 0 ||
+            std::sscanf(line + from, "%64[0-9a-f] %lld %n", sha, &size, &name_at) != 2 || !name_at)
+            continue;
+        std::string name = line + from + name_at;
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+        bool in_data = name.compare(0, 5, "data/") == 0, in_save = name.compare(0, 5, "save/") == 0;
+        if ((!in_data && !in_save) || name.size() == 5 || name.find('/', 5) != std::string::npos) continue;
+        input_file here;
+        bool found = digest_file(std::string(in_data ? data_dir(ctx) : save_dir(ctx)) + "/" + name.substr(5), &here);
+        if (found && here.size == size && std::strcmp(here.sha256, sha) == 0) continue;
+        ++differ;
+        if (!found)
+            std::fprintf(stderr, "kr: %s: the session started from %s (%lld bytes, sha256 %s), which is "
+                                 "not here\n", path, name.c_str(), size, sha);
+        else
+            std::fprintf(stderr, "kr: %s: the session started from %s of %lld bytes, sha256 %s; this one "
+                                 "differs (%lld bytes, sha256 %s)\n",
+                         path, name.c_str(), size, sha, here.size, here.sha256);
+    }
+    std::fclose(in);
+    if (differ)
+        std::fprintf(stderr, "kr: %s: %d input file%s from the session's; it will not play as it was "
+                             "played (give --data-dir and --save-dir as they were when it started)\n",
+                     path, differ, differ == 1 ? " differs" : "s differ");
+    return differ;
 }

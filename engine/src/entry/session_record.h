@@ -52,6 +52,11 @@ int kr_session_record_begin(kr_ctx *ctx, const kr_entry_opts &o, kr_session_reco
 int kr_demo_folders_begin(kr_ctx *ctx, kr_demo_folders *d);
 void kr_demo_folders_end(kr_demo_folders *d);
 
+// A recording's head names the files its session started from ("# from SHA256 SIZE data/NAME"):
+// each that differs here, or is missing, is said on standard error, and the run goes on. Returns
+// how many differ.
+int kr_recording_check_inputs(const kr_ctx *ctx);
+
 // After the backends have gone: the key script's pending polls and its end.
 void kr_session_record_keys_end(kr_ctx *ctx, kr_session_record *r);
 
