@@ -124,12 +124,18 @@ kr_test::RunResult verify(const std::vector<std::string> &args) {
     return kr_test::run_program(KR_VERIFY, args);
 }
 
-TEST(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
-    std::string why;
-    if (!have_tools(&why)) GTEST_SKIP() << why;
+// An X server of the test's own and the demonstration world as a session starts from it.
+struct X11Record : ::testing::Test {
     Display_ x;
-    ASSERT_TRUE(x.open());
     Folders f;
+    void SetUp() override {
+        std::string why;
+        if (!have_tools(&why)) GTEST_SKIP() << why;
+        ASSERT_TRUE(x.open());
+    }
+};
+
+TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     std::string world, saves;
     f.fresh("played", &world, &saves);
     const std::string keys = f.dir.file("session.keys"), bundle = f.dir.file("session.jsonl");
@@ -211,12 +217,7 @@ TEST(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     EXPECT_NE(c.out.find(" food["), std::string::npos) << c.out;
 }
 
-TEST(X11Record, AKilledSessionLeavesARecordingThatReplaysToItsLastKey) {
-    std::string why;
-    if (!have_tools(&why)) GTEST_SKIP() << why;
-    Display_ x;
-    ASSERT_TRUE(x.open());
-    Folders f;
+TEST_F(X11Record, AKilledSessionLeavesARecordingThatReplaysToItsLastKey) {
     std::string world, saves;
     f.fresh("played", &world, &saves);
     const std::string keys = f.dir.file("killed.keys"), err = f.dir.file("err");
@@ -250,12 +251,7 @@ TEST(X11Record, AKilledSessionLeavesARecordingThatReplaysToItsLastKey) {
 
 // A recording played in the window: it runs to its end by itself, or stops at a key, and the
 // folders it played on were copies (the player's save folder gains no character).
-TEST(X11Record, TheDemonstrationPlaysARecordingAndStopsAtAKey) {
-    std::string why;
-    if (!have_tools(&why)) GTEST_SKIP() << why;
-    Display_ x;
-    ASSERT_TRUE(x.open());
-    Folders f;
+TEST_F(X11Record, TheDemonstrationPlaysARecordingAndStopsAtAKey) {
     std::string head = "# kr-recording 1 --seed 0 --enhanced --cleanroom --auto-pass-polls 4\n";
     std::string walk;
     for (const std::string &k : session_keys()) walk += k + "\n";

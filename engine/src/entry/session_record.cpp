@@ -215,7 +215,8 @@ bool kr_recording_header(const char *path, char *line, size_t size, std::vector<
                          const char **refused) {
     words->clear();
     *refused = nullptr;
-    FILE *in = path ? kr_fs_open_read(path) : nullptr;
+    // Only a regular file is looked into: a pipe's first line would be lost to the script input.
+    FILE *in = path && kr_fs_stat(path).kind == KR_FS_REGULAR ? kr_fs_open_read(path) : nullptr;
     if (!in) return false;
     bool got = std::fgets(line, static_cast<int>(size), in) != nullptr;
     std::fclose(in);
@@ -370,7 +371,7 @@ void kr_demo_folders_end(kr_demo_folders *d) {
 int kr_recording_check_inputs(const kr_ctx *ctx) {
     if (!ctx->opt.as_played) return 0;
     const char *path = ctx->opt.demo_path ? ctx->opt.demo_path : ctx->opt.script_path;
-    FILE *in = path ? kr_fs_open_read(path) : nullptr;
+    FILE *in = path && kr_fs_stat(path).kind == KR_FS_REGULAR ? kr_fs_open_read(path) : nullptr;
     if (!in) return 0;
     char line[1024];
     int differ = 0;

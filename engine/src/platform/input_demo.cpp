@@ -17,18 +17,10 @@ struct demo_input {
 demo_input *demo_of(kr_ctx *ctx) { return static_cast<demo_input *>(ctx->input_state); }
 
 int demo_init(kr_ctx *ctx) {
-    FILE *in = ctx->opt.demo_path ? std::fopen(ctx->opt.demo_path, "r") : nullptr;
-    if (!in) {
-        std::fprintf(stderr, "kr: cannot open --demo recording '%s'\n",
-                     ctx->opt.demo_path ? ctx->opt.demo_path : "(null)");
-        return -1;
-    }
     auto *d = static_cast<demo_input *>(std::calloc(1, sizeof(demo_input)));
-    int rc = d ? kr_key_script_parse(&d->script, in, ctx->opt.demo_path, stderr) : -1;
-    if (rc == 0 && std::ferror(in)) rc = -1;
-    std::fclose(in);
-    if (rc != 0 || kr_input_sdl.init(ctx) != 0) {
-        if (d) kr_key_script_free(&d->script);
+    if (!d) return -1;
+    if (kr_key_script_load(&d->script, ctx->opt.demo_path, stderr) != 0 || kr_input_sdl.init(ctx) != 0) {
+        kr_key_script_free(&d->script);
         std::free(d);
         return -1;
     }

@@ -1,8 +1,6 @@
 // The headless input: keys from the --script file, one per line.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "machine/ctx.h"
 #include "platform/key_script.h"
@@ -19,30 +17,9 @@ int closed(kr_ctx *ctx) {
 }
 
 int script_init(kr_ctx *ctx) {
-    FILE *in = ctx->opt.script_path ? std::fopen(ctx->opt.script_path, "r") : nullptr;
-    if (!in) {
-        std::fprintf(stderr, "kr: cannot open script '%s'\n",
-                     ctx->opt.script_path ? ctx->opt.script_path : "(null)");
-        return -1;
-    }
     auto *s = static_cast<kr_key_script *>(std::calloc(1, sizeof(kr_key_script)));
-    if (!s) {
-        std::fclose(in);
-        return -1;
-    }
-    errno = 0;
-    int rc = kr_key_script_parse(s, in, ctx->opt.script_path, stderr);
-    int error = errno;
-    // MEND: a script that cannot be read (a directory, a read error part-way) was played as an
-    // empty or shortened one; it ends the start like a script that does not open.
-    if (rc == 0 && std::ferror(in)) {
-        std::fprintf(stderr, "kr: cannot read script '%s': %s\n", ctx->opt.script_path,
-                     std::strerror(error ? error : EIO));
-        kr_key_script_free(s);
-        rc = -1;
-    }
-    std::fclose(in);
-    if (rc != 0) {
+    if (!s) return -1;
+    if (kr_key_script_load(s, ctx->opt.script_path, stderr) != 0) {
         std::free(s);
         return -1;
     }

@@ -1,5 +1,6 @@
 #include "platform/key_script.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -125,4 +126,25 @@ int kr_key_script_parse(kr_key_script *s, FILE *in, const char *path, FILE *err)
 void kr_key_script_free(kr_key_script *s) {
     std::free(s->entries);
     *s = kr_key_script{};
+}
+
+int kr_key_script_load(kr_key_script *s, const char *path, FILE *err) {
+    *s = kr_key_script{};
+    FILE *in = path ? std::fopen(path, "r") : nullptr;
+    if (!in) {
+        if (err) std::fprintf(err, "kr: cannot open script '%s'\n", path ? path : "(null)");
+        return -1;
+    }
+    errno = 0;
+    int rc = kr_key_script_parse(s, in, path, err);
+    int error = errno;
+    // MEND: a script that cannot be read (a directory, a read error part-way) was played as an
+    // empty or shortened one; it ends the start like a script that does not open.
+    if (rc == 0 && std::ferror(in)) {
+        if (err) std::fprintf(err, "kr: cannot read script '%s': %s\n", path, std::strerror(error ? error : EIO));
+        kr_key_script_free(s);
+        rc = -1;
+    }
+    std::fclose(in);
+    return rc;
 }

@@ -23,6 +23,9 @@ struct kr_key_script {
 // 0 = loaded, -1 = refused (the script is left empty).
 int kr_key_script_parse(kr_key_script *script, FILE *in, const char *path, FILE *err);
 void kr_key_script_free(kr_key_script *script);
+// Opens and parses the script at path: 0, or -1 after saying why on err (a file that does not
+// open, an unknown token, a read error part-way).
+int kr_key_script_load(kr_key_script *script, const char *path, FILE *err);
 
 // The code of one token, or -1 when it is not a key; WAIT and WAIT*N give KR_SCRIPT_WAIT, CLOSE
 // gives KR_SCRIPT_CLOSE.
