@@ -78,7 +78,7 @@ void BM_PressToPicture(benchmark::State &state, bool recorded) {
         kr_recording_end(&game.ctx);
         std::fclose(keys);
     }
-    state.counters["us_per_key"] = benchmark::Counter(static_cast<double>(state.iterations() * MOVES),
+    state.counters["time_per_key"] = benchmark::Counter(static_cast<double>(state.iterations() * MOVES),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                      benchmark::Counter::kIs1000);
 }

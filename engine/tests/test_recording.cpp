@@ -44,6 +44,9 @@ TEST(Recording, RefusedRunsSayWhyAndEndWithTwo) {
         {{"--headless", "--script", dir.file("half.keys")},
          "the recording's first line holds '--seed', which a recording does not carry"},
         {{"--headless", "--demo", recorded}, "kr: --demo plays in the window"},
+        {{"--headless", "--script", recorded, "--record-keys", recorded}, "names the same file as --script"},
+        {{"--headless", "--script", recorded, "--record-keys", dir.file("k"), "--record-bundle", dir.file("k")},
+         "names the same file as --record-bundle"},
         {{"--demo", written}, "not a recorded session"},
         {{"--demo", recorded, "--demo-speed", "0"}, "kr: --demo-speed takes 1 to 64 (got '0')"},
     };
@@ -53,6 +56,7 @@ TEST(Recording, RefusedRunsSayWhyAndEndWithTwo) {
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir.file("k")));
+    EXPECT_EQ(read_file(recorded), "# kr-recording 1 --seed 0 --selftest\nQ\n"); // not overwritten
     EXPECT_FALSE(fs::exists(dir.file("b")));
 }
 

@@ -162,6 +162,15 @@ std::vector<input_file> input_files(const kr_ctx *ctx) {
 // The key script names the files a session started from on comment lines of its head.
 constexpr const char *FROM = "# from ";
 
+// True when both name one file (the links they name followed), or both the same name.
+bool same_file(const char *a, const char *b) {
+    if (!a || !b) return false;
+    if (std::strcmp(a, b) == 0) return true;
+    char ra[2048], rb[2048];
+    return kr_fs_resolve(a, ra, sizeof ra) == 0 && kr_fs_resolve(b, rb, sizeof rb) == 0 &&
+           kr_fs_stat(ra).kind == KR_FS_REGULAR && std::strcmp(ra, rb) == 0;
+}
+
 bool copy_into(FILE *out, const std::string &path) {
     FILE *in = std::fopen(path.c_str(), "rb");
     if (!in) return false;
@@ -270,8 +279,12 @@ int kr_session_record_check(const kr_ctx *ctx, kr_entry_opts &o) {
         std::fprintf(stderr, "kr: --record-bundle writes its own step log; leave out --step-log\n");
         return 2;
     }
-    if (r.keys_path && r.bundle_path && std::strcmp(r.keys_path, r.bundle_path) == 0) {
-        std::fprintf(stderr, "kr: --record-keys and --record-bundle name the same file\n");
+    // A recording is written from the start of the run: it must not be a file the run reads.
+    const char *script = ctx->opt.script_path;
+    if (same_file(r.keys_path, r.bundle_path) || same_file(r.keys_path, script) ||
+        same_file(r.bundle_path, script)) {
+        std::fprintf(stderr, "kr: %s names the same file as %s; record into another\n", option,
+                     same_file(r.keys_path, r.bundle_path) ? "--record-bundle" : "--script");
         return 2;
     }
     return KR_PARSE_CONTINUE;
