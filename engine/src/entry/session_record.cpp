@@ -1,5 +1,6 @@
 #include "entry/session_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "entry/options.h"
@@ -156,6 +157,8 @@ std::vector<input_file> input_files(const kr_ctx *ctx) {
     kr_fs_list(dw.dir, digest_one, &dw);
     dw = {save_dir(ctx), "save/", &files};
     kr_fs_list(dw.dir, digest_one, &dw);
+    std::sort(files.begin(), files.end(),
+              [](const input_file &a, const input_file &b) { return a.name < b.name; });
     return files;
 }
 
