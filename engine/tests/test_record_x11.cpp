@@ -42,13 +42,26 @@ unsigned long keysym_of(const std::string &t) {
     return XStringToKeysym(lower);
 }
 
-// The town run's keys from the title on: creation, the walk, the town with its Q (a save) and
-// the way back to its gate.
+// The keys of a session from the title on: the town run's creation and walk to the town, then
+// in Brackenford up the road to the stable (its shop: a horse, bought), Q (a save), and back out
+// of the gate onto the surface, where the creatures roam.
 std::vector<std::string> session_keys() {
     std::vector<std::string> keys = {"ESC"}; // the introduction cut short, whenever it arrives
     for (const std::string &line : kr_test::split_lines(
-             read_file(std::string(KR_SOURCE_DIR) + "/engine/tests/regression/cases/town.keys")))
-        if (!line.empty() && line != "WAIT" && line[0] != '#') keys.push_back(line);
+             read_file(std::string(KR_SOURCE_DIR) + "/engine/tests/regression/cases/town.keys"))) {
+        if (line.empty() || line == "WAIT" || line[0] == '#') continue;
+        keys.push_back(line);
+        if (line == "E") break;
+    }
+    const char *UP = "0xF0", *DOWN = "0xF1", *LEFT = "0xF2", *RIGHT = "0xF3";
+    struct leg {
+        const char *key;
+        int times;
+    };
+    for (const leg &l : {leg{UP, 15}, leg{RIGHT, 7}, leg{UP, 13}, leg{RIGHT, 6}, leg{DOWN, 6}, leg{"T", 1},
+                         leg{DOWN, 1}, leg{"Y", 1}, leg{"Q", 1}, leg{UP, 6}, leg{LEFT, 6}, leg{DOWN, 13},
+                         leg{LEFT, 7}, leg{DOWN, 17}})
+        keys.insert(keys.end(), l.times, l.key);
     return keys;
 }
 
@@ -150,8 +163,7 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     Window w = x.wait_window();
     ASSERT_TRUE(w) << read_file(err);
     std::vector<std::string> pressed = session_keys();
-    pressed.push_back("0xF1"); // out of the town's gate, where the creatures of the surface roam
-    pressed.insert(pressed.end(), 30, "SP"); // turns passed: they come and strike
+    pressed.insert(pressed.end(), 30, "SP"); // turns passed: the creatures come and strike
     for (const std::string &k : pressed) kr_test::press(x.dpy, keysym_of(k));
     ASSERT_TRUE(eventually(30000, [&] { return recorded_keys(keys) >= static_cast<int>(pressed.size()); }))
         << read_file(keys);
@@ -186,6 +198,7 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     EXPECT_EQ(screen_of(r.out), screen_of(read_file(out)));
     EXPECT_EQ(files_of(rsaves), files_of(saves));
     EXPECT_NE(files_of(saves).find("PLAYER="), std::string::npos);
+    EXPECT_NE(read_file(out).find("GOLD=0316"), std::string::npos); // 400, less the horse's 84
 
     // The bundle checks on the folders as they were.
     std::string cworld, csaves;
