@@ -154,7 +154,7 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     const std::string keys = f.dir.file("session.keys"), bundle = f.dir.file("session.jsonl");
     const std::string err = f.dir.file("err"), out = f.dir.file("out");
     std::vector<std::string> shaping = {"--enhanced", "--cleanroom", "--auto-pass-polls", "6"};
-    std::vector<std::string> args = shaping;
+    std::vector<std::string> args = std::move(shaping);
     for (const char *w : {"--no-config", "--dump-state", "--data-dir"}) args.emplace_back(w);
     args.insert(args.end(), {world, "--save-dir", saves, "--dump-ds", f.dir.file("played.ds"),
                              "--record-keys", keys, "--record-bundle", bundle});
@@ -162,9 +162,27 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     kr.pid = kr_test::start_kr(args, f.env(x.server.display), out, err);
     Window w = x.wait_window();
     ASSERT_TRUE(w) << read_file(err);
+    // A card's hold runs out in the window (the picture changes after it stood still) before a
+    // key comes, so the recording holds the polls of a whole hold.
+    std::vector<uint32_t> card = kr_test::window_pixels(x.dpy, w, 640, 480), now;
+    ASSERT_TRUE(eventually(20000, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        now = kr_test::window_pixels(x.dpy, w, 640, 480);
+        bool still = now == card;
+        card = now;
+        return still;
+    }));
+    ASSERT_TRUE(eventually(20000, [&] { return kr_test::window_pixels(x.dpy, w, 640, 480) != card; }));
     std::vector<std::string> pressed = session_keys();
+    const size_t walked = pressed.size();
     pressed.insert(pressed.end(), 30, "SP"); // turns passed: the creatures come and strike
-    for (const std::string &k : pressed) kr_test::press(x.dpy, keysym_of(k));
+    for (size_t i = 0; i < pressed.size(); ++i) {
+        kr_test::press(x.dpy, keysym_of(pressed[i]));
+        if (i + 1 != walked) continue;
+        // Out of the town, a pause: the idle polls pass turns by themselves (--auto-pass-polls).
+        ASSERT_TRUE(eventually(30000, [&] { return recorded_keys(keys) == static_cast<int>(walked); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     ASSERT_TRUE(eventually(30000, [&] { return recorded_keys(keys) >= static_cast<int>(pressed.size()); }))
         << read_file(keys);
     // Idle turns pass by themselves while nobody types; then the window is closed.
