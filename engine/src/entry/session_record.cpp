@@ -9,6 +9,7 @@
 #include "files/out_file.h"
 #include "files/world_copy.h"
 #include "machine/ctx.h"
+#include "machine/json.h"
 #include "machine/recording.h"
 #include "machine/sha256.h"
 #include "machine/steplog.h"
@@ -38,25 +39,6 @@ const carried_word *carried(const char *word) {
     return nullptr;
 }
 
-void append_json_string(std::string *out, const char *s, size_t n) {
-    static const char HEX[] = "0123456789ABCDEF";
-    *out += '"';
-    for (size_t i = 0; i < n; ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c == '"' || c == '\\') {
-            *out += '\\';
-            *out += static_cast<char>(c);
-        } else if (c < 0x20 || c > 0x7E) {
-            *out += "\\u00";
-            *out += HEX[c >> 4];
-            *out += HEX[c & 15];
-        } else {
-            *out += static_cast<char>(c);
-        }
-    }
-    *out += '"';
-}
-
 // The options of this run that a replay needs, as command-line words; the key script's form
 // also names original fidelity, so a settings file cannot change it on replay.
 std::string run_options(const kr_ctx *ctx, const kr_entry_opts &o, bool for_script) {
@@ -81,25 +63,19 @@ std::string run_options(const kr_ctx *ctx, const kr_entry_opts &o, bool for_scri
 }
 
 // The bundle's options line from the same words.
-std::string options_line(const std::string &words) {
-    std::string line = "{\"options\":[";
-    bool first = true;
+void put_options_line(FILE *out, const std::string &words) {
+    std::fputs("{\"options\":[", out);
     for (size_t i = 0; i < words.size();) {
         size_t end = words.find(' ', i);
         if (end == std::string::npos) end = words.size();
-        if (!first) line += ',';
-        first = false;
-        append_json_string(&line, words.data() + i, end - i);
+        if (i) std::fputc(',', out);
+        kr_json_put_string(out, words.data() + i, end - i);
         i = end + 1;
     }
-    return line + "]}\n";
+    std::fputs("]}\n", out);
 }
 
-struct input_file {
-    std::string name; // "data/NAME" or "save/NAME"
-    long long size;
-    char sha256[65];
-};
+using input_file = kr_input_digest;
 
 // The size and SHA-256 of a regular file: false when it is not one, cannot be read or is larger
 // than MAX_DIGESTED.
@@ -193,10 +169,9 @@ bool script_lines(FILE *out, const std::string &path) {
     char piece[4097];
     bool ok = true;
     while (ok && std::fgets(piece, sizeof piece, in)) {
-        std::string line = "{\"script\":";
-        append_json_string(&line, piece, std::strlen(piece));
-        line += "}\n";
-        ok = std::fwrite(line.data(), 1, line.size(), out) == line.size();
+        std::fputs("{\"script\":", out);
+        kr_json_put_string(out, piece, std::strlen(piece));
+        ok = std::fputs("}\n", out) >= 0;
     }
     if (std::ferror(in)) ok = false;
     std::fclose(in);
@@ -208,12 +183,18 @@ bool write_bundle(kr_session_record *r, int status) {
     if (kr_out_open(&out, r->bundle_path) != 0) return false;
     char build[192];
     kr_build_info(build, sizeof build);
-    std::string head = "{\"bundle\":\"kr-verify\",\"version\":1,\"recorded_by\":";
-    append_json_string(&head, build, std::strlen(build));
-    head += "}\n" + options_line(r->options) + r->files;
-    bool ok = std::fwrite(head.data(), 1, head.size(), out.stream) == head.size() &&
-              script_lines(out.stream, r->keys_file) && copy_into(out.stream, r->steps_file) &&
-              std::fprintf(out.stream, "{\"exit\":%d}\n", status) > 0;
+    FILE *f = out.stream;
+    std::fputs("{\"bundle\":\"kr-verify\",\"version\":1,\"recorded_by\":", f);
+    kr_json_put_cstring(f, build);
+    std::fputs("}\n", f);
+    put_options_line(f, r->options);
+    for (const input_file &i : r->inputs) {
+        std::fputs("{\"file\":", f);
+        kr_json_put_string(f, i.name.data(), i.name.size());
+        std::fprintf(f, ",\"size\":%lld,\"sha256\":\"%s\"}\n", i.size, i.sha256);
+    }
+    bool ok = script_lines(f, r->keys_file) && copy_into(f, r->steps_file) &&
+              std::fprintf(f, "{\"exit\":%d}\n", status) > 0 && !std::ferror(f);
     if (!ok) {
         kr_out_abandon(&out);
         return false;
@@ -298,11 +279,7 @@ int kr_session_record_begin(kr_ctx *ctx, const kr_entry_opts &o, kr_session_reco
     std::vector<input_file> inputs = input_files(ctx);
     if (r->bundle_path) {
         r->options = run_options(ctx, o, false);
-        for (const input_file &f : inputs) {
-            r->files += "{\"file\":";
-            append_json_string(&r->files, f.name.data(), f.name.size());
-            r->files += ",\"size\":" + std::to_string(f.size) + ",\"sha256\":\"" + f.sha256 + "\"}\n";
-        }
+        r->inputs = inputs;
         r->steps_file = std::string(r->bundle_path) + ".steps.krtmp";
         r->steps = std::fopen(r->steps_file.c_str(), "wb");
         if (!r->steps || kr_steplog_begin_replayed(ctx, r->steps) != 0) {

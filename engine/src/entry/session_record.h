@@ -20,6 +20,13 @@ struct kr_demo_folders {
     bool made;
 };
 
+// One file of the data or save folder as a session starts: "data/NAME" or "save/NAME".
+struct kr_input_digest {
+    std::string name;
+    long long size;
+    char sha256[65];
+};
+
 struct kr_session_record {
     const char *keys_path;   // --record-keys (or the setting), when this run records keys
     const char *bundle_path; // --record-bundle
@@ -27,7 +34,7 @@ struct kr_session_record {
     FILE *steps;             // the bundle's step lines, beside it until the end
     std::string keys_file, steps_file; // the files those two write
     std::string options;     // the carried options, the bundle's form
-    std::string files;       // the bundle's file lines
+    std::vector<kr_input_digest> inputs; // the bundle's file lines
     int keys_failed;         // the key script could not be written whole
     kr_demo_folders demo;
 };
