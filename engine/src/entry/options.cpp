@@ -187,12 +187,7 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
         else if (takes("--record-bundle")) o->record.bundle_path = value;
         else if (takes("--demo")) ctx->opt.demo_path = value;
         else if (takes("--demo-speed")) {
-            int n = read_decimal_int(value);
-            if (n < 1 || n > 64) {
-                std::fprintf(stderr, "kr: --demo-speed takes 1 to 64 (got '%s')\n", value);
-                return 2;
-            }
-            ctx->opt.demo_speed = n;
+            if (given(KR_SET_DEMO_SPEED, value) != 0) return 2;
         }
         else if (takes("--rng-sequence")) o->rng_sequence = read_signed(value);
         else if (takes("--rng-state")) {

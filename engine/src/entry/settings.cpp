@@ -10,11 +10,12 @@ namespace {
 
 constexpr const char *NAMES[KR_SET_COUNT] = {
     "data-dir", "save-dir", "fidelity", "aspect", "fullscreen", "scale", "ega-theme", "ega-theme-dir",
-    "record-keys",
+    "record-keys", "demo-speed",
 };
 
 constexpr size_t MAX_LINE = 1023; // characters of one line, without its end
 constexpr int MAX_SCALE = 8;
+constexpr int MAX_DEMO_SPEED = 64;
 
 bool is(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
@@ -59,6 +60,13 @@ int parse(kr_setting_id id, const char *text, parsed *out, char *why, size_t siz
         out->number = static_cast<int32_t>(v);
         return 0;
     }
+    case KR_SET_DEMO_SPEED: {
+        char *end = nullptr;
+        long v = text[0] >= '0' && text[0] <= '9' ? std::strtol(text, &end, 10) : 0;
+        if (!end || *end || v < 1 || v > MAX_DEMO_SPEED) return refuse("takes 1 to 64");
+        out->number = static_cast<int32_t>(v);
+        return 0;
+    }
     case KR_SET_COUNT: break;
     }
     return -1;
@@ -72,6 +80,7 @@ void set(kr_ctx *ctx, kr_setting_id id, const char *text, const parsed &p) {
     case KR_SET_EGA_THEME: o.ega_theme = text; break;
     case KR_SET_EGA_THEME_DIR: o.ega_theme_dir = text; break;
     case KR_SET_RECORD_KEYS: o.record_keys = text; break;
+    case KR_SET_DEMO_SPEED: o.demo_speed = p.number; break;
     case KR_SET_FIDELITY: o.enhanced = p.number; break;
     case KR_SET_ASPECT: o.aspect = p.number; break;
     case KR_SET_FULLSCREEN: o.fullscreen = p.number; break;
@@ -126,7 +135,7 @@ int apply_line(kr_ctx *ctx, kr_settings *s, char *line, int number, FILE *err) {
         if (is(name, NAMES[i])) id = static_cast<kr_setting_id>(i);
     if (id == KR_SET_COUNT)
         return bad("unknown setting '%s' (a settings file holds data-dir, save-dir, fidelity, "
-                   "aspect, fullscreen, scale, ega-theme, ega-theme-dir and record-keys)",
+                   "aspect, fullscreen, scale, ega-theme, ega-theme-dir, record-keys and demo-speed)",
                    name);
     if (!*value) return bad("%s needs a value", NAMES[id]);
     // A directory may start with ~ for the home directory.
@@ -170,6 +179,7 @@ void value_text(const kr_ctx *ctx, kr_setting_id id, char *out, size_t size) {
                               "references/krupgrade)");
         break;
     case KR_SET_RECORD_KEYS: text(o.record_keys, "(no recording)"); break;
+    case KR_SET_DEMO_SPEED: std::snprintf(out, size, "%d", o.demo_speed > 1 ? o.demo_speed : 1); break;
     case KR_SET_COUNT: out[0] = 0; break;
     }
 }
