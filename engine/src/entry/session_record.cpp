@@ -20,27 +20,9 @@ namespace {
 
 constexpr long long MAX_DIGESTED = 256ll << 20; // an input file larger than this is not listed
 
-struct carried_word {
-    const char *name;
-    bool takes_value;
-};
-
-// What shapes a run and names no file: what a recording carries, as a kr-verify bundle does
-// (with --fidelity, which a bundle leaves to its --enhanced).
-constexpr carried_word CARRIED[] = {
-    {"--enhanced", false}, {"--keep-site-state", false}, {"--cleanroom", false}, {"--play-map", false},
-    {"--selftest", false}, {"--dev", false},             {"--ega", false},       {"--seed", true},
-    {"--rng-state", true}, {"--auto-pass-polls", true},  {"--ega-theme", true},  {"--fidelity", true},
-};
-
-const carried_word *carried(const char *word) {
-    for (const carried_word &c : CARRIED)
-        if (std::strcmp(word, c.name) == 0) return &c;
-    return nullptr;
-}
-
-// The options of this run that a replay needs, as command-line words; the key script's form
-// also names original fidelity, so a settings file cannot change it on replay.
+// The options of this run that a replay needs, as command-line words (all of them carried, as
+// kr_recording_carries says); the key script's form also names original fidelity, so a settings
+// file cannot change it on replay.
 std::string run_options(const kr_ctx *ctx, const kr_entry_opts &o, bool for_script) {
     const kr_options &opt = ctx->opt;
     std::string w = "--seed " + std::to_string(opt.seed);
@@ -222,12 +204,12 @@ bool kr_recording_header(const char *path, char *line, size_t size, std::vector<
     }
     words->assign(split, split + n);
     for (int i = 0; i < n; ++i) {
-        const carried_word *c = carried(split[i]);
-        if (!c || (c->takes_value && i + 1 == n)) {
+        int takes_value = kr_recording_carries(split[i]);
+        if (takes_value < 0 || (takes_value && i + 1 == n)) {
             *refused = split[i];
             return true;
         }
-        if (c->takes_value) ++i;
+        i += takes_value;
     }
     return true;
 }

@@ -45,6 +45,21 @@ bool append(kr_key_script *s, uint8_t code, uint8_t mark = 0) {
 
 } // namespace
 
+int kr_recording_carries(const char *option) {
+    struct carried {
+        const char *name;
+        int takes_value;
+    };
+    static constexpr carried CARRIED[] = {
+        {"--enhanced", 0}, {"--keep-site-state", 0}, {"--cleanroom", 0},      {"--play-map", 0},
+        {"--selftest", 0}, {"--dev", 0},             {"--ega", 0},            {"--seed", 1},
+        {"--rng-state", 1}, {"--auto-pass-polls", 1}, {"--ega-theme", 1},     {"--fidelity", 1},
+    };
+    for (const carried &c : CARRIED)
+        if (std::strcmp(option, c.name) == 0) return c.takes_value;
+    return -1;
+}
+
 int kr_key_script_header(char *line, char **words, int max) {
     size_t mark = std::strlen(KR_RECORDING_MARK);
     if (std::strncmp(line, KR_RECORDING_MARK, mark) != 0 || !is_blank(line[mark])) return -1;
