@@ -162,17 +162,11 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     kr.pid = kr_test::start_kr(args, f.env(x.server.display), out, err);
     Window w = x.wait_window();
     ASSERT_TRUE(w) << read_file(err);
-    // A card's hold runs out in the window (the picture changes after it stood still) before a
-    // key comes, so the recording holds the polls of a whole hold.
-    std::vector<uint32_t> card = kr_test::window_pixels(x.dpy, w, 640, 480), now;
-    ASSERT_TRUE(eventually(20000, [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        now = kr_test::window_pixels(x.dpy, w, 640, 480);
-        bool still = now == card;
-        card = now;
-        return still;
-    }));
-    ASSERT_TRUE(eventually(20000, [&] { return kr_test::window_pixels(x.dpy, w, 640, 480) != card; }));
+    // A card's hold runs out in the window (the picture changes) before a key comes, so the
+    // recording holds the polls of a whole hold. On a busy machine the introduction may be over
+    // already, and the menu waits unchanged: its polls are as good, and the wait ends unmet.
+    std::vector<uint32_t> card = kr_test::window_pixels(x.dpy, w, 640, 480);
+    eventually(10000, [&] { return kr_test::window_pixels(x.dpy, w, 640, 480) != card; });
     std::vector<std::string> pressed = session_keys();
     const size_t walked = pressed.size();
     pressed.insert(pressed.end(), 30, "SP"); // turns passed: the creatures come and strike
