@@ -9,6 +9,10 @@ want=(g++ cmake ninja-build libsdl2-dev libpng-dev)
 # the scripted walks.
 [ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb jwm libx11-dev libxtst-dev valgrind)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
+# The WebAssembly build (scripts/build-web.sh): emscripten with the JavaScript modules its
+# optimiser needs. The tests also play the page in headless Chromium.
+[ "${1:-}" = "web" ] && want+=(emscripten node-acorn)
+[ "${1:-}" = "test" ] && want+=(emscripten node-acorn chromium)
 # The fuzz targets and the determinism check's clang builds: clang with its libFuzzer runtime.
 [ "${1:-}" = "test" ] || [ "${1:-}" = "fuzz" ] && want+=(clang libclang-rt-dev)
 
