@@ -24,4 +24,8 @@ if [ ! -f "$out/build.ninja" ]; then
   rm -f "$out.configure.log"
 fi
 cmake --build "$out" --target kr kr-page
+
+# kr-node: the node build as a program, for scripts that start kr (scripts/determinism.sh).
+printf '#!/bin/sh\nexec node --no-experimental-fetch "$(dirname "$0")/kr.js" "$@"\n' >"$out/kr-node"
+chmod +x "$out/kr-node"
 echo "kr: the page is in $out/site (serve it: python3 -m http.server -d $out/site 8000)" >&2

@@ -49,7 +49,7 @@
     return c >= 0x20 && c <= 0x7E ? [c, 0] : null;
   }
 
-  let ring = 0, ringSize = 0; // the program's key ring: keys[size][2], then head, then tail
+  let ring = 0, ringSize = 0; // the program's key ring: keys[size][2], then head, tail and idle
   function push(key) {
     if (!ring) return;
     const at = ring + ringSize * 2;
@@ -93,6 +93,13 @@
       canvas.dataset.frames = String(Number(canvas.dataset.frames || 0) + 1);
     },
     attachKeys(at, size) { ring = at; ringSize = size; },
+    // Keys typed that the game has not taken yet, and the polls that found none.
+    pending() {
+      if (!ring) return 0;
+      const at = ring + ringSize * 2;
+      return HEAPU32[at >> 2] - HEAPU32[(at + 4) >> 2];
+    },
+    idlePolls() { return ring ? HEAPU32[(ring + ringSize * 2 + 8) >> 2] : 0; },
     tone(samples, rate) {
       if (!audio) return;
       const buffer = audio.createBuffer(1, samples.length, rate);

@@ -11,11 +11,14 @@ namespace {
 
 constexpr uint32_t RING = 256; // keys the page may type ahead
 
-// Written by the page at `head`, read here at `tail`; the layout is the page's too.
+// Written by the page at `head`, read here at `tail`; the layout is the page's too. `idle`
+// counts the polls that found no key, so the page (and its tests) can tell when the game has
+// taken every key and is waiting again.
 struct kr_web_input_state {
     uint8_t keys[RING][2];
     uint32_t head;
     uint32_t tail;
+    uint32_t idle;
 };
 
 EM_JS(void, web_attach_keys, (kr_web_input_state * ring, int size), {
@@ -34,7 +37,10 @@ int web_poll(kr_ctx *ctx, uint8_t key[2]) {
     auto *s = static_cast<kr_web_input_state *>(ctx->input_state);
     if (!s) return -1;
     uint32_t head = __atomic_load_n(&s->head, __ATOMIC_ACQUIRE);
-    if (s->tail == head) return 0;
+    if (s->tail == head) {
+        s->idle++;
+        return 0;
+    }
     key[0] = s->keys[s->tail % RING][0];
     key[1] = s->keys[s->tail % RING][1];
     s->tail++;
