@@ -39,7 +39,7 @@ int kr_installed_world_dir(char *out, size_t size) {
     if (n <= 0) return -1;
     exe[n] = 0;
 #endif
-    // PREFIX/bin/kr: cut the program's name and its folder.
+    // PREFIX/games/kr (or PREFIX/bin/kr): cut the program's name and its folder.
     for (int cut = 0; cut < 2; ++cut) {
         char *slash = std::strrchr(exe, '/');
         if (!slash) return -1;
