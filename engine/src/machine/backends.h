@@ -65,3 +65,6 @@ extern const kr_input_ops kr_input_sdl;
 // A recorded session's keys in the window (--demo); a key pressed there stops it.
 extern const kr_input_ops kr_input_demo;
 extern const kr_audio_ops kr_audio_sdl;
+extern const kr_renderer_ops kr_renderer_web; // the browser page (a WebAssembly build)
+extern const kr_input_ops kr_input_web;
+extern const kr_audio_ops kr_audio_web;
