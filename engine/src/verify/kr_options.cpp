@@ -2,26 +2,29 @@
 
 #include <cstring>
 
+#include "entry/option_table.h"
+
 namespace {
 
-struct carried_option {
+// The options whose files a bundle holds: kr-verify gives kr scratch copies in their place.
+struct held_input {
     const char *name;
-    bool takes_value;
+    bool vfy_kr_line::*given;
+    std::string vfy_kr_line::*value;
 };
+const held_input HELD[] = {{"--data-dir", &vfy_kr_line::has_data, &vfy_kr_line::data_dir},
+                           {"--save-dir", &vfy_kr_line::has_save, &vfy_kr_line::save_dir},
+                           {"--script", &vfy_kr_line::has_script, &vfy_kr_line::script},
+                           {"--load-ds", &vfy_kr_line::has_load_ds, &vfy_kr_line::load_ds}};
 
-// Options that change what the run does and name no file.
-const carried_option CARRIED[] = {
-    {"--enhanced", false},    {"--keep-site-state", false}, {"--cleanroom", false},
-    {"--play-map", false},    {"--selftest", false},        {"--dev", false},
-    {"--ega", false},         {"--seed", true},             {"--rng-state", true},
-    {"--auto-pass-polls", true}, {"--ega-theme", true},
-};
-
-const carried_option *carried(const std::string &word) {
-    for (const carried_option &o : CARRIED)
-        if (word == o.name) return &o;
-    return nullptr;
+// A carried option: one that shapes the run and names no file, written as its own word.
+const kr_option_row *carried(const std::string &word) {
+    const kr_option_row *row = kr_option_find(word.c_str());
+    if (!row || row->kind != KR_OPT_SHAPES || word != row->name) return nullptr;
+    return row;
 }
+
+bool takes_value(const kr_option_row &row) { return row.value == KR_VALUE_NEXT; }
 
 bool refuse(std::string *error, const std::string &word) {
     *error = "'" + word + "' is not carried in a bundle; a bundle carries only options that shape "
@@ -31,35 +34,33 @@ bool refuse(std::string *error, const std::string &word) {
 
 } // namespace
 
+bool vfy_is_held_input(const char *name) {
+    for (const held_input &h : HELD)
+        if (std::strcmp(h.name, name) == 0) return true;
+    return false;
+}
+
 bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *out, std::string *error) {
     *out = vfy_kr_line();
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string &w = words[i];
         bool has_value = i + 1 < words.size();
-        struct path_option {
-            const char *name;
-            bool *given;
-            std::string *value;
-        } paths[] = {{"--data-dir", &out->has_data, &out->data_dir},
-                     {"--save-dir", &out->has_save, &out->save_dir},
-                     {"--script", &out->has_script, &out->script},
-                     {"--load-ds", &out->has_load_ds, &out->load_ds}};
         bool taken = false;
-        for (path_option &p : paths) {
-            if (w != p.name) continue;
+        for (const held_input &h : HELD) {
+            if (w != h.name) continue;
             if (!has_value) {
                 *error = "'" + w + "' needs a value";
                 return false;
             }
-            *p.given = true;
-            *p.value = words[++i];
+            out->*h.given = true;
+            out->*h.value = words[++i];
             taken = true;
         }
         if (taken || w == "--headless") continue; // a bundle always runs headless
-        const carried_option *o = carried(w);
+        const kr_option_row *o = carried(w);
         if (!o) return refuse(error, w);
         out->kept.push_back(w);
-        if (o->takes_value) {
+        if (takes_value(*o)) {
             if (!has_value) {
                 *error = "'" + w + "' needs a value";
                 return false;
@@ -76,9 +77,9 @@ bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *ou
 
 bool vfy_check_carried(const std::vector<std::string> &words, std::string *error) {
     for (size_t i = 0; i < words.size(); ++i) {
-        const carried_option *o = carried(words[i]);
-        if (!o) return refuse(error, words[i]);
-        if (o->takes_value && ++i >= words.size()) {
+        const kr_option_row *o = carried(words[i]);
+        if (!o || words[i] == "--headless") return refuse(error, words[i]);
+        if (takes_value(*o) && ++i >= words.size()) {
             *error = "'" + words[i - 1] + "' has no value";
             return false;
         }
