@@ -264,6 +264,15 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
             return 1;
         }
     }
+    // The dungeon's line trace, a developer's output named in the environment.
+    const char *dg_path = std::getenv("KR_DG_LINES");
+    if (dg_path && *dg_path) {
+        if (kr_out_open(&o.dg_file, dg_path) != 0) {
+            std::fprintf(stderr, "kr: cannot open the KR_DG_LINES file '%s'\n", dg_path);
+            return 2;
+        }
+        ctx->dg_lines = o.dg_file.stream;
+    }
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
     uint8_t seed = o.seed_value;
@@ -307,6 +316,10 @@ int main(int argc, char **argv) {
     int status = run(&ctx, o, argc, argv);
     status = finish_step_log(&ctx, o, status);              // the test vector leaves it open
     if (ctx.trace_on) status = end_run(&ctx, o, status); // ... and the trace
-    if (ctx.dg_lines) std::fclose(ctx.dg_lines);
+    if (ctx.dg_lines && kr_out_commit(&o.dg_file) != 0 && status == 0) {
+        std::fprintf(stderr, "kr: cannot write the KR_DG_LINES file\n");
+        status = 1;
+    }
+    ctx.dg_lines = nullptr;
     return close_roll_trace(&ctx, o, status);
 }

@@ -70,5 +70,5 @@ void kr_dungeon_settle_loaded(kr_ctx *ctx, kr_overworld *ow);
 
 // The first-person picture into the overworld's frame (dungeon_view.cpp); nothing when lit is 0.
 void kr_dungeon_render(kr_ctx *ctx, kr_overworld *ow, int lit);
-// 1 when the line trace named by KR_DG_LINES is on (it is opened on the first call of the run).
+// 1 when the line trace named by KR_DG_LINES is on (the entry opens it as the run starts).
 int kr_dungeon_lines_traced(kr_ctx *ctx);

@@ -77,8 +77,7 @@ struct kr_ctx {
     int32_t trace_on;
     FILE *trace_file;
     FILE *roll_trace;
-    FILE *dg_lines;           // the dungeon line trace named by KR_DG_LINES, once opened
-    int32_t dg_lines_checked; // 1 once the first dungeon picture looked for it
+    FILE *dg_lines;           // the dungeon line trace named by KR_DG_LINES, or null
     int32_t turnlog_limit_said;   // the per-turn log said it stopped at --debug-limit
     int32_t turnlog_failure_said; // the per-turn log said it cannot write
     uint32_t rolls;
