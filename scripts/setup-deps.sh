@@ -7,7 +7,7 @@ want=(g++ cmake ninja-build libsdl2-dev libpng-dev)
 # The tests also drive a real window under Xvfb (with jwm for fullscreen), with the X11 and
 # XTest client libraries; netpbm decodes the screenshots; valgrind counts the instructions of
 # the scripted walks.
-[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb jwm libx11-dev libxtst-dev valgrind)
+[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb jwm libx11-dev libxtst-dev valgrind clang-tidy)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
 # The fuzz targets and the determinism check's clang builds: clang with its libFuzzer runtime.
 [ "${1:-}" = "test" ] || [ "${1:-}" = "fuzz" ] && want+=(clang libclang-rt-dev)

@@ -51,14 +51,14 @@ void kr_print_usage(FILE *out, const char *argv0) {
 
 int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) {
     const char *argv0 = argc > 0 ? argv[0] : "kr";
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && argv[i]; ++i) {
         const char *w = argv[i];
         const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
         const kr_option_row *row = kr_option_find(w);
         // A value option without its following word is not recognised at all.
         if (!row || (row->value == KR_VALUE_NEXT && !next)) return unknown_argument(w, argv0);
         const char *value = nullptr;
-        const char *equals = std::strchr(w, '=');
+        const char *equals = row->value >= KR_VALUE_JOINED ? std::strchr(w, '=') : nullptr;
         switch (row->value) {
         case KR_VALUE_NONE: break;
         case KR_VALUE_NEXT:
