@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "game/dungeon.h"
+#include "game/dungeon_map.h"
 #include "game/overworld.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"

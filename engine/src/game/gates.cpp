@@ -5,10 +5,11 @@
 
 #include "files/world.h"
 #include "game/commit.h"
-#include "game/movement.h"
+#include "game/maps.h"
 #include "game/overworld.h"
-#include "game/sites.h"
+#include "game/replies.h"
 #include "gen_content.h"
+#include "game/terrain.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/seams.h"
@@ -37,12 +38,6 @@ constexpr gate_partner PARTNERS[] = {{1, 1, 2}, {2, 1, 1}, {2, 2, 3}, {3, 2, 2}}
 constexpr uint8_t GATE_RESET = 8; // moves until the gates move again
 constexpr uint8_t PHASE_STEP = 2; // gate_phase keeps to 0, 2, 4, 6
 
-// The end of a reply: a carriage return and the prompt.
-void done(kr_ctx *ctx) {
-    seam_char_print(ctx, 0x0D);
-    seam_str_out(ctx, KR_S_PROMPT);
-}
-
 void advance_phase(uint8_t *ds) {
     ds[KR_DS_GATE_TIMER] = GATE_RESET;
     ds[KR_DS_GATE_PHASE] = static_cast<uint8_t>((ds[KR_DS_GATE_PHASE] + PHASE_STEP) & 7);
@@ -57,7 +52,7 @@ bool load_era(kr_ctx *ctx, kr_overworld *ow, int era, int col, int row) {
     ow->unkept = 0;
     if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
     if (kr_overworld_refuse_unkept(ctx, ow)) { // MEND: nor does it drop one it cannot keep
-        done(ctx);
+        kr_cmd_done(ctx);
         return false;
     }
     auto *keep = static_cast<kr_map_keep *>(std::calloc(1, sizeof(kr_map_keep)));
@@ -77,7 +72,7 @@ bool load_era(kr_ctx *ctx, kr_overworld *ow, int era, int col, int row) {
             std::snprintf(line, sizeof line, "the gate's far side in era %d is closed", era);
         }
         kr_overworld_engine_line(ctx, line);
-        done(ctx);
+        kr_cmd_done(ctx);
     }
     std::free(keep);
     return open;

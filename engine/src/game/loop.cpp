@@ -1,5 +1,7 @@
 // The overworld's main loop and the keys it hands on: Ctrl-Q and Ctrl-T, the dungeon keys, PASS,
 // the direction keys (a waiting command or a move) and the command letters.
+#include "game/attack.h"
+#include "game/dungeon_map.h"
 #include "game/loop.h"
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "game/movement.h"
 #include "game/overworld.h"
 #include "game/quit.h"
+#include "game/replies.h"
 #include "game/sites.h"
 #include "game/status.h"
 #include "game/turn.h"

@@ -1,3 +1,4 @@
+#include "game/dungeon_map.h"
 #include "game/overworld.h"
 
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "game/quit.h"
 
 #include "files/save.h"
-#include "game/commands.h"
 #include "game/commit.h"
 #include "gen_content.h"
+#include "game/replies.h"
 #include "machine/ctx.h"
 #include "machine/seams.h"
 
@@ -21,7 +21,7 @@ int kr_overworld_quit(kr_ctx *ctx, kr_overworld *ow) {
     ctx->input_ended = 0;
     ctx->window_closed = 0;
     seam_str_out(ctx, why);
-    seam_char_print(ctx, 0x0D);
+    kr_carriage_return(ctx);
     seam_str_out(ctx, KR_S_QUIT_UNSAVED);
     uint8_t key[2] = {0, 0};
     int r = seam_key_wait_shown(ctx, key);

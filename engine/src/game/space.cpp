@@ -1,3 +1,5 @@
+#include "game/maps.h"
+#include "game/replies.h"
 #include "game/space.h"
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include "game/commit.h"
 #include "game/creatures.h"
 #include "game/death.h"
-#include "game/movement.h"
 #include "game/overworld.h"
 #include "game/sites.h"
 #include "game/view.h"
@@ -30,17 +31,9 @@ constexpr uint8_t WORLDS[KR_SPACE_WORLDS][3] = {
     {2, 8, 5}, {9, 4, 6}, {4, 0, 5}, {0, 1, 4}, {9, 9, 9},
 };
 
-void cr(kr_ctx *ctx) { seam_char_print(ctx, 0x0D); }
-
-// The end of a reply, and the rocket's prompt: a carriage return and "CMD: ".
-void done(kr_ctx *ctx) {
-    cr(ctx);
-    seam_str_out(ctx, KR_S_PROMPT);
-}
-
 // MEND: each of the rocket's messages begins a line (the DOS line breaks are not recorded).
 void say(kr_ctx *ctx, const char *text) {
-    cr(ctx);
+    kr_carriage_return(ctx);
     seam_str_out(ctx, text);
 }
 
@@ -80,7 +73,7 @@ bool hyperwarp(kr_ctx *ctx, kr_overworld *ow) {
     }
     fuel = static_cast<uint8_t>(kr_bcd_dec1(fuel));
     seam_str_out(ctx, KR_S_HYPERWARP_TO);
-    cr(ctx);
+    kr_carriage_return(ctx);
     const char *asks[3] = {KR_S_ASK_XENO, KR_S_ASK_YAKO, KR_S_ASK_ZABO};
     uint8_t to[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
@@ -185,15 +178,15 @@ landing land(kr_ctx *ctx, kr_overworld *ow) {
 // The rocket's own command loop, from orbit until the landing or the end of the input.
 void rocket_loop(kr_ctx *ctx, kr_overworld *ow) {
     for (;;) {
-        done(ctx); // the prompt before each command key
+        kr_cmd_done(ctx); // the prompt before each command key
         uint8_t key = 0;
         bool known = false;
         while (!known) {
-            if (!next_key(ctx, ow, &key)) return done(ctx);
+            if (!next_key(ctx, ow, &key)) return kr_cmd_done(ctx);
             known = key == 'H' || key == 'L' || (key >= 0xF0 && key <= 0xF3);
         }
         if (key == 'H') {
-            if (!hyperwarp(ctx, ow)) return done(ctx);
+            if (!hyperwarp(ctx, ow)) return kr_cmd_done(ctx);
         } else if (key == 'L') {
             seam_str_out(ctx, KR_S_LANDING_REQUESTED);
             if (!kr_space_dive_allowed(ctx->ds[KR_DS_PLANET])) {
@@ -202,7 +195,7 @@ void rocket_loop(kr_ctx *ctx, kr_overworld *ow) {
             }
             landing how = land(ctx, ow);
             if (how == landing::in_orbit) continue;
-            return done(ctx);
+            return kr_cmd_done(ctx);
         } else {
             seam_str_out(ctx, KR_T_ROCKET_WORDS[key - 0xF0]); // the arrows change nothing
         }
@@ -252,7 +245,7 @@ void kr_space_launch(kr_ctx *ctx, kr_overworld *ow) {
     if (!fuel) {
         say(ctx, KR_S_METALLIC_VOICE);
         say(ctx, KR_S_CANNOT_LAUNCH);
-        return done(ctx);
+        return kr_cmd_done(ctx);
     }
     say(ctx, KR_S_PREPARE_LAUNCH);
     if (ds[KR_DS_PLANET] == 0 && ow->cur_site == 0) {
@@ -268,7 +261,7 @@ void kr_space_launch(kr_ctx *ctx, kr_overworld *ow) {
     const unsigned values[4] = {bcd_value(static_cast<uint8_t>(kr_bcd_dec1(fuel))), at[0], at[1],
                                 at[2]};
     const char *names[4] = {KR_S_FIELD_FUEL, KR_S_FIELD_XENO, KR_S_FIELD_YAKO, KR_S_FIELD_ZABO};
-    cr(ctx);
+    kr_carriage_return(ctx);
     for (int i = 0; i < 4; ++i) {
         char field[24];
         std::snprintf(field, sizeof field, "%s%u", names[i], values[i]);

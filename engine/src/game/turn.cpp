@@ -1,14 +1,14 @@
 // The turn tail of every action that takes a turn, and PASS.
+#include "game/replies.h"
 #include "game/turn.h"
 
 #include "game/ai.h"
-#include "game/commands.h"
 #include "game/creatures.h"
 #include "game/death.h"
-#include "game/movement.h"
 #include "game/overworld.h"
 #include "game/status.h"
 #include "gen_content.h"
+#include "game/upkeep.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/flash.h"

@@ -1,5 +1,6 @@
 // The overworld's picture: the 20 by 10 map view with the player and the gate cell (or the
 // first-person picture), and the text rows under it; the per-turn log follows a new turn.
+#include "game/dungeon_map.h"
 #include "game/view.h"
 
 #include <cstring>
