@@ -116,14 +116,14 @@ void write_ds_dump(kr_ctx *ctx, const char *path) {
 // Returns 0 when the record holds a character, else says why not and returns 1.
 int need_character(kr_ctx *ctx) {
     int r = kr_save_load(ctx);
-    if (r == 0) return 0;
+    if (r == KR_SAVE_LOADED) return 0;
     char path[1024];
     kr_save_path(ctx, path, sizeof path);
     std::fprintf(stderr,
                  "kr: --play-map: no saved character in '%s' (%s); create one first: run kr "
                  "without --play-map (with the same --save-dir) and choose C on the title "
                  "screen\n",
-                 path, r == 1 ? "the record is blank" : kr_save_load_problem(ctx));
+                 path, r == KR_SAVE_BLANK ? "the record is blank" : kr_save_load_problem(ctx));
     return 1;
 }
 

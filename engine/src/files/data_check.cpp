@@ -485,12 +485,12 @@ void check_ega(checker &c) {
     char why[512];
     int r = kr_tiles_ega_validate(c.ctx, why, sizeof why);
     const char *theme = c.ctx->opt.ega_theme && *c.ctx->opt.ega_theme ? c.ctx->opt.ega_theme : "default";
-    if (r == 0) {
+    if (r == KR_EGA_OK) {
         say(c, KR_CHECK_PRESENT, KR_CHECK_FINE, "EGA themes", "the theme '%s' loads%s", theme,
             wanted ? "" : " (only --ega draws with it)");
         return;
     }
-    say(c, r == 2 ? KR_CHECK_SHORT : KR_CHECK_MISSING, wanted ? KR_CHECK_FAULT : KR_CHECK_FINE,
+    say(c, r == KR_EGA_WRONG_SIZE ? KR_CHECK_SHORT : KR_CHECK_MISSING, wanted ? KR_CHECK_FAULT : KR_CHECK_FINE,
         "EGA themes", "%s%s", why, wanted ? ": --ega is refused" : " (optional: only --ega needs them)");
 }
 

@@ -24,8 +24,8 @@ void kr_overworld_attack_dir(kr_ctx *ctx, kr_overworld *ow, const char *word, in
     }
     int slot = kr_monsters_at(ctx, (ow->x + dx) & 63, (ow->y + dy) & 63);
     CombatOutcome outcome{};
-    int r = slot < 0 ? 0 : kr_combat_attack(ctx, slot, &outcome);
-    if (r == 0) {
+    int r = slot < 0 ? KR_BLOW_MISSED : kr_combat_attack(ctx, slot, &outcome);
+    if (r == KR_BLOW_MISSED) {
         seam_str_out(ctx, KR_S_MISS);
         kr_cmd_done(ctx);
         return;
@@ -33,7 +33,7 @@ void kr_overworld_attack_dir(kr_ctx *ctx, kr_overworld *ow, const char *word, in
     seam_str_out(ctx, KR_S_HIT);
     kr_overworld_flash(ctx, ow, 9 + dx, 5 + dy);
     kr_ai_alarm(ctx);
-    if (r == 2) {
+    if (r == KR_BLOW_KILLED) {
         kr_monsters_restamp(ctx, ow);
         // MEND: the working map now differs from the sector file (the dead creature's tile is
         // gone); marked changed, a save writes it, or the tile would come back as terrain.

@@ -354,8 +354,8 @@ int cmd_W(kr_ctx *ctx, kr_overworld *, uint8_t) {
 int cmd_X(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_EXIT);
     switch (kr_overworld_dismount(ctx, ow)) {
-    case 0: seam_str_out(ctx, KR_S_WHAT); break;
-    case 1: seam_str_out(ctx, KR_S_NOT_HERE); break;
+    case KR_DISMOUNT_ON_FOOT: seam_str_out(ctx, KR_S_WHAT); break;
+    case KR_DISMOUNT_NOT_HERE: seam_str_out(ctx, KR_S_NOT_HERE); break;
     default: break;
     }
     kr_cmd_done(ctx);
@@ -369,7 +369,7 @@ int cmd_Y(kr_ctx *ctx, kr_overworld *, uint8_t) {
         uint8_t key[2] = {0, 0};
         if (seam_key_wait_shown(ctx, key) < 1) break;
         seam_char_print(ctx, key[0]);
-        if (key[0] == 0x0D) break;
+        if (key[0] == KR_KEY_RETURN) break;
     }
     kr_cmd_done(ctx);
     return 0;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint8_t CR = 0x0D;
-constexpr uint8_t KEY_ESCAPE = 0x1B;
 constexpr uint8_t COUNTER = 0x7C;  // a shop counter; every code from 0x80 up serves too
 constexpr uint8_t MERCHANT = 0x68; // who stands two cells beyond the counter
 constexpr uint8_t TAX_COLLECTOR = 0x6C;
@@ -171,9 +169,9 @@ int sell_from_catalogue(kr_ctx *ctx, const catalogue &c) {
     do {
         if (!wait_key(ctx, &key)) return KR_TRADE_DECLINED;
         // MEND: Escape leaves the menu as 0 does; the DOS menu waited on for a digit.
-    } while ((key < '0' || key > '9') && key != KEY_ESCAPE);
-    int d = key == KEY_ESCAPE ? 0 : key - '0';
-    if (key != KEY_ESCAPE) seam_char_print(ctx, key);
+    } while ((key < '0' || key > '9') && key != KR_KEY_ESCAPE);
+    int d = key == KR_KEY_ESCAPE ? 0 : key - '0';
+    if (key != KR_KEY_ESCAPE) seam_char_print(ctx, key);
     if (d == 0 || d > c.highest) {
         seam_str_out(ctx, KR_S_THANKS_FOR_COMING);
         return KR_TRADE_DECLINED;

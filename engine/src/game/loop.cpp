@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr uint8_t KEY_CTRL_Q = 0x11;
-constexpr uint8_t KEY_CTRL_T = 0x14;
 
 // The present hook while the loop runs: commands that wait for typed input show the current
 // picture of the record in present_arg through it.
@@ -114,11 +112,11 @@ int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
     kr_direction d;
     bool plain_move = !ow->pending && !kr_site_is_dungeon(ctx) && kr_direction_for_key(key, &d);
     if (!plain_move) kr_monsters_ghosts_settle(ctx, ow);
-    if (ctx->opt.dev && key == KEY_CTRL_Q) return 1; // the developer's quit: nothing saved
+    if (ctx->opt.dev && key == KR_KEY_CTRL_Q) return 1; // the developer's quit: nothing saved
     // MEND: enhanced fidelity gives the player a quit key that saves; the original's Ctrl-Q
     // stays an unknown command.
-    if (ctx->opt.enhanced == 1 && key == KEY_CTRL_Q) return kr_overworld_quit(ctx, ow);
-    if (ctx->opt.ega == 1 && ow->ega_on && key == KEY_CTRL_T) {
+    if (ctx->opt.enhanced == 1 && key == KR_KEY_CTRL_Q) return kr_overworld_quit(ctx, ow);
+    if (ctx->opt.ega == 1 && ow->ega_on && key == KR_KEY_CTRL_T) {
         next_ega_theme(ctx, ow);
         return 0;
     }

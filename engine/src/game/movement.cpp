@@ -49,16 +49,16 @@ void terrain_effect(kr_ctx *ctx, uint8_t byte) {
 
 int kr_direction_for_key(uint8_t key, kr_direction *dir) {
     static const int steps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-    if (key < 0xF0 || key > 0xF3) return 0;
-    int i = key - 0xF0;
+    if (key < KR_KEY_UP || key > KR_KEY_RIGHT) return 0;
+    int i = key - KR_KEY_UP;
     *dir = {steps[i][0], steps[i][1], KR_T_DIRECTION_WORDS[i]};
     return 1;
 }
 
 int kr_unlock_rule(int has_direction, uint8_t byte, uint8_t keys) {
-    if (!has_direction) return 0;
-    if (byte != DOOR) return 1;
-    return keys ? 3 : 2;
+    if (!has_direction) return KR_UNLOCK_NO_DIRECTION;
+    if (byte != DOOR) return KR_UNLOCK_NO_DOOR;
+    return keys ? KR_UNLOCK_OPENS : KR_UNLOCK_NO_KEY;
 }
 
 uint8_t kr_unlock_replacement(uint8_t byte) { return byte & 0xFE; }
@@ -70,9 +70,9 @@ uint8_t kr_unlock_spend_key(uint8_t keys) {
 }
 
 int kr_dismount_rule(uint8_t transport, uint8_t half) {
-    if (transport >= KR_ON_FOOT) return 0;
-    if (half == 4 || (transport == KR_RIDE_FRIGATE && half == 0)) return 2;
-    return 1;
+    if (transport >= KR_ON_FOOT) return KR_DISMOUNT_ON_FOOT;
+    if (half == 4 || (transport == KR_RIDE_FRIGATE && half == 0)) return KR_DISMOUNT_DONE;
+    return KR_DISMOUNT_NOT_HERE;
 }
 
 uint8_t kr_dismount_tile(uint8_t transport) { return static_cast<uint8_t>(transport * 2); }
@@ -132,11 +132,11 @@ void kr_overworld_unlock(kr_ctx *ctx, kr_overworld *ow, int dx) {
     int tx = ow->x + dx;
     if (!on_map(tx) || !on_map(ow->y)) return seam_str_out(ctx, KR_S_NO_DOOR);
     switch (kr_unlock_rule(dx != 0, ow->map[cell_of(tx, ow->y)], ds[KR_DS_KEYS])) {
-    case 3:
+    case KR_UNLOCK_OPENS:
         ds[KR_DS_KEYS] = kr_unlock_spend_key(ds[KR_DS_KEYS]);
         kr_overworld_set_cell(ow, tx, ow->y, kr_unlock_replacement(ow->map[cell_of(ow->x, ow->y)]));
         break;
-    case 2: seam_str_out(ctx, KR_S_NO_KEYS); break;
+    case KR_UNLOCK_NO_KEY: seam_str_out(ctx, KR_S_NO_KEYS); break;
     default: seam_str_out(ctx, KR_S_NO_DOOR); break;
     }
 }
@@ -145,7 +145,7 @@ int kr_overworld_dismount(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     uint8_t ride = ds[KR_DS_TRANSPORT];
     int rule = kr_dismount_rule(ride, ow->map[cell_of(ow->x, ow->y)] >> 1);
-    if (rule == 2) {
+    if (rule == KR_DISMOUNT_DONE) {
         kr_overworld_set_cell(ow, ow->x, ow->y, kr_dismount_tile(ride));
         ds[KR_DS_TRANSPORT] = kr_foot_stamp(ds[KR_DS_PLAYER_CLASS]);
     }

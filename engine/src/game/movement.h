@@ -17,11 +17,15 @@ struct kr_direction {
 // 1 and the direction of an arrow key (0xF0..0xF3), else 0.
 int kr_direction_for_key(uint8_t key, kr_direction *dir);
 
-// 0 no horizontal direction, 1 no door, 2 a door but no key, 3 a door and a key.
+// What U finds beside the player.
+enum : int { KR_UNLOCK_NO_DIRECTION = 0, KR_UNLOCK_NO_DOOR = 1, KR_UNLOCK_NO_KEY = 2, KR_UNLOCK_OPENS = 3 };
+// No horizontal direction, no door, a door but no key, or a door and a key.
 int kr_unlock_rule(int has_direction, uint8_t byte, uint8_t keys);
 uint8_t kr_unlock_replacement(uint8_t byte); // what a door becomes: the byte, bit 0 cleared
 uint8_t kr_unlock_spend_key(uint8_t keys);   // keys minus 1 in BCD (0 becomes 0x99)
-// 0 already on foot, 1 not here, 2 allowed; half is the half value of the player's cell.
+// What X may do: the player is on foot already, may not get off here, or gets off.
+enum : int { KR_DISMOUNT_ON_FOOT = 0, KR_DISMOUNT_NOT_HERE = 1, KR_DISMOUNT_DONE = 2 };
+// The rule for X; half is the half value of the player's cell.
 int kr_dismount_rule(uint8_t transport, uint8_t half);
 uint8_t kr_dismount_tile(uint8_t transport); // the terrain byte a conveyance leaves standing
 uint8_t kr_foot_stamp(uint8_t player_class); // the on-foot transport

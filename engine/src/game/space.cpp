@@ -183,7 +183,7 @@ void rocket_loop(kr_ctx *ctx, kr_overworld *ow) {
         bool known = false;
         while (!known) {
             if (!next_key(ctx, ow, &key)) return kr_cmd_done(ctx);
-            known = key == 'H' || key == 'L' || (key >= 0xF0 && key <= 0xF3);
+            known = key == 'H' || key == 'L' || (key >= KR_KEY_UP && key <= KR_KEY_RIGHT);
         }
         if (key == 'H') {
             if (!hyperwarp(ctx, ow)) return kr_cmd_done(ctx);
@@ -197,7 +197,7 @@ void rocket_loop(kr_ctx *ctx, kr_overworld *ow) {
             if (how == landing::in_orbit) continue;
             return kr_cmd_done(ctx);
         } else {
-            seam_str_out(ctx, KR_T_ROCKET_WORDS[key - 0xF0]); // the arrows change nothing
+            seam_str_out(ctx, KR_T_ROCKET_WORDS[key - KR_KEY_UP]); // the arrows change nothing
         }
     }
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "machine/backends.h"
+
 namespace {
 
 struct named_key {
@@ -12,8 +14,8 @@ struct named_key {
 };
 
 constexpr named_key KEY_NAMES[] = {
-    {"SP", 0x20}, {"CR", 0x0D},  {"LF", 0x0A},  {"TAB", 0x09},
-    {"ESC", 0x1B}, {"BS", 0x08}, {"NUL", 0x00}, {"DEL", 0x7F},
+    {"SP", KR_KEY_SPACE},   {"CR", KR_KEY_RETURN},   {"LF", KR_KEY_LINE_FEED}, {"TAB", KR_KEY_TAB},
+    {"ESC", KR_KEY_ESCAPE}, {"BS", KR_KEY_BACKSPACE}, {"NUL", 0x00},           {"DEL", KR_KEY_DELETE},
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint8_t KEY_ESC = 0x1B;
-constexpr uint8_t KEY_CTRL_Q = 0x11;
 constexpr int NO_ROWS = -1; // draw no text rows over a picture
 
 // One run of the flow: the context and the picture frame this flow owns.
@@ -40,10 +38,10 @@ void write_entries(kr_ctx *ctx, const kr_placed_text *entries, int count) {
 // ends the wait early. A headless run polls once and never waits.
 int hold(kr_ctx *ctx, unsigned ms) {
     uint8_t key[2] = {0, 0};
-    if (ctx->opt.headless) return seam_key_poll(ctx, key) && key[0] == KEY_ESC ? 1 : 0;
+    if (ctx->opt.headless) return seam_key_poll(ctx, key) && key[0] == KR_KEY_ESCAPE ? 1 : 0;
     for (unsigned waited = 0; waited < ms; waited += 50) {
         if (ctx->quit || ctx->input_ended) return 1;
-        if (seam_key_poll(ctx, key)) return key[0] == KEY_ESC ? 1 : 0;
+        if (seam_key_poll(ctx, key)) return key[0] == KR_KEY_ESCAPE ? 1 : 0;
         seam_wait_ms(ctx, 50);
     }
     return 0;
@@ -138,9 +136,9 @@ void demonstration(const title_run &t) {
     kr_ctx *ctx = t.ctx;
     uint8_t key[2] = {0, 0};
     for (;;) {
-        if (seam_key_poll(ctx, key) && key[0] == KEY_ESC) return;
+        if (seam_key_poll(ctx, key) && key[0] == KR_KEY_ESCAPE) return;
         if (story_screen(t) || ctx->quit || ctx->input_ended) return;
-        if (seam_key_poll(ctx, key) && key[0] == KEY_ESC) return;
+        if (seam_key_poll(ctx, key) && key[0] == KR_KEY_ESCAPE) return;
         if (introduction(t) || ctx->quit || ctx->input_ended) return;
     }
 }
@@ -153,7 +151,7 @@ void insert_player_disk(kr_ctx *ctx) {
     uint8_t key[2] = {0, 0};
     for (;;) {
         bool ready = seam_key_poll(ctx, key);
-        if (ready && key[0] == KEY_ESC) return;
+        if (ready && key[0] == KR_KEY_ESCAPE) return;
         if (ctx->quit) return;
         if (!ready && ctx->opt.headless) return;
         // MEND: an interactive run whose input has ended leaves too, instead of polling forever.
@@ -167,7 +165,7 @@ void insert_player_disk(kr_ctx *ctx) {
 // overworld draws its text rows in any renderer and its frame where one can be shown.
 // True when the world was played.
 bool play(kr_ctx *ctx) {
-    if (kr_save_load(ctx) != 0) {
+    if (kr_save_load(ctx) != KR_SAVE_LOADED) {
         insert_player_disk(ctx);
         return false;
     }
@@ -256,7 +254,7 @@ int kr_title_flow(kr_ctx *ctx) {
         show_menu(ctx);
         switch (wait_for_choice(ctx)) {
         case -1: done = true; break;
-        case KEY_CTRL_Q:
+        case KR_KEY_CTRL_Q:
             ctx->quit = 0;
             done = true;
             break;
