@@ -31,12 +31,14 @@
 namespace {
 
 
-// The present hook while the loop runs: commands that wait for typed input show the current
-// picture of the record in present_arg through it.
-void present_now(kr_ctx *ctx) {
-    auto *ow = static_cast<kr_overworld *>(ctx->present_arg);
-    if (!ow) return;
-    kr_overworld_draw(ctx, ow);
+// The present owner while the loop runs: commands that wait for typed input show the current
+// picture of its record through it.
+struct overworld_presenter : kr_present_owner {
+    kr_overworld *ow;
+};
+
+void present_now(kr_ctx *ctx, kr_present_owner *self) {
+    kr_overworld_draw(ctx, static_cast<overworld_presenter *>(self)->ow);
     seam_present_frame(ctx);
 }
 
@@ -146,9 +148,8 @@ int idle_limit(const kr_ctx *ctx) {
 } // namespace
 
 int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
-    ctx->frame = &ow->pixels;
-    ctx->present_hook = present_now;
-    ctx->present_arg = ow;
+    overworld_presenter presenter{{present_now}, ow};
+    kr_present_scope shown(ctx, &presenter, &ow->pixels);
     int idle = 0;
     for (;;) {
         // The window was closed, here or in a command waiting for a key: save, or ask.
@@ -181,12 +182,9 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
     // MEND: a frame dump that could not be written fails the run, like the other dumps.
     if (ctx->opt.dump_frame && kr_overworld_write_frame(ctx, ow, ctx->opt.dump_frame) != 0) {
         std::fprintf(stderr, "kr: cannot write --dump-frame file '%s'\n", ctx->opt.dump_frame);
-        ctx->quit = 1;
+        kr_ctx_end(ctx, 1);
     }
-    ctx->frame = nullptr;
-    // MEND: the title's menus wait through the hook as well; it must not draw a record that the
-    // caller frees.
-    ctx->present_hook = nullptr;
-    ctx->present_arg = nullptr;
+    // MEND: the title's menus wait through the present owner as well; the scope ends with the
+    // loop, so they never draw a record that the caller frees.
     return 0;
 }

@@ -17,7 +17,7 @@ int kr_overworld_quit(kr_ctx *ctx, kr_overworld *ow) {
     }
     int32_t closed = ctx->window_closed;
     // The question needs keys again: the close ended the input of the loops it passed through.
-    ctx->quit = 0;
+    kr_ctx_clear_stop(ctx);
     ctx->input_ended = 0;
     ctx->window_closed = 0;
     seam_str_out(ctx, why);
@@ -27,7 +27,7 @@ int kr_overworld_quit(kr_ctx *ctx, kr_overworld *ow) {
     int r = seam_key_wait_shown(ctx, key);
     if (r < 1) return 1; // closed again, or the input ended: quit as asked
     if (key[0] == 'Y') {
-        ctx->quit = closed;
+        if (closed) kr_ctx_end(ctx, 1);
         return 1;
     }
     kr_cmd_done(ctx);

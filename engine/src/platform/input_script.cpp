@@ -63,7 +63,7 @@ int script_wait(kr_ctx *ctx, uint8_t key[2]) {
         key[1] = 0;
         return 1;
     }
-    ctx->quit = 0;
+    kr_ctx_clear_stop(ctx);
     return 0;
 }
 

@@ -66,11 +66,11 @@ int sdl_poll(kr_ctx *ctx, uint8_t key[2]) {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
         case SDL_EVENT_QUIT: // the window was closed
-            ctx->quit = 1;
+            kr_ctx_end(ctx, 1);
             ctx->window_closed = 1; // the overworld saves, or asks, before the run ends
             return -1;
         case SDL_EVENT_TERMINATING:
-            ctx->quit = 0;
+            kr_ctx_clear_stop(ctx);
             return -1;
         case SDL_EVENT_WINDOW_RESIZED:
         case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:

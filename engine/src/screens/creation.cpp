@@ -309,7 +309,7 @@ int kr_creation_flow(kr_ctx *ctx) {
         if (seam_key_wait(ctx, key) <= 0) return 0;
         uint8_t k = key[0];
         if (k == KR_KEY_CTRL_Q) {
-            ctx->quit = 0;
+            kr_ctx_clear_stop(ctx);
             return 0;
         }
         if (k == KR_KEY_ESCAPE) return 0;

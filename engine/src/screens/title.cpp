@@ -255,7 +255,7 @@ int kr_title_flow(kr_ctx *ctx) {
         switch (wait_for_choice(ctx)) {
         case -1: done = true; break;
         case KR_KEY_CTRL_Q:
-            ctx->quit = 0;
+            kr_ctx_clear_stop(ctx);
             done = true;
             break;
         case 'D': demonstration(t); break;
