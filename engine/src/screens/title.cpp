@@ -87,7 +87,7 @@ int introduction(const title_run &t) {
     seam_present(ctx);
     if (hold(ctx, 1500)) return 1;
     // The grid still holds the sales card, which would cover the picture's middle: no rows.
-    return show_picture(t, "picdra", 5000, NO_ROWS, NO_ROWS);
+    return show_picture(t, KR_PIC_TITLE, 5000, NO_ROWS, NO_ROWS);
 }
 
 int story_screen(const title_run &t) {
@@ -96,7 +96,7 @@ int story_screen(const title_run &t) {
     ctx->ds[KR_DS_STORY_FLAG] = 1;
     seam_present(ctx);
     if (hold(ctx, 800)) return 1;
-    bool pictures = picture_available(t, "picvor");
+    bool pictures = picture_available(t, KR_PIC_STORY);
     int stanzas = pictures ? KR_T_STORY_LINES_COUNT / 2 : 1;
     for (int s = 0; s < stanzas; ++s) {
         seam_clear_row(ctx, 23);
@@ -104,7 +104,7 @@ int story_screen(const title_run &t) {
         write_entries(ctx, KR_T_STORY_LINES + 2 * s, 2);
         if (pictures) {
             // The stanza's two rows stand under the picture.
-            if (show_picture(t, s == 0 ? "picspa" : "picvor", 2000, 23, 24)) return 1;
+            if (show_picture(t, s == 0 ? KR_PIC_STORY_FIRST : KR_PIC_STORY, 2000, 23, 24)) return 1;
         } else {
             seam_present(ctx);
             if (hold(ctx, 2000) || ctx->quit || ctx->input_ended) return 1;
