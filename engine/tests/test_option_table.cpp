@@ -103,7 +103,7 @@ TEST(OptionTable, EveryRowParsesAndSetsWhatItSays) {
             kr_entry_opts e{};
             kr_options o{};
             char why[64];
-            kr_option_target t{&o, &e, why, sizeof why};
+            kr_option_target t{row.name, &o, &e, why, sizeof why};
             EXPECT_EQ(row.apply(&t, nullptr), KR_APPLY_OK);
             EXPECT_NE(e.print_request, KR_PRINT_NOTHING);
             continue;

@@ -36,7 +36,8 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
              "headless\n"
              "scale = 0\n"
              "save-dir =\n"
-             "aspect=square\n");
+             "aspect=square\n"
+             "windowed = yes\n");
     auto r = run_kr({"--print-config", "--scale", "5", "--windowed", "--data-dir", "here"}, "",
                     c.env());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -55,7 +56,8 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
                      "kr: " + f + ":9: unknown setting 'headless' (a settings file holds data-dir, "
                      "save-dir, fidelity, aspect, fullscreen, scale, ega-theme and ega-theme-dir)\n"
                      "kr: " + f + ":10: scale takes a whole number from 1 to 8 (got '0')\n"
-                     "kr: " + f + ":11: save-dir needs a value\n");
+                     "kr: " + f + ":11: save-dir needs a value\n"
+                     "kr: " + f + ":13: windowed takes no value (got 'yes')\n");
     // Without the command line the file's own values stand; ~ is the home directory.
     r = run_kr({"--print-config"}, "", c.env());
     EXPECT_NE(r.out.find("data-dir = /home/player/games/morvania  (" + f + ":2)\n"),

@@ -15,8 +15,11 @@ bool is(const char *a, const char *b) {
     return std::strcmp(a, b) == 0;
 }
 
+// The refusal or warning, after the option's name as the user wrote it.
 kr_apply_result refuse(kr_option_target *t, kr_apply_result r, const char *fmt, const char *what) {
-    std::snprintf(t->why, t->why_size, fmt, what);
+    int n = std::snprintf(t->why, t->why_size, "%s ", t->name);
+    if (n >= 0 && static_cast<size_t>(n) < t->why_size)
+        std::snprintf(t->why + n, t->why_size - static_cast<size_t>(n), fmt, what);
     return r;
 }
 
@@ -82,20 +85,19 @@ kr_apply_result rng_state(kr_option_target *t, const char *hex) {
     for (const char *p = hex; *p; ++p) {
         if (*p == ' ' || *p == ':') continue;
         int v = hex_nibble(*p);
-        if (v < 0)
-            return refuse(t, KR_APPLY_REFUSED, "--rng-state needs 12 hex digits, got '%s'", hex);
+        if (v < 0) return refuse(t, KR_APPLY_REFUSED, "needs 12 hex digits, got '%s'", hex);
         if (nibbles % 2 == 0) {
             pending = v;
         } else {
-            if (nibbles / 2 >= 6) return refuse(t, KR_APPLY_REFUSED, "--rng-state too long%s", "");
+            if (nibbles / 2 >= 6) return refuse(t, KR_APPLY_REFUSED, "too long%s", "");
             t->entry->rng_bytes[nibbles / 2] = static_cast<uint8_t>(pending << 4 | v);
         }
         ++nibbles;
     }
     if (nibbles != 12) {
-        std::snprintf(t->why, t->why_size,
-                      "--rng-state needs 12 hex digits (6 bytes), got %u nibbles", nibbles);
-        return KR_APPLY_REFUSED;
+        char count[16];
+        std::snprintf(count, sizeof count, "%u", nibbles);
+        return refuse(t, KR_APPLY_REFUSED, "needs 12 hex digits (6 bytes), got %s nibbles", count);
     }
     t->entry->rng_given = 1;
     return KR_APPLY_OK;
@@ -114,8 +116,7 @@ constexpr int MAX_SCALE = 8;
 kr_apply_result fidelity(kr_option_target *t, const char *v) {
     static constexpr const char *WORDS[] = {"original", "enhanced"};
     int c = choice(v, WORDS, 2);
-    if (c < 0)
-        return refuse(t, KR_APPLY_REFUSED, "fidelity takes 'original' or 'enhanced' (got '%s')", v);
+    if (c < 0) return refuse(t, KR_APPLY_REFUSED, "takes 'original' or 'enhanced' (got '%s')", v);
     t->opt->enhanced = c;
     return KR_APPLY_OK;
 }
@@ -123,7 +124,7 @@ kr_apply_result fidelity(kr_option_target *t, const char *v) {
 kr_apply_result aspect(kr_option_target *t, const char *v) {
     static constexpr const char *WORDS[] = {"4:3", "square"};
     int c = choice(v, WORDS, 2);
-    if (c < 0) return refuse(t, KR_APPLY_REFUSED, "aspect takes '4:3' or 'square' (got '%s')", v);
+    if (c < 0) return refuse(t, KR_APPLY_REFUSED, "takes '4:3' or 'square' (got '%s')", v);
     t->opt->aspect = c;
     return KR_APPLY_OK;
 }
@@ -132,21 +133,21 @@ kr_apply_result scale(kr_option_target *t, const char *v) {
     char *end = nullptr;
     long n = v[0] >= '0' && v[0] <= '9' ? std::strtol(v, &end, 10) : 0;
     if (!end || *end || n < 1 || n > MAX_SCALE)
-        return refuse(t, KR_APPLY_REFUSED, "scale takes a whole number from 1 to 8 (got '%s')", v);
+        return refuse(t, KR_APPLY_REFUSED, "takes a whole number from 1 to 8 (got '%s')", v);
     t->opt->scale = static_cast<int32_t>(n);
     return KR_APPLY_OK;
 }
 
 // A switch given a value, which only a settings file line can do.
 kr_apply_result no_value(kr_option_target *t, const char *v) {
-    return refuse(t, KR_APPLY_REFUSED, "this setting takes no value (got '%s')", v);
+    return refuse(t, KR_APPLY_REFUSED, "takes no value (got '%s')", v);
 }
 
 // --fullscreen; a settings file may also write "fullscreen = no".
 kr_apply_result fullscreen(kr_option_target *t, const char *v) {
     static constexpr const char *WORDS[] = {"no", "yes", "off", "on", "false", "true", "0", "1"};
     int c = v ? choice(v, WORDS, 8) : 1;
-    if (c < 0) return refuse(t, KR_APPLY_REFUSED, "fullscreen takes 'yes' or 'no' (got '%s')", v);
+    if (c < 0) return refuse(t, KR_APPLY_REFUSED, "takes 'yes' or 'no' (got '%s')", v);
     t->opt->fullscreen = c % 2;
     return KR_APPLY_OK;
 }
@@ -166,15 +167,14 @@ kr_apply_result enhanced(kr_option_target *t, const char *v) {
 kr_apply_result renderer(kr_option_target *t, const char *v) {
     static constexpr const char *WORDS[] = {"sdl", "terminal"};
     int c = choice(v, WORDS, 2);
-    if (c < 0)
-        return refuse(t, KR_APPLY_REFUSED, "--renderer takes 'sdl' or 'terminal' (got '%s')", v);
+    if (c < 0) return refuse(t, KR_APPLY_REFUSED, "takes 'sdl' or 'terminal' (got '%s')", v);
     t->opt->renderer_kind = c + 1;
     return KR_APPLY_OK;
 }
 
 kr_apply_result replay_digest(kr_option_target *t, const char *v) {
     if (!is(v, "1") && !is(v, "2"))
-        return refuse(t, KR_APPLY_REFUSED, "--replay-digest takes 1 or 2 (got '%s')", v);
+        return refuse(t, KR_APPLY_REFUSED, "takes 1 or 2 (got '%s')", v);
     t->opt->replay_digest = v[0] - '0';
     return KR_APPLY_OK;
 }
@@ -182,8 +182,8 @@ kr_apply_result replay_digest(kr_option_target *t, const char *v) {
 // --debug takes its mode from the next word unless that is another option.
 kr_apply_result debug(kr_option_target *t, const char *v) {
     if (!v || v[0] == '-')
-        return refuse(t, KR_APPLY_WARNED, "--debug needs a mode; today that is only 'cli'%s", "");
-    if (!is(v, "cli")) return refuse(t, KR_APPLY_VALUE_LEFT, "--debug takes 'cli' (got '%s')", v);
+        return refuse(t, KR_APPLY_WARNED, "needs a mode; today that is only 'cli'%s", "");
+    if (!is(v, "cli")) return refuse(t, KR_APPLY_VALUE_LEFT, "takes 'cli' (got '%s')", v);
     t->opt->debug_cli = 1;
     return KR_APPLY_OK;
 }
@@ -192,8 +192,7 @@ kr_apply_result debug_limit(kr_option_target *t, const char *v) {
     char *end = nullptr;
     errno = 0;
     unsigned long n = v[0] >= '0' && v[0] <= '9' ? std::strtoul(v, &end, 10) : 0;
-    if (!end || *end)
-        return refuse(t, KR_APPLY_WARNED, "--debug-limit wants a number (got '%s')", v);
+    if (!end || *end) return refuse(t, KR_APPLY_WARNED, "wants a number (got '%s')", v);
     t->opt->debug_limit = n > INT32_MAX || errno == ERANGE ? INT32_MAX : static_cast<int32_t>(n);
     return KR_APPLY_OK;
 }

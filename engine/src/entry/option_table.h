@@ -44,9 +44,10 @@ enum kr_setting_id : int {
 
 // What a row's apply writes into.
 struct kr_option_target {
+    const char *name; // the option as the user wrote it: "--scale", or "scale" in a settings file
     kr_options *opt;
     kr_entry_opts *entry; // null where only kr_options are set (the settings file)
-    char *why;            // the refusal or warning, a sentence without "kr: "
+    char *why;            // the refusal or warning: the name, then the rest without "kr: "
     size_t why_size;
 };
 

@@ -70,11 +70,10 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
         case KR_VALUE_OPTIONAL: value = equals ? equals + 1 : nullptr; break;
         }
         char why[KR_SETTINGS_VALUE_SIZE + 128];
-        kr_option_target t{&ctx->opt, o, why, sizeof why};
+        kr_option_target t{row->name, &ctx->opt, o, why, sizeof why};
         kr_apply_result r = row->apply(&t, value);
         if (r == KR_APPLY_REFUSED) {
-            // A setting's refusal names it as a settings file does; the option adds its dashes.
-            std::fprintf(stderr, "kr: %s%s\n", row->setting_key && why[0] != '-' ? "--" : "", why);
+            std::fprintf(stderr, "kr: %s\n", why);
             return 2;
         }
         if (r == KR_APPLY_WARNED || r == KR_APPLY_VALUE_LEFT) std::fprintf(stderr, "kr: %s\n", why);

@@ -16,7 +16,7 @@ const char *name_of(kr_setting_id id) { return kr_option_for_setting(id)->settin
 
 // Sets the row's setting from text (null for a switch); 0, or -1 with the refusal in why.
 int apply_row(kr_ctx *ctx, const kr_option_row &row, const char *text, char *why, size_t size) {
-    kr_option_target t{&ctx->opt, nullptr, why, size};
+    kr_option_target t{row.setting_key, &ctx->opt, nullptr, why, size};
     return row.apply(&t, text) == KR_APPLY_OK ? 0 : -1;
 }
 
@@ -47,13 +47,13 @@ int apply_line(kr_ctx *ctx, kr_settings *s, char *line, int number, FILE *err) {
     if (name_end == name || (!has_equals && name_end == p && *p))
         return bad("not a setting line: '%s'", line);
     *name_end = 0;
-    const char *value = p;
+    const char *value = p, *key = name;
     // "original" stands alone for "fidelity = original", beside the switches' own names.
     if (!*value && !has_equals && is(name, "original")) {
-        name = const_cast<char *>("fidelity");
+        key = "fidelity";
         value = "original";
     }
-    const kr_option_row *row = kr_option_for_setting_key(name);
+    const kr_option_row *row = kr_option_for_setting_key(key);
     if (!row) {
         char known[256] = "";
         for (int i = 0; i < KR_SET_COUNT; ++i) {
@@ -82,7 +82,7 @@ int apply_line(kr_ctx *ctx, kr_settings *s, char *line, int number, FILE *err) {
     char why[KR_SETTINGS_VALUE_SIZE + 128];
     const char *given = is_switch && !*value ? nullptr : value;
     kr_options trial = ctx->opt;
-    kr_option_target t{&trial, nullptr, why, sizeof why};
+    kr_option_target t{row->setting_key, &trial, nullptr, why, sizeof why};
     if (row->apply(&t, given) != KR_APPLY_OK) return bad("%s", why);
     if (s->origin[id].source == KR_FROM_COMMAND_LINE) return 0; // the command line overrides
     std::snprintf(s->values[id], sizeof s->values[id], "%s", value);
