@@ -145,7 +145,8 @@ TEST_F(Verify, ABundlePassesUnderAnySettingsFile) {
     };
     const run_case cases[] = {
         {"fidelity", {"--fidelity", "enhanced", "--script", CASES + "/walk.keys"}, false},
-        {"title", {"--script", CASES + "/title.keys"}, false},
+        // A new character enters the world at once only in the enhanced fidelity.
+        {"create", {"--script", CASES + "/create.keys"}, false},
     };
     for (const run_case &c : cases) {
         SCOPED_TRACE(c.name);
