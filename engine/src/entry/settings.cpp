@@ -127,11 +127,6 @@ int kr_settings_default_path(const char *xdg, const char *home, char *out, size_
     return n > 0 && static_cast<size_t>(n) < size ? 0 : -1;
 }
 
-int kr_setting_apply(kr_ctx *ctx, kr_setting_id id, const char *value, char *why, size_t size) {
-    if (id < 0 || id >= KR_SET_COUNT || !value) return -1;
-    return apply_row(ctx, *kr_option_for_setting(id), value, why, size);
-}
-
 int kr_settings_apply_text(kr_ctx *ctx, kr_settings *s, const char *text, size_t len,
                            FILE *err) {
     int bad = 0, number = 0;

@@ -44,11 +44,6 @@ enum : int32_t {
 int kr_settings_default_path(const char *xdg_config_home, const char *home, char *out,
                              size_t size);
 
-// Sets one setting from its text, through the option row that takes its value, as a file line
-// gives it; the context's string fields then point at value itself. 0, or -1 with the refusal in why (a whole sentence
-// without "kr: ").
-int kr_setting_apply(kr_ctx *ctx, kr_setting_id id, const char *value, char *why, size_t size);
-
 // Reads settings text (the bytes of a file named name): every line that is well formed sets its
 // setting unless the command line set it already (origin KR_FROM_COMMAND_LINE); a bad line is
 // reported on err as "kr: NAME:LINE: ..." and ignored. Returns the number of bad lines.
