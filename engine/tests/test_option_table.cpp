@@ -59,9 +59,11 @@ std::vector<std::string> words_of(const kr_option_row &row) {
     return {row.name, v};
 }
 
+// A parsed line; the options point into its words, which live as long as it does.
 struct parsed {
     std::unique_ptr<kr_ctx> ctx = std::make_unique<kr_ctx>();
     kr_entry_opts entry{};
+    std::unique_ptr<std::vector<std::string>> words;
     int rc = 0;
 };
 
@@ -69,8 +71,9 @@ parsed parse(std::vector<std::string> words) {
     parsed p;
     kr_ctx_reset(p.ctx.get());
     words.insert(words.begin(), "kr");
+    p.words = std::make_unique<std::vector<std::string>>(std::move(words));
     std::vector<char *> argv;
-    for (std::string &w : words)
+    for (std::string &w : *p.words)
         argv.push_back(w.data());
     p.rc = kr_parse_command_line(p.ctx.get(), &p.entry, static_cast<int>(argv.size()), argv.data());
     return p;
