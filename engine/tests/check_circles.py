@@ -3,7 +3,10 @@
 other, in a circle, and prints each circle with the calls or includes that close it.
 
 A file is a .cpp with its header. File A calls file B when A names a function that B defines
-(a function defined inline in a header belongs to that header's file). Usage: check_circles.py SRC
+(a function defined inline in a header belongs to that header's file).
+
+  check_circles.py SRC          check the layers of SRC
+  check_circles.py --self-test  check that a small tree with one circle of each kind fails
 """
 import os
 import re
@@ -101,7 +104,36 @@ def check_layer(layer, folder):
             report(layer, "headers include", strongly_connected(nodes, includes), includes))
 
 
+def self_test():
+    """A layer whose files call each other and whose headers include each other, and a file
+    that only calls into them: both circles are named, with the calls and includes, and no more."""
+    import tempfile
+    files = {
+        "a.h": '#pragma once\n#include "game/b.h"\nint ka(int x);\n',
+        "a.cpp": '#include "game/a.h"\nint ka(int x) { return x ? kb(x - 1) : 0; }\n',
+        "b.h": '#pragma once\n#include "game/a.h"\nint kb(int x);\n',
+        "b.cpp": '#include "game/b.h"\nint kb(int x) { return ka(x); } // kc(1) in a comment\n',
+        "c.h": '#pragma once\nint kc(int x);\n',
+        "c.cpp": '#include "game/a.h"\n#include "game/c.h"\nint kc(int x) { return ka(x); }\n',
+    }
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "game"))
+        for name, text in files.items():
+            with open(os.path.join(root, "game", name), "w", encoding="utf-8") as f:
+                f.write(text)
+        found = check_layer("game", os.path.join(root, "game"))
+    wanted = ["game/: a, b call each other in a circle:", "  a -> b: kb", "  b -> a: ka",
+              "game/: a, b headers include each other in a circle:", "  a -> b: b.h", "  b -> a: a.h"]
+    if found != wanted:
+        print("check_circles.py --self-test: expected\n" + "\n".join(wanted) + "\ngot\n" + "\n".join(found))
+        return 1
+    print("check_circles.py --self-test: both circles found")
+    return 0
+
+
 def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
     src = sys.argv[1]
     bad = []
     for layer in sorted(os.listdir(src)):
