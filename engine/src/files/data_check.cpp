@@ -268,7 +268,7 @@ void check_sector(checker &c, kr_world_kind kind, int era, int site, bool planet
 void check_sectors(checker &c) {
     for (int kind = KR_WORLD_KIND_MAP; kind <= KR_WORLD_KIND_TLKX; ++kind) {
         for (int era = 0; era <= 4; ++era)
-            for (int site = 0; site <= 5; ++site)
+            for (int site = KR_SITE_SURFACE; site <= KR_SITE_DUNGEON; ++site)
                 check_sector(c, static_cast<kr_world_kind>(kind), era, site, false);
         for (int planet = 1; planet <= 9; ++planet)
             check_sector(c, static_cast<kr_world_kind>(kind), planet, 0, true);

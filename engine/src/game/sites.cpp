@@ -49,7 +49,7 @@ int kr_site_for_tile(uint8_t byte, const char **name, int *col, int *row) {
 }
 
 int kr_site_edge_crossed(int site, int col, int row) {
-    return site != 0 && (!on_map(col) || !on_map(row));
+    return site != KR_SITE_SURFACE && (!on_map(col) || !on_map(row));
 }
 
 int kr_overworld_load_creatures(kr_ctx *ctx, kr_overworld *ow, uint16_t sector,
