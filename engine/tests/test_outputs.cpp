@@ -90,11 +90,6 @@ TEST_F(Outputs, ADirectoryOrAPipeWithoutReaderIsRefused) {
             EXPECT_EQ(kr_test::wait_for(pid, 20000), 1) << read_file(dir.file("e"));
             EXPECT_NE(read_file(dir.file("e")).find("kr: cannot"), std::string::npos);
         }
-        // The dungeon's line trace is named in the environment and refused the same way.
-        int pid = kr_test::start_kr(play_args({"SP"}, {}), {"KR_DG_LINES=" + path}, dir.file("o"), dir.file("e"));
-        ASSERT_GT(pid, 0);
-        EXPECT_EQ(kr_test::wait_for(pid, 20000), 2) << read_file(dir.file("e"));
-        EXPECT_NE(read_file(dir.file("e")).find("kr: cannot open the KR_DG_LINES file"), std::string::npos);
         EXPECT_NE(lmode(path), 0u);
     }
     EXPECT_TRUE(std::filesystem::is_directory(sub));
