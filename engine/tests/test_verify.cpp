@@ -156,6 +156,11 @@ TEST_F(Verify, ABundlePassesUnderAnySettingsFile) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         RunResult r = with_config("enhanced", args);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
+        // What the file would have changed is said; an option given on the line is not.
+        EXPECT_EQ(contains(r.out, "kr-verify: note: the settings file sets fidelity = enhanced; "),
+                  std::string(c.name) == "create")
+            << r.out;
+        EXPECT_TRUE(contains(r.out, "kr-verify: note: the settings file sets ega-theme = NONE; ")) << r.out;
         r = with_config("original", {"check", bundle, "--data-dir", WORLD, "--save-dir", dir.file("none")});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out.rfind("kr-verify: PASS ", 0), 0u) << r.out;

@@ -40,6 +40,33 @@ bool vfy_is_held_input(const char *name) {
     return false;
 }
 
+std::vector<std::string> vfy_settings_left_out(const std::string &print_config,
+                                               const std::vector<std::string> &options) {
+    std::vector<std::string> left;
+    size_t at = 0;
+    while (at < print_config.size()) {
+        size_t end = print_config.find('\n', at);
+        if (end == std::string::npos) end = print_config.size();
+        std::string line = print_config.substr(at, end - at);
+        at = end + 1;
+        // "NAME = VALUE  (FILE:LINE)" for a setting the file gave.
+        size_t eq = line.find(" = "), open = line.rfind("  (");
+        if (eq == std::string::npos || open == std::string::npos || open < eq || line.back() != ')')
+            continue;
+        std::string origin = line.substr(open + 3, line.size() - open - 4);
+        if (origin == "default" || origin == "command line") continue;
+        const kr_option_row *row = kr_option_for_setting_key(line.substr(0, eq).c_str());
+        if (!row || row->kind != KR_OPT_SHAPES) continue;
+        bool given = false;
+        for (const std::string &w : options) {
+            const kr_option_row *o = kr_option_find(w.c_str());
+            if (o && o->setting == row->setting && w == o->name) given = true;
+        }
+        if (!given) left.push_back(line.substr(0, open));
+    }
+    return left;
+}
+
 bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *out, std::string *error) {
     *out = vfy_kr_line();
     for (size_t i = 0; i < words.size(); ++i) {

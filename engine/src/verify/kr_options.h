@@ -20,5 +20,11 @@ bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *ou
 // Whether kr-verify holds the files of this input option in a bundle (--data-dir, --script ...).
 bool vfy_is_held_input(const char *name);
 
+// The settings that a settings file gave in kr --print-config's text (print_config) and that
+// shape the run, where the options leave them unset: "NAME = VALUE" each. kr-verify reads no
+// settings file, so these did not shape the recorded run.
+std::vector<std::string> vfy_settings_left_out(const std::string &print_config,
+                                               const std::vector<std::string> &options);
+
 // Checks the option list of a bundle: only carried options, each with its value.
 bool vfy_check_carried(const std::vector<std::string> &words, std::string *error);
