@@ -156,6 +156,26 @@ TEST(OptionTable, HelpAndTheManualShowEveryRow) {
     }
 }
 
+// docs/options.md gives every option a row of its table with an example run.
+TEST(OptionTable, TheReferenceShowsEveryRowWithAnExample) {
+    std::vector<std::string> lines =
+        kr_test::split_lines(kr_test::read_file(std::string(KR_SOURCE_DIR) + "/docs/options.md"));
+    for (size_t i = 0; i < KR_OPTIONS_COUNT; ++i) {
+        const std::string name = KR_OPTIONS[i].name;
+        bool shown = false;
+        for (const std::string &l : lines) {
+            // The example is the last cell: a run of kr, perhaps after the environment it needs.
+            size_t last = l.rfind(" | ");
+            if (l.rfind("| `", 0) != 0 || last == std::string::npos ||
+                l.find("kr ", last) == std::string::npos)
+                continue;
+            for (const char *after : {"`", " ", "=", "["})
+                if (l.find("`" + name + after) < l.find(" | ")) shown = true;
+        }
+        EXPECT_TRUE(shown) << name << " has no row with an example in docs/options.md";
+    }
+}
+
 TEST(OptionTable, EverySettingKeyReadsAsItsOption) {
     for (size_t i = 0; i < KR_OPTIONS_COUNT; ++i) {
         const kr_option_row &row = KR_OPTIONS[i];
