@@ -357,6 +357,12 @@ const kr_option_row KR_OPTIONS[] = {
      "the same as --help", 0},
 };
 
+#undef KR_SWITCH
+#undef KR_ENTRY_SWITCH
+#undef KR_TEXT
+#undef KR_ENTRY_TEXT
+#undef KR_PRINT
+
 const size_t KR_OPTIONS_COUNT = sizeof KR_OPTIONS / sizeof KR_OPTIONS[0];
 
 const kr_key_help KR_KEYS[] = {
