@@ -4,8 +4,8 @@
 
 #include "game/combat.h"
 #include "game/overworld.h"
-#include "gen_content.h"
 #include "game/replies.h"
+#include "gen_content.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/rng.h"

@@ -8,7 +8,7 @@
 #include "game/overworld.h"
 #include "game/replies.h"
 #include "game/status.h"
-#include "game/turn.h"
+#include "game/view.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"

@@ -2,14 +2,14 @@
 // keys (advance with its traps, retreat, the two turns), chests, the torch, the attack, and the
 // bookkeeping after every action. The creatures are dungeon_creatures.cpp, the picture
 // dungeon_view.cpp.
-#include "game/attack.h"
 #include "game/dungeon.h"
 
+#include "game/attack.h"
 #include "game/dungeon_map.h"
 #include "game/overworld.h"
-#include "gen_content.h"
 #include "game/replies.h"
 #include "game/upkeep.h"
+#include "gen_content.h"
 #include "machine/backends.h"
 #include "machine/bcd.h"
 #include "machine/ctx.h"
@@ -170,11 +170,14 @@ void kr_dungeon_tick(kr_ctx *ctx, kr_overworld *ow) {
     kr_dungeon_probe(ctx, ow);
 }
 
-void kr_dungeon_enter(kr_ctx *ctx, kr_overworld *ow) {
+void kr_dungeon_enter(kr_ctx *ctx, kr_overworld *ow) { kr_dungeon_enter_at(ctx, ow, 0, 0, 1, 0); }
+
+void kr_dungeon_enter_at(kr_ctx *ctx, kr_overworld *ow, int floor, int light, int col_step,
+                         int row_step) {
     uint8_t *ds = ctx->ds;
-    ds[KR_DS_FLOOR] = 0;
-    ds[KR_DS_LIGHT] = 0;
-    set_facing(ctx, 1, 0);
+    ds[KR_DS_FLOOR] = static_cast<uint8_t>(floor);
+    ds[KR_DS_LIGHT] = static_cast<uint8_t>(light);
+    set_facing(ctx, col_step, row_step);
     kr_dungeon_probe(ctx, ow);
     for (int s = 0; s < KR_MON_SLOTS; ++s) {
         uint8_t type = ds[KR_DS_MON_TYPE + s];

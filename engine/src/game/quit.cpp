@@ -2,8 +2,8 @@
 
 #include "files/save.h"
 #include "game/commit.h"
-#include "gen_content.h"
 #include "game/replies.h"
+#include "gen_content.h"
 #include "machine/ctx.h"
 #include "machine/seams.h"
 

@@ -1,18 +1,19 @@
 // The turn tail of every action that takes a turn, and PASS.
-#include "game/replies.h"
 #include "game/turn.h"
 
 #include "game/ai.h"
 #include "game/creatures.h"
 #include "game/death.h"
+#include "game/dungeon.h"
+#include "game/dungeon_map.h"
 #include "game/overworld.h"
+#include "game/replies.h"
 #include "game/status.h"
-#include "gen_content.h"
 #include "game/upkeep.h"
+#include "game/view.h"
+#include "gen_content.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
-#include "machine/flash.h"
-#include "machine/frame.h"
 #include "machine/rng.h"
 #include "machine/seams.h"
 
@@ -26,6 +27,18 @@ void kr_overworld_pass(kr_ctx *ctx, kr_overworld *ow) {
     seam_str_out(ctx, KR_S_PASS);
     kr_cmd_done(ctx);
     kr_overworld_spend_food(ctx, PASS_FOOD);
+    // MEND: in a tower or dungeon the pass is the dungeon's creature turn, which keeps each
+    // creature to its own level and never takes hit points. The surface turn there matched the
+    // dungeon's creatures by column and row whatever their level, so one on another level struck
+    // (a window's idle passes killed a player standing still) and moved through other levels'
+    // cells with surface addressing.
+    if (kr_site_is_dungeon(ctx)) {
+        ow->turns++;
+        kr_overworld_tick_countdowns(ctx);
+        kr_dungeon_creatures(ctx, ow);
+        kr_dungeon_probe(ctx, ow);
+        return;
+    }
     creature_turn(ctx, ow);
 }
 
@@ -47,14 +60,4 @@ void creature_turn(kr_ctx *ctx, kr_overworld *ow) {
     if (!kr_overworld_hurt(ctx, 0x00, hit)) return kr_death(ctx);
     kr_status_draw(ctx);
     kr_overworld_flash(ctx, ow, 9, 5);
-}
-
-void kr_overworld_flash(kr_ctx *ctx, kr_overworld *ow, int view_col, int view_row) {
-    // The flash presents the frame, drawn before the key: its text rows first, so the reply
-    // and the panel's numbers are on screen while the cell flashes.
-    if (kr_frame_shown(ctx)) {
-        kr_font_draw_vram_rows(ctx->frame, &ctx->vram, 20, 24);
-        kr_overworld_picture_lost(ow); // the frame's text rows are no longer the last draw's
-    }
-    kr_flash_cell(ctx, view_col, view_row);
 }

@@ -1,6 +1,5 @@
 // The overworld's picture: the 20 by 10 map view with the player and the gate cell (or the
 // first-person picture), and the text rows under it; the per-turn log follows a new turn.
-#include "game/dungeon_map.h"
 #include "game/view.h"
 
 #include <cstring>
@@ -9,11 +8,13 @@
 #include "files/turnlog.h"
 #include "game/creatures.h"
 #include "game/dungeon.h"
+#include "game/dungeon_map.h"
 #include "game/gates.h"
 #include "game/overworld.h"
 #include "game/status.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
+#include "machine/flash.h"
 #include "machine/frame.h"
 #include "machine/seams.h"
 
@@ -113,9 +114,10 @@ void draw(kr_ctx *ctx, kr_overworld *ow, bool ghosts_later) {
     uint8_t *ds = ctx->ds;
     ds[KR_DS_VIEW_XY] = static_cast<uint8_t>(ow->x);
     ds[KR_DS_VIEW_XY + 1] = static_cast<uint8_t>(ow->y);
-    // MEND: the panel is redrawn whenever one of its numbers changed (a move's food, a pass,
-    // a swamp or a force field), before the text rows go into the picture.
-    kr_status_refresh(ctx);
+    // MEND: enhanced fidelity only. The panel is redrawn whenever one of its numbers changed (a
+    // move's food, a pass, a swamp, a force field, a theft), before the text rows go into the
+    // picture; the DOS panel kept the old numbers until one of its own redraws.
+    if (ctx->opt.enhanced == 1) kr_status_refresh(ctx);
     bool new_turn = ow->turns != ow->turns_logged;
     ow->turns_logged = ow->turns;
     auto turn = static_cast<unsigned>(ow->turns);
@@ -153,4 +155,14 @@ void kr_overworld_picture_lost(kr_overworld *ow) {
 
 int kr_overworld_write_frame(kr_ctx *ctx, kr_overworld *ow, const char *path) {
     return kr_frame_write_ppm_own(kr_overworld_frame(ctx, ow), path);
+}
+
+void kr_overworld_flash(kr_ctx *ctx, kr_overworld *ow, int view_col, int view_row) {
+    // The flash presents the frame, drawn before the key: its text rows first, so the reply
+    // and the panel's numbers are on screen while the cell flashes.
+    if (kr_frame_shown(ctx)) {
+        kr_font_draw_vram_rows(ctx->frame, &ctx->vram, 20, 24);
+        kr_overworld_picture_lost(ow); // the frame's text rows are no longer the last draw's
+    }
+    kr_flash_cell(ctx, view_col, view_row);
 }

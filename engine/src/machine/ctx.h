@@ -104,6 +104,7 @@ struct kr_ctx {
     int32_t enter_world;
     int32_t input_ended;
     int32_t window_closed; // the player closed the window (the input has ended with quit 1)
+    int32_t dead;        // enhanced fidelity: the character died, and the world ends
     int32_t quit;        // non-zero stops every waiting loop
     int32_t exit_status; // the run's exit status: 0, or 1 after a failure or a closed window
 };
