@@ -5,7 +5,7 @@
 # engine include names its layer. Inside a layer, no files call each other, and no headers
 # include each other, in a circle (check_circles.py). Fails with each offending line or circle.
 set(layers machine files game screens platform entry verify)
-set(os_headers "<unistd|<windows|<sys/|<fcntl|<dirent|<pwd|<signal|<termios|<poll")
+set(os_headers "<unistd|<windows|<sys/|<fcntl|<dirent|<pwd|<signal|<termios|<poll|<emscripten")
 file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.cpp" "${SRC}/*.h")
 set(bad "")
 foreach(rel IN LISTS sources)

@@ -48,6 +48,10 @@ const std::map<std::string, std::string> SAMPLE = {
     {"--scale", "3"},
     {"--config", "k.conf"},
     {"--trace", "t.txt"},
+    {"--record-keys", "rec.keys"},
+    {"--record-bundle", "rec.jsonl"},
+    {"--demo", "rec.keys"},
+    {"--demo-speed", "4"},
 };
 
 // The words that give the row with its sample value.
@@ -191,8 +195,9 @@ TEST(OptionTable, EverySettingKeyReadsAsItsOption) {
         EXPECT_EQ(s.origin[row.setting].source, KR_FROM_FILE);
         // The text fields point into the settings record: compare what they say.
         kr_options a = line.ctx->opt, b = file.ctx->opt;
-        for (const char *kr_options::*f : {&kr_options::data_dir, &kr_options::save_dir,
-                                           &kr_options::ega_theme, &kr_options::ega_theme_dir}) {
+        for (const char *kr_options::*f :
+             {&kr_options::data_dir, &kr_options::save_dir, &kr_options::ega_theme,
+              &kr_options::ega_theme_dir, &kr_options::record_keys}) {
             EXPECT_STREQ(a.*f ? a.*f : "", b.*f ? b.*f : "");
             a.*f = b.*f = nullptr;
         }

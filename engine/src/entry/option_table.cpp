@@ -111,6 +111,7 @@ int choice(const char *value, const char *const *words, int count) {
 }
 
 constexpr int MAX_SCALE = 8;
+constexpr int MAX_DEMO_SPEED = 64;
 
 // The settings' readers; their refusals name the setting as a settings file line would.
 kr_apply_result fidelity(kr_option_target *t, const char *v) {
@@ -135,6 +136,15 @@ kr_apply_result scale(kr_option_target *t, const char *v) {
     if (!end || *end || n < 1 || n > MAX_SCALE)
         return refuse(t, KR_APPLY_REFUSED, "takes a whole number from 1 to 8 (got '%s')", v);
     t->opt->scale = static_cast<int32_t>(n);
+    return KR_APPLY_OK;
+}
+
+kr_apply_result demo_speed(kr_option_target *t, const char *v) {
+    char *end = nullptr;
+    long n = v[0] >= '0' && v[0] <= '9' ? std::strtol(v, &end, 10) : 0;
+    if (!end || *end || n < 1 || n > MAX_DEMO_SPEED)
+        return refuse(t, KR_APPLY_REFUSED, "takes 1 to 64 (got '%s')", v);
+    t->opt->demo_speed = static_cast<int32_t>(n);
     return KR_APPLY_OK;
 }
 
@@ -299,6 +309,18 @@ const kr_option_row KR_OPTIONS[] = {
      "2: the report also digests the whole DS mirror at each step", 1},
     {"--step-log", "F", NEXT, OUTPUT, KR_ENTRY_TEXT(step_log_path), nullptr, KR_SET_NONE,
      "stream one JSON line per screen change into F (for kr-verify)", 1},
+    {"--record-keys", "F", NEXT, OUTPUT, KR_TEXT(record_keys), "record-keys", KR_SET_RECORD_KEYS,
+     "write every key the session takes into the key script F, as it goes", 1},
+    {"--record-bundle", "F", NEXT, OUTPUT,
+     [](kr_option_target *t, const char *v) {
+         t->entry->record.bundle_path = v;
+         return KR_APPLY_OK;
+     },
+     nullptr, KR_SET_NONE, "write the session into the kr-verify bundle F", 1},
+    {"--demo", "F", NEXT, INPUT, KR_TEXT(demo_path), nullptr, KR_SET_NONE,
+     "play the recorded session F in the window, on copies of the folders; a key stops it", 1},
+    {"--demo-speed", "N", NEXT, VIEW, demo_speed, "demo-speed", KR_SET_DEMO_SPEED,
+     "play --demo N times as fast as it was played (1 to 64)", 1},
     {"--seed", "N", NEXT, SHAPES,
      [](kr_option_target *t, const char *v) {
          t->entry->seed_value = read_seed(v);
@@ -374,6 +396,14 @@ const kr_key_help KR_KEYS[] = {
 };
 
 const size_t KR_KEYS_COUNT = sizeof KR_KEYS / sizeof KR_KEYS[0];
+
+int kr_option_carried(const char *word) {
+    const kr_option_row *row = kr_option_find(word);
+    if (!row || row->kind != KR_OPT_SHAPES || std::strcmp(word, row->name) != 0 ||
+        std::strcmp(word, "--headless") == 0)
+        return -1;
+    return row->value == KR_VALUE_NEXT ? 1 : 0;
+}
 
 const kr_option_row *kr_option_find(const char *word) {
     for (const kr_option_row &row : KR_OPTIONS) {

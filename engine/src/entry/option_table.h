@@ -39,6 +39,8 @@ enum kr_setting_id : int {
     KR_SET_SCALE,
     KR_SET_EGA_THEME,
     KR_SET_EGA_THEME_DIR,
+    KR_SET_RECORD_KEYS,
+    KR_SET_DEMO_SPEED,
     KR_SET_COUNT
 };
 
@@ -87,6 +89,11 @@ extern const size_t KR_KEYS_COUNT;
 
 // The row whose option word is word (for a joined value, the word up to its '='), or null.
 const kr_option_row *kr_option_find(const char *word);
+
+// The options a bundle and a recording's first line carry: those that shape the run and name no
+// file, written as their own words (--headless aside: a bundle and a replay run headless anyway).
+// 1 for such an option taking a value, 0 for one without, -1 for any other word.
+int kr_option_carried(const char *word);
 
 // The row of a settings file line's name, or null.
 const kr_option_row *kr_option_for_setting_key(const char *key);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "entry/option_table.h"
+#include "entry/session_record.h"
 #include "files/out_file.h"
 
 struct kr_ctx;
@@ -34,6 +35,7 @@ struct kr_entry_opts {
     int print_config;
     uint32_t from_line;
     kr_print_request print_request; // --help, --version ...: printed as soon as it is read
+    kr_session_record record; // --record-keys, --record-bundle
 };
 
 inline constexpr int KR_PARSE_CONTINUE = -1;

@@ -70,7 +70,8 @@ int apply_line(kr_ctx *ctx, kr_settings *s, char *line, int number, FILE *err) {
     if (!*value && !is_switch) return bad("%s needs a value", row->setting_key);
     // A directory may start with ~ for the home directory.
     char expanded[KR_SETTINGS_VALUE_SIZE];
-    if (row->kind == KR_OPT_INPUT && value[0] == '~' && (value[1] == '/' || !value[1])) {
+    bool names_file = row->kind == KR_OPT_INPUT || row->kind == KR_OPT_OUTPUT;
+    if (names_file && value[0] == '~' && (value[1] == '/' || !value[1])) {
         const char *home = std::getenv("HOME");
         if (!home || !*home) return bad("%s starts with ~, but HOME is not set", row->setting_key);
         if (std::snprintf(expanded, sizeof expanded, "%s%s", home, value + 1) >=
@@ -109,6 +110,8 @@ void value_text(const kr_ctx *ctx, kr_setting_id id, char *out, size_t size) {
         text(o.ega_theme_dir, "(searched: the data directory, ../references/krupgrade, "
                               "references/krupgrade)");
         break;
+    case KR_SET_RECORD_KEYS: text(o.record_keys, "(no recording)"); break;
+    case KR_SET_DEMO_SPEED: std::snprintf(out, size, "%d", o.demo_speed > 1 ? o.demo_speed : 1); break;
     case KR_SET_NONE:
     case KR_SET_COUNT: out[0] = 0; break;
     }

@@ -17,14 +17,8 @@ const held_input HELD[] = {{"--data-dir", &vfy_kr_line::has_data, &vfy_kr_line::
                            {"--script", &vfy_kr_line::has_script, &vfy_kr_line::script},
                            {"--load-ds", &vfy_kr_line::has_load_ds, &vfy_kr_line::load_ds}};
 
-// A carried option: one that shapes the run and names no file, written as its own word.
-const kr_option_row *carried(const std::string &word) {
-    const kr_option_row *row = kr_option_find(word.c_str());
-    if (!row || row->kind != KR_OPT_SHAPES || word != row->name) return nullptr;
-    return row;
-}
-
-bool takes_value(const kr_option_row &row) { return row.value == KR_VALUE_NEXT; }
+// Options that change what the run does and name no file: those a recording carries too.
+int carried(const std::string &word) { return kr_option_carried(word.c_str()); }
 
 bool refuse(std::string *error, const std::string &word) {
     *error = "'" + word + "' is not carried in a bundle; a bundle carries only options that shape "
@@ -84,10 +78,10 @@ bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *ou
             taken = true;
         }
         if (taken || w == "--headless") continue; // a bundle always runs headless
-        const kr_option_row *o = carried(w);
-        if (!o) return refuse(error, w);
+        int takes_value = carried(w);
+        if (takes_value < 0) return refuse(error, w);
         out->kept.push_back(w);
-        if (takes_value(*o)) {
+        if (takes_value) {
             if (!has_value) {
                 *error = "'" + w + "' needs a value";
                 return false;
@@ -104,9 +98,9 @@ bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *ou
 
 bool vfy_check_carried(const std::vector<std::string> &words, std::string *error) {
     for (size_t i = 0; i < words.size(); ++i) {
-        const kr_option_row *o = carried(words[i]);
-        if (!o || words[i] == "--headless") return refuse(error, words[i]);
-        if (takes_value(*o) && ++i >= words.size()) {
+        int takes_value = carried(words[i]);
+        if (takes_value < 0) return refuse(error, words[i]);
+        if (takes_value && ++i >= words.size()) {
             *error = "'" + words[i - 1] + "' has no value";
             return false;
         }
