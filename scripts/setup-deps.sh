@@ -11,6 +11,9 @@ want=(g++ cmake ninja-build libsdl2-dev libpng-dev)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
 # The fuzz targets and the determinism check's clang builds: clang with its libFuzzer runtime.
 [ "${1:-}" = "test" ] || [ "${1:-}" = "fuzz" ] && want+=(clang libclang-rt-dev)
+# The Windows build: the MinGW-w64 cross compiler, Wine to run what it makes, dpkg-source and
+# zip for the zip (scripts/build-windows.sh), and Xvfb for its window test.
+[ "${1:-}" = "test" ] || [ "${1:-}" = "windows" ] && want+=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip xvfb)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then

@@ -49,12 +49,6 @@ enum : int32_t {
     KR_SETTINGS_UNREADABLE,     // there, but not a readable regular file (said on stderr)
 };
 
-// The default file: $XDG_CONFIG_HOME/kr/kr.conf when that variable holds an absolute path, else
-// $HOME/.config/kr/kr.conf. Either variable may be null. Returns 0, or -1 when neither gives a
-// usable folder or the path does not fit.
-int kr_settings_default_path(const char *xdg_config_home, const char *home, char *out,
-                             size_t size);
-
 // Sets one setting from its text, as the command line or a file line gives it; the context's
 // string fields then point at value itself. 0, or -1 with the refusal in why (a whole sentence
 // without "kr: ").

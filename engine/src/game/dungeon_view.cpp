@@ -251,7 +251,7 @@ FILE *line_trace(kr_ctx *ctx) {
     if (!ctx->dg_lines_checked) {
         ctx->dg_lines_checked = 1;
         const char *path = std::getenv("KR_DG_LINES");
-        if (path && *path && !(ctx->dg_lines = std::fopen(path, "w")))
+        if (path && *path && !(ctx->dg_lines = std::fopen(path, "wb")))
             std::fprintf(stderr, "kr: cannot open the KR_DG_LINES file '%s'\n", path);
     }
     return ctx->dg_lines;
