@@ -108,7 +108,6 @@ build_deps() {
     # Their licences travel in the zip.
     cp "$p/LICENSE" "$deps.new/libpng-LICENSE.txt"
     sed -n '/Copyright notice/,/^\*\//p;' "$z/zlib.h" >"$deps.new/zlib-LICENSE.txt"
-    cp "$s/LICENSE.txt" "$deps.new/SDL2-LICENSE.txt"
     rm -rf "$deps"
     mv "$deps.new" "$deps"
     touch "$deps/.complete"
@@ -136,9 +135,9 @@ mkdir -p "$stage/licences"
 cp "$out/kr.exe" "$out/kr-tilesheet.exe" "$out/kr-worldgen.exe" "$stage/"
 cp -r "$out/world" "$stage/world"
 cp LICENSE "$stage/LICENSE.txt"
-cp engine/licenses/*.txt "$deps"/*-LICENSE.txt "$stage/licences/"
+cp engine/licenses/*.txt "$deps/libpng-LICENSE.txt" "$deps/zlib-LICENSE.txt" "$stage/licences/"
 rm -f "$stage/licences/SDL3-LICENSE.txt"
-for f in README.md docs/windows.md; do
+for f in README.md docs/windows.md docs/world.md; do
     sed 's/$/\r/' "$f" >"$stage/$(basename "$f" .md).txt"
 done
 printf '@echo off\r\nrem Plays the demonstration world in enhanced fidelity (saves in %%LOCALAPPDATA%%\\kr).\r\n"%%~dp0kr.exe" --enhanced %%*\r\n' >"$stage/kr.bat"

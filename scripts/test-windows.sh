@@ -44,20 +44,20 @@ else
     bad "the world built by kr-worldgen.exe differs: $(diff -rq "$linux/world" "$win/world" | head -3)"
 fi
 
-# 2. The zip, unpacked into a folder of the Wine user's, played with the README's walk.
+# 2. The zip, unpacked, played through its kr.bat (enhanced fidelity) with the README's walk.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kr-win.XXXXXX")
 trap 'wineserver -k 2>/dev/null; rm -rf "$scratch"' EXIT
 (cd "$scratch" && unzip -q "$win/kr-windows.zip")
 local_app=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
 local_unix=$(winepath -u "$local_app" 2>/dev/null)
 rm -rf "${local_unix:?}/kr"
-(cd "$scratch" && wine kr/kr.exe --headless --enhanced --script "$root/scripts/demo-walk.txt" \
+(cd "$scratch" && wine cmd /c 'kr\kr.bat' --headless --script "$root/scripts/demo-walk.txt" \
     --dump-state >zip-out.txt 2>zip-err.txt </dev/null)
 status=$?
 if [ "$status" = 0 ] && grep -q 'ONE MOMENT PLEASE' "$scratch/zip-out.txt" &&
     [ "$(stat -c %s "$local_unix/kr/saves/PLAYER" 2>/dev/null)" = 384 ] &&
     [ -f "$local_unix/kr/world/MANIFEST.txt" ]; then
-    echo "windows: the unpacked zip played the README's walk; world and saves in $local_app\\kr"
+    echo "windows: kr.bat of the unpacked zip played the README's walk; world and saves in $local_app\\kr"
 else
     bad "the unpacked zip's walk ended with status $status: $(head -c 400 "$scratch/zip-err.txt")"
 fi
@@ -88,10 +88,10 @@ echo "windows: regression set under Wine: $passed passed, $failed failed"
 scripts/determinism.sh --compare "$linux/world" "$linux/kr" "$wrapper" || fail=1
 
 # 5. Kills in the middle of a run that saves, as on Linux.
-scripts/kill-test.sh "$wrapper" "$linux/world" "${KR_WINDOWS_KILLS:-20}" || fail=1
+scripts/kill-test.sh "$wrapper" "$linux/world" "${KR_WINDOWS_KILLS:-100}" || fail=1
 
 # 6. The window.
-scripts/window-windows.sh "$win" "$linux/world" "$scratch/window" || fail=1
+scripts/window-windows.sh "$win" "$linux" "$scratch/window" || fail=1
 
 [ "$fail" = 0 ] && echo "windows: kr.exe under Wine plays the same game as the Linux build"
 exit "$fail"

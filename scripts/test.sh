@@ -21,4 +21,6 @@ scripts/determinism.sh --compare build/world build/kr build-asan/kr 12
 # Every fuzz target builds with clang and runs over its seeds (scripts/reliability.sh runs them
 # at length).
 KR_FUZZ_BUILD=build-fuzz-smoke scripts/fuzz.sh smoke
-echo "kr: all tests passed (normal and sanitizer builds)"
+# The Windows kr, cross-built and checked under Wine against the Linux build.
+scripts/test-windows.sh build
+echo "kr: all tests passed (normal and sanitizer builds, and the Windows build under Wine)"

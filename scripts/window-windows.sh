@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window of kr.exe under Wine, on an Xvfb display of its own: it opens with the game's
-# title, shows the title menu, takes keys (C opens character creation, Ctrl-Q goes back to the
-# title and ends the run there), and F12 writes numbered PNG screenshots. The Linux kr does the
+# title, shows the title menu, takes keys (C opens character creation, Escape goes back to the
+# title, Ctrl-Q ends the run there), and F12 writes numbered PNG screenshots. The Linux kr does the
 # same on the same display, and the two F12 pictures of the creation form must be the same
 # picture. Every wait is for the thing awaited (a window, a screen printed by --dump-each, a
 # file).
@@ -47,6 +47,9 @@ wait_for() {
     done
 }
 
+# True when file $3 holds more than $1 lines with $2.
+more_than() { [ "$(grep -c "$2" "$3")" -gt "$1" ]; }
+
 # Plays the window session with the program and arguments given, in $dir/$1.
 session() {
     local name=$1 run window
@@ -71,13 +74,18 @@ session() {
     xdotool key F12
     wait_for "$run" test -s "$here/screenshots/kr-0002.png" || { bad "$name: a second F12 wrote no kr-0002.png"; return; }
     [ -n "$shot" ] && [ "$name" = windows ] && xwd -root | xwdtopnm 2>/dev/null | pnmtopng >"$shot"
-    # Ctrl-Q leaves the form for the title, and ends the run at the title.
+    # Escape leaves the form for the title, and Ctrl-Q ends the run there. Wine may take the
+    # first Ctrl chord after the window got the keyboard for the Ctrl key alone: the chord is
+    # sent again while the run lives.
     local before
     before=$(grep -c 'CHOICE' "$here/out.txt")
-    xdotool keydown ctrl key q keyup ctrl
-    wait_for "$run" test "$(grep -c 'CHOICE' "$here/out.txt")" -gt "$before" ||
-        { bad "$name: Ctrl-Q did not leave the form"; return; }
-    xdotool keydown ctrl key q keyup ctrl
+    xdotool key Escape
+    wait_for "$run" more_than "$before" CHOICE "$here/out.txt" ||
+        { bad "$name: Escape did not leave the form"; return; }
+    while kill -0 "$run" 2>/dev/null; do
+        xdotool key ctrl+q
+        sleep 1
+    done
     wait "$run"
     local status=$?
     [ "$status" = 0 ] || bad "$name: the run ended with status $status"

@@ -11,6 +11,13 @@
 #include <cstddef>
 #include <cstdio>
 
+// The separator the system writes in the paths it shows (either is accepted on Windows).
+#ifdef _WIN32
+inline constexpr char KR_FS_SEPARATOR[] = "\\";
+#else
+inline constexpr char KR_FS_SEPARATOR[] = "/";
+#endif
+
 enum kr_fs_kind { KR_FS_NONE = 0, KR_FS_REGULAR, KR_FS_DIR, KR_FS_OTHER };
 
 struct kr_fs_status {

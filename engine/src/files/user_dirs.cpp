@@ -115,10 +115,11 @@ int kr_make_dirs(const char *path) {
     char buf[1024];
     if (!fits(std::snprintf(buf, sizeof buf, "%s", path), sizeof buf)) return -1;
     for (char *p = buf + 1; *p; ++p) {
-        if (*p != '/') continue;
+        if (*p != '/' && !(KR_FS_SEPARATOR[0] == '\\' && *p == '\\')) continue;
+        char sep = *p;
         *p = 0;
         if (!kr_fs_is_dir(buf) && kr_fs_mkdir(buf) != 0 && !kr_fs_is_dir(buf)) return -1;
-        *p = '/';
+        *p = sep;
     }
     if (kr_fs_is_dir(buf)) return 0;
     return kr_fs_mkdir(buf) == 0 || kr_fs_is_dir(buf) ? 0 : -1;
