@@ -88,7 +88,7 @@ int kr_installed_world_dir(char *out, size_t size) {
     slash = std::strrchr(exe, '/');
     if (!slash) return -1;
     *slash = 0;
-    // PREFIX/bin/kr: PREFIX/share/kr/world.
+    // PREFIX/games/kr (or PREFIX/bin/kr): PREFIX/share/kr/world.
     return world_with_manifest(out, size, exe, "share/kr/world") ? 0 : -1;
 }
 
