@@ -3,8 +3,9 @@
 # (scripts/build-windows.sh), then proves under Wine that kr.exe plays the same game as the Linux
 # build, byte for byte:
 #   1. kr-worldgen.exe builds the same demonstration world as the Linux kr-worldgen;
-#   2. the unpacked zip plays the demonstration world headless with the README's walk, and keeps
-#      the world copy and the saves in %LOCALAPPDATA%\kr;
+#   2. the unpacked zip's kr.bat plays the demonstration world headless with the README's walk,
+#      and keeps the world copy and the saves in %LOCALAPPDATA%\kr; folders named beyond ASCII
+#      play and save as on Linux;
 #   3. every case of the regression set gives the recorded outputs (screen text, state JSON,
 #      standard error, exit status, DS dump, replay report, roll trace, the digests of the call
 #      trace, the frames, the per-turn log, the saves and the sector files);
@@ -60,6 +61,24 @@ if [ "$status" = 0 ] && grep -q 'ONE MOMENT PLEASE' "$scratch/zip-out.txt" &&
     echo "windows: kr.bat of the unpacked zip played the README's walk; world and saves in $local_app\\kr"
 else
     bad "the unpacked zip's walk ended with status $status: $(head -c 400 "$scratch/zip-err.txt")"
+fi
+
+# 2b. Folders named beyond ASCII (UTF-8 on the command line): the same screen, state and save
+# as the Linux kr's in the same folders.
+for side in linux windows; do
+    mkdir -p "$scratch/utf8-$side"
+    cp -r "$linux/world" "$scratch/utf8-$side/wörld ü"
+    if [ $side = linux ]; then run=("$linux/kr"); else run=(wine "$win/kr.exe"); fi
+    (cd "$scratch/utf8-$side" && "${run[@]}" --headless --cleanroom --enhanced --data-dir "wörld ü" \
+        --save-dir "sävës ß" --script "$root/scripts/demo-walk.txt" --dump-state >out.txt 2>err.txt </dev/null)
+    echo "$?" >"$scratch/utf8-$side/status"
+done
+if cmp -s "$scratch/utf8-linux/out.txt" "$scratch/utf8-windows/out.txt" &&
+    cmp -s "$scratch/utf8-linux/status" "$scratch/utf8-windows/status" &&
+    cmp -s "$scratch/utf8-linux/sävës ß/PLAYER" "$scratch/utf8-windows/sävës ß/PLAYER"; then
+    echo "windows: folders named in UTF-8 (wörld ü, sävës ß) played and saved as on Linux"
+else
+    bad "the run in folders named beyond ASCII differs from Linux's: $(head -c 300 "$scratch/utf8-windows/err.txt")"
 fi
 
 # 3. The regression set under Wine, each output compared with what was recorded on Linux.
