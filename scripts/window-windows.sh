@@ -50,16 +50,20 @@ wait_for() {
 # True when file $3 holds more than $1 lines with $2.
 more_than() { [ "$(grep -c "$2" "$3")" -gt "$1" ]; }
 
-# Plays the window session with the program and arguments given, in $dir/$1.
+# Plays the window session with the program and arguments given, in $dir/$1. The save folder
+# is named in full, as the system writes it ("Z:\...\saves" under Wine): the screenshots go
+# beside it.
 session() {
-    local name=$1 run window
+    local name=$1 run window saves
     shift
     local here=$dir/$name
     rm -rf "$here"
-    mkdir -p "$here/saves"
+    mkdir -p "$here/saves" "$here/run"
     cp -r "$linux/world" "$here/world"
-    (cd "$here" && exec "$@" --cleanroom --enhanced --dev --data-dir world --save-dir saves \
-        --dump-each --dump-state >out.txt 2>err.txt </dev/null) &
+    saves=$here/saves
+    [ "$name" = windows ] && saves=$(winepath -w "$saves" 2>/dev/null)
+    (cd "$here/run" && exec "$@" --cleanroom --enhanced --dev --data-dir ../world --save-dir "$saves" \
+        --dump-each --dump-state >../out.txt 2>../err.txt </dev/null) &
     run=$!
     pids+=("$run")
     wait_for "$run" xdotool search --name 'Morvania \(engine reconstruction\)' ||
