@@ -51,8 +51,8 @@ wait_for() {
 more_than() { [ "$(grep -c "$2" "$3")" -gt "$1" ]; }
 
 # Plays the window session with the program and arguments given, in $dir/$1. The save folder
-# is named in full, as the system writes it ("Z:\...\saves" under Wine): the screenshots go
-# beside it.
+# is named in full, as the system writes it ("Z:\...\saves" under Wine), and the run starts in
+# another folder: the screenshots must go beside the save folder.
 session() {
     local name=$1 run window saves
     shift
