@@ -11,7 +11,31 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace {
+
+#if defined(__EMSCRIPTEN__)
+// In the browser the files live in memory until the page writes them into its storage
+// (IndexedDB, engine/assets/web/kr-page.js): a store counts as done once they are written there.
+EM_JS(int, web_persist_start, (), { return Module.krPage ? Module.krPage.persistStart() : 0; });
+EM_JS(int, web_persist_state, (), { return Module.krPage ? Module.krPage.persistState() : 0; });
+
+// 0 once the page's storage holds the files (or there is no page: a run under node writes the
+// real disk), -1 with errno set when the page could not write them.
+int persisted() {
+    if (!web_persist_start()) return 0;
+    int state;
+    while ((state = web_persist_state()) == 1) emscripten_sleep(5); // 1: still writing
+    if (state == 0) return 0;
+    errno = EIO;
+    return -1;
+}
+#else
+int persisted() { return 0; }
+#endif
 
 // Makes a completed rename survive a crash too: 0, or -1 when the directory's fsync failed. A
 // directory that cannot be opened, or a file system that cannot sync one, is no error.
@@ -30,11 +54,11 @@ int sync_parent(const char *path) {
         return -1;
     }
     int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    if (fd < 0) return persisted();
     int rc = fsync(fd);
     int e = errno;
     close(fd);
-    if (rc == 0 || e == EINVAL || e == ENOTSUP || e == EROFS) return 0;
+    if (rc == 0 || e == EINVAL || e == ENOTSUP || e == EROFS) return persisted();
     errno = e;
     return -1;
 }
@@ -225,4 +249,28 @@ FILE *kr_fs_open_direct(const char *path) {
     FILE *f = fdopen(fd, "w");
     if (!f) close(fd);
     return f;
+}
+
+int kr_fs_make_temp_dir(char *out, size_t size) {
+    const char *base = std::getenv("TMPDIR");
+    if (!base || !base[0]) base = "/tmp";
+    int n = std::snprintf(out, size, "%s/kr-demo.XXXXXX", base);
+    if (n < 0 || static_cast<size_t>(n) >= size) return -1;
+    return mkdtemp(out) ? 0 : -1;
+}
+
+namespace {
+
+int remove_entry(void *arg, const char *name) {
+    char path[4096];
+    int n = std::snprintf(path, sizeof path, "%s/%s", static_cast<const char *>(arg), name);
+    if (n > 0 && static_cast<size_t>(n) < sizeof path) std::remove(path);
+    return 0;
+}
+
+} // namespace
+
+void kr_fs_remove_flat(const char *dir) {
+    kr_fs_list(dir, remove_entry, const_cast<char *>(dir));
+    std::remove(dir);
 }

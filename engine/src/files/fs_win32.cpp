@@ -299,3 +299,36 @@ FILE *kr_fs_open_direct(const char *path) {
     }
     return stream_of(h, _O_WRONLY, "wb");
 }
+
+int kr_fs_make_temp_dir(char *out, size_t size) {
+    wchar_t base[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, base);
+    char dir[1024];
+    if (!out || n == 0 || n > MAX_PATH || !to_utf8(base, dir, sizeof dir)) return -1;
+    for (int i = 0; i < 100; ++i) {
+        int len = std::snprintf(out, size, "%skr-demo.%lu.%d", dir, GetCurrentProcessId(), i);
+        if (len < 0 || static_cast<size_t>(len) >= size) return -1;
+        if (kr_fs_mkdir(out) == 0) return 0;
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+namespace {
+
+int remove_entry(void *arg, const char *name) {
+    char path[1200];
+    if (!kr_fs_compose(path, sizeof path, static_cast<const char *>(arg), name)) return 0;
+    wide w(path);
+    if (w.ok() && !DeleteFileW(w.c_str())) RemoveDirectoryW(w.c_str());
+    return 0;
+}
+
+} // namespace
+
+void kr_fs_remove_flat(const char *dir) {
+    if (!dir) return;
+    kr_fs_list(dir, remove_entry, const_cast<char *>(dir));
+    wide w(dir);
+    if (w.ok()) RemoveDirectoryW(w.c_str());
+}

@@ -76,7 +76,12 @@ int kr_installed_world_dir(char *out, size_t size) {
     if (!out || size == 0) return -1;
     out[0] = 0;
     char exe[1024];
+#if defined(__EMSCRIPTEN__)
+    // The page packs the world at /usr/share/kr/world, as if kr stood in /usr/bin.
+    std::snprintf(exe, sizeof exe, "/usr/bin/kr");
+#else
     if (kr_fs_program_path(exe, sizeof exe) != 0) return -1;
+#endif
     // The program's name cut off: its folder, then the folder above it.
     char *slash = std::strrchr(exe, '/');
     if (!slash) return -1;
