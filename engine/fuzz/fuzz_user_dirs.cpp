@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "entry/settings.h"
 #include "files/user_dirs.h"
 #include "fuzz_support.h"
 
@@ -30,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string rest = out;
         if (rest.find("..") == std::string::npos && rest.size() < 200) kr_make_dirs((under + rest).c_str());
     }
-    kr_settings_default_path(getenv("XDG_CONFIG_HOME"), getenv("HOME"), out, sizeof out);
-    kr_settings_default_path(nullptr, getenv("HOME"), out, 16);
+    kr_user_settings_path(out, sizeof out);
+    kr_user_settings_path(out, 16);
     kr_installed_world_dir(out, sizeof out);
     return 0;
 }
