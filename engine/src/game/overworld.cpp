@@ -121,23 +121,18 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
 constexpr size_t CHECKPOINT_MAX = 1 << 20; // bytes; a --dump-ds checkpoint is under 2 KB
 
 int load_checkpoint(uint8_t *ds, const char *path) {
-    char *text = nullptr;
-    size_t size = 0;
-    kr_fs_kind kind = kr_fs_stat(path).kind;
-    kr_input_result r = kind != KR_FS_NONE && kind != KR_FS_REGULAR
-                            ? KR_INPUT_KIND
-                            : kr_fs_read_input(path, CHECKPOINT_MAX, false, 0, &text, &size);
-    if (r != KR_INPUT_OK) {
-        const char *why = r == KR_INPUT_KIND ? "it is not a regular file"
-                          : r == KR_INPUT_TOO_LARGE ? "it is larger than any checkpoint, 1 MiB"
-                                                    : std::strerror(errno ? errno : EIO);
+    kr_fs_status st = kr_fs_stat(path);
+    const char *why = st.kind != KR_FS_NONE && st.kind != KR_FS_REGULAR ? "it is not a regular file"
+                      : st.size > static_cast<long long>(CHECKPOINT_MAX) ? "it is larger than any checkpoint, 1 MiB"
+                                                                         : nullptr;
+    FILE *in = why ? nullptr : kr_fs_open_read(path);
+    if (!in) {
+        if (!why) why = st.kind == KR_FS_NONE ? std::strerror(ENOENT) : "it cannot be opened";
         std::fprintf(stderr, "kr: cannot read checkpoint '%s': %s\n", path, why);
         return -1;
     }
-    FILE *in = fmemopen(text, size ? size : 1, "r");
-    int rc = in ? kr_state_load_ds_stream(ds, in, path) : -1;
-    if (in) std::fclose(in);
-    std::free(text);
+    int rc = kr_state_load_ds_stream(ds, in, path);
+    std::fclose(in);
     return rc;
 }
 

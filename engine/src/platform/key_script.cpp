@@ -166,8 +166,13 @@ int kr_key_script_read(const char *path, char **text, size_t *size, FILE *err) {
 int kr_key_script_parse_text(kr_key_script *s, const char *text, size_t size, const char *path, FILE *err) {
     *s = kr_key_script{};
     if (size == 0) return 0;
-    FILE *in = fmemopen(const_cast<char *>(text), size, "r");
+    // A scratch stream of the bytes: the parser reads streams, on every platform.
+    FILE *in = std::tmpfile();
     if (!in) return -1;
+    if (std::fwrite(text, 1, size, in) != size || std::fseek(in, 0, SEEK_SET) != 0) {
+        std::fclose(in);
+        return -1;
+    }
     int rc = kr_key_script_parse(s, in, path, err);
     std::fclose(in);
     return rc;
