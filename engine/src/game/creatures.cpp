@@ -98,11 +98,23 @@ void kr_monsters_store(kr_ctx *ctx, kr_overworld *ow) {
 
 int kr_monsters_at(const kr_ctx *ctx, int col, int row) {
     if (!ctx) return -1;
-    for (int s = 0; s < KR_MON_SLOTS; ++s) {
-        slot_view m{ctx->ds, s};
-        if (m.hp() && m.placed() && m.x() == static_cast<uint8_t>(col) &&
-            m.y() == static_cast<uint8_t>(row))
-            return s;
+    // Every move asks: eight column bytes are looked at together, and only a group holding the
+    // column is gone through slot by slot (a group may be flagged without holding it, never the
+    // other way round).
+    constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
+    const uint64_t want = ONES * static_cast<uint8_t>(col);
+    static_assert(KR_MON_SLOTS % 8 == 0, "the slots go in groups of eight");
+    for (int g = 0; g < KR_MON_SLOTS; g += 8) {
+        uint64_t v;
+        std::memcpy(&v, ctx->ds + KR_DS_MON_X + g, 8);
+        v ^= want;
+        if (((v - ONES) & ~v & HIGHS) == 0) continue;
+        for (int s = g; s < g + 8; ++s) {
+            slot_view m{ctx->ds, s};
+            if (m.hp() && m.placed() && m.x() == static_cast<uint8_t>(col) &&
+                m.y() == static_cast<uint8_t>(row))
+                return s;
+        }
     }
     return -1;
 }

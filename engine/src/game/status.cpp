@@ -1,6 +1,8 @@
 #include "game/status.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "gen_content.h"
 #include "machine/ctx.h"
@@ -35,6 +37,53 @@ void panel_line(const kr_ctx *ctx, int i, char line[16]) {
                             digit_lo(ds[offset + 1])};
     for (int k = 0; k < 4 && n < 15; ++k) line[n++] = digits[k];
     line[n] = 0;
+}
+
+// The panel's lines as the grid holds them, ten cells of character and attribute from column
+// 30: the label's characters in place, the digits' places left for the numbers, and a mask of
+// the bytes that are characters of the line (attributes and the cells after it are not looked at).
+constexpr int PANEL_CELLS = KR_VRAM_COLS - PANEL_COL;
+struct panel_image {
+    uint8_t text[4][PANEL_CELLS * 2];
+    uint8_t mask[4][PANEL_CELLS * 2];
+    int digits_at[4]; // the cell of the first digit
+};
+
+constexpr panel_image make_panel_image() {
+    panel_image p{};
+    for (int i = 0; i < 4; ++i) {
+        int n = 0;
+        for (const char *label = KR_T_PANEL_LABELS[i]; *label; ++label, ++n) {
+            p.text[i][n * 2] = static_cast<uint8_t>(*label);
+            p.mask[i][n * 2] = 0xFF;
+        }
+        p.digits_at[i] = n;
+        for (int k = 0; k < 4; ++k) p.mask[i][(n + k) * 2] = 0xFF;
+    }
+    return p;
+}
+
+// Every line fits on the grid whole, so panel_line never cuts one short.
+constexpr bool panel_fits() {
+    for (const char *label : KR_T_PANEL_LABELS)
+        if (static_cast<int>(std::char_traits<char>::length(label)) + 4 > PANEL_CELLS) return false;
+    return true;
+}
+static_assert(panel_fits(), "a panel line runs past the right edge");
+
+constexpr panel_image PANEL = make_panel_image();
+
+// Whether the twenty bytes at cells match want wherever mask is set.
+bool same_under_mask(const uint8_t *cells, const uint8_t *want, const uint8_t *mask) {
+    uint64_t diff = 0;
+    for (int k = 0; k < PANEL_CELLS * 2; k += 4) {
+        uint32_t a, b, m;
+        std::memcpy(&a, cells + k, 4);
+        std::memcpy(&b, want + k, 4);
+        std::memcpy(&m, mask + k, 4);
+        diff |= (a ^ b) & m;
+    }
+    return diff == 0;
 }
 
 void draw_line(kr_ctx *ctx, int i) {
@@ -103,15 +152,22 @@ void kr_status_draw(kr_ctx *ctx) {
 }
 
 int kr_status_refresh(kr_ctx *ctx) {
+    // Every draw looks: the cells are compared in place with the lines panel_line would write.
+    const uint8_t *ds = ctx->ds;
     for (int i = 0; i < 4; ++i) {
-        char line[16];
-        panel_line(ctx, i, line);
-        for (int k = 0; line[k]; ++k)
-            if (kr_vram_char_at(&ctx->vram, PANEL_ROW + i, PANEL_COL + k) !=
-                static_cast<uint8_t>(line[k])) {
-                kr_status_draw(ctx);
-                return 1;
-            }
+        uint8_t want[PANEL_CELLS * 2];
+        std::memcpy(want, PANEL.text[i], sizeof want);
+        uint16_t offset = PANEL_NUMBERS[i];
+        uint8_t *d = want + PANEL.digits_at[i] * 2;
+        d[0] = static_cast<uint8_t>(digit_hi(ds[offset]));
+        d[2] = static_cast<uint8_t>(digit_lo(ds[offset]));
+        d[4] = static_cast<uint8_t>(digit_hi(ds[offset + 1]));
+        d[6] = static_cast<uint8_t>(digit_lo(ds[offset + 1]));
+        const uint8_t *cells = ctx->vram.cells + ((PANEL_ROW + i) * KR_VRAM_COLS + PANEL_COL) * 2;
+        if (!same_under_mask(cells, want, PANEL.mask[i])) {
+            kr_status_draw(ctx);
+            return 1;
+        }
     }
     return 0;
 }

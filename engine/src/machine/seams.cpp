@@ -35,6 +35,55 @@ void new_line(kr_ctx *ctx, bool reset_col) {
     sync_cursor(ctx);
 }
 
+// The characters of 5003 for a run that traces nothing: the same stores, counts and new lines as
+// a call of seam_char_print for each. The text goes in pieces that end at a line break or at the
+// right margin; the DS cursor is written back before each new line and once at the end.
+void print_run(kr_ctx *ctx, const uint8_t *text, size_t len) {
+    if (len == 0) return;
+    uint8_t *ds = ctx->ds;
+    kr_vram *g = &ctx->vram;
+    uint8_t row = ds[KR_DS_TEXT_ROW], col = ds[KR_DS_TEXT_COL];
+    const uint8_t attr = ds[KR_DS_TEXT_ATTR], margin = ds[KR_DS_RIGHT_MARGIN];
+    size_t i = 0;
+    while (i < len) {
+        uint8_t c = text[i] & 0x7F;
+        if (c != 0x0D && c != 0x0A) {
+            // Up to the margin (one character at least, as 5003 prints before it looks), and no
+            // further than the column byte can count.
+            size_t room = col <= margin ? static_cast<size_t>(margin - col) + 1 : 1;
+            size_t end = len - i < room ? len : i + room;
+            // Of those columns, the ones on the grid are stored.
+            size_t on_grid = row < KR_VRAM_ROWS && col < KR_VRAM_COLS ? KR_VRAM_COLS - col : 0;
+            uint8_t *cell = on_grid ? g->cells + (row * KR_VRAM_COLS + col) * 2 : g->cells;
+            unsigned changed = 0;
+            size_t k = 0, start = i;
+            for (; i < end; ++i, ++k) {
+                c = text[i] & 0x7F;
+                if (c == 0x0D || c == 0x0A) break;
+                if (k >= on_grid) continue;
+                changed |= static_cast<unsigned>(cell[k * 2] ^ c) | (cell[k * 2 + 1] ^ attr);
+                cell[k * 2] = c;
+                cell[k * 2 + 1] = attr;
+            }
+            size_t stored = k < on_grid ? k : on_grid;
+            g->cells_written += stored;
+            if (changed) g->dirty = 1;
+            col = static_cast<uint8_t>(col + (i - start));
+            if (margin >= col) continue;
+        } else {
+            ++i;
+        }
+        ds[KR_DS_TEXT_ROW] = row;
+        ds[KR_DS_TEXT_COL] = col;
+        new_line(ctx, c != 0x0A);
+        row = ds[KR_DS_TEXT_ROW];
+        col = ds[KR_DS_TEXT_COL];
+    }
+    ds[KR_DS_TEXT_ROW] = row;
+    ds[KR_DS_TEXT_COL] = col;
+    sync_cursor(ctx);
+}
+
 void upper_case_key(uint8_t key[2]) {
     if (key[0] >= 'a' && key[0] <= 'z') key[0] &= 0xDF;
 }
@@ -77,6 +126,7 @@ void seam_str_out(kr_ctx *ctx, const char *text) {
         shown[n] = 0;
         kr_trace(ctx, "str_out", "4FDF", "text=%s", shown);
     }
+    if (!ctx->trace_on) return print_run(ctx, reinterpret_cast<const uint8_t *>(text), len);
     for (size_t i = 0; i < len; ++i) seam_char_print(ctx, static_cast<uint8_t>(text[i]));
 }
 
@@ -98,6 +148,11 @@ void seam_clear_row(kr_ctx *ctx, int row) {
     ctx->ds[KR_DS_TEXT_COL] = 0;
     sync_cursor(ctx);
     kr_trace(ctx, "goto", "51FD", "col=%d row=%d", 0, row);
+    if (!ctx->trace_on) {
+        uint8_t blanks[KR_VRAM_COLS];
+        std::memset(blanks, ' ', sizeof blanks);
+        return print_run(ctx, blanks, sizeof blanks);
+    }
     for (int i = 0; i < KR_VRAM_COLS; ++i) seam_char_print(ctx, ' ');
 }
 
