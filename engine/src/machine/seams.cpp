@@ -1,5 +1,6 @@
 #include "machine/seams.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,58 @@ void new_line(kr_ctx *ctx, bool reset_col) {
     sync_cursor(ctx);
 }
 
+bool line_end(uint8_t c) { return c == 0x0D || c == 0x0A; }
+
+constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
+
+// Whether a byte of v (each below 0x80) may be b: never false when one is.
+bool may_hold(uint64_t v, uint8_t b) {
+    uint64_t x = v ^ (ONES * b);
+    return ((x - ONES) & ~x & HIGHS) != 0;
+}
+
+// How many characters from text[from] on, before limit, are not a line break (masked to seven
+// bits, as 5003 looks at them): eight at a time while no break can be among them.
+size_t plain_count(const uint8_t *text, size_t from, size_t limit) {
+    size_t i = from;
+    for (; i + 8 <= limit; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, text + i, 8);
+        v &= ONES * 0x7F;
+        if (may_hold(v, 0x0D) || may_hold(v, 0x0A)) break;
+    }
+    while (i < limit && !line_end(text[i] & 0x7F)) ++i;
+    return i - from;
+}
+
+// n characters (masked to seven bits) with the attribute into the cells from cell; whether any
+// cell changed. Four cells to a store on a little-endian machine.
+bool store_cells(uint8_t *cell, const uint8_t *text, size_t n, uint8_t attr) {
+    uint64_t diff = 0;
+    size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t attrs = 0x0100010001000100u * attr;
+        for (; k + 4 <= n; k += 4) {
+            uint32_t four;
+            std::memcpy(&four, text + k, 4);
+            uint64_t x = four & 0x7F7F7F7Fu;
+            x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+            x = ((x | x << 8) & 0x00FF00FF00FF00FFu) | attrs;
+            uint64_t was;
+            std::memcpy(&was, cell + k * 2, 8);
+            diff |= was ^ x;
+            std::memcpy(cell + k * 2, &x, 8);
+        }
+    }
+    for (; k < n; ++k) {
+        auto c = static_cast<uint8_t>(text[k] & 0x7F);
+        diff |= static_cast<unsigned>(cell[k * 2] ^ c) | (cell[k * 2 + 1] ^ attr);
+        cell[k * 2] = c;
+        cell[k * 2 + 1] = attr;
+    }
+    return diff != 0;
+}
+
 // The characters of 5003 for a run that traces nothing: the same stores, counts and new lines as
 // a call of seam_char_print for each. The text goes in pieces that end at a line break or at the
 // right margin; the DS cursor is written back before each new line and once at the end.
@@ -47,31 +100,24 @@ void print_run(kr_ctx *ctx, const uint8_t *text, size_t len) {
     size_t i = 0;
     while (i < len) {
         uint8_t c = text[i] & 0x7F;
-        if (c != 0x0D && c != 0x0A) {
+        if (line_end(c)) {
+            ++i;
+        } else {
             // Up to the margin (one character at least, as 5003 prints before it looks), and no
-            // further than the column byte can count.
+            // further than the column byte can count; of those columns, the ones on the grid.
             size_t room = col <= margin ? static_cast<size_t>(margin - col) + 1 : 1;
             size_t end = len - i < room ? len : i + room;
-            // Of those columns, the ones on the grid are stored.
+            size_t n = plain_count(text, i, end);
             size_t on_grid = row < KR_VRAM_ROWS && col < KR_VRAM_COLS ? KR_VRAM_COLS - col : 0;
-            uint8_t *cell = on_grid ? g->cells + (row * KR_VRAM_COLS + col) * 2 : g->cells;
-            unsigned changed = 0;
-            size_t k = 0, start = i;
-            for (; i < end; ++i, ++k) {
-                c = text[i] & 0x7F;
-                if (c == 0x0D || c == 0x0A) break;
-                if (k >= on_grid) continue;
-                changed |= static_cast<unsigned>(cell[k * 2] ^ c) | (cell[k * 2 + 1] ^ attr);
-                cell[k * 2] = c;
-                cell[k * 2 + 1] = attr;
+            size_t stored = n < on_grid ? n : on_grid;
+            if (stored) {
+                if (store_cells(g->cells + (row * KR_VRAM_COLS + col) * 2, text + i, stored, attr))
+                    g->dirty = 1;
+                g->cells_written += stored;
             }
-            size_t stored = k < on_grid ? k : on_grid;
-            g->cells_written += stored;
-            if (changed) g->dirty = 1;
-            col = static_cast<uint8_t>(col + (i - start));
-            if (margin >= col) continue;
-        } else {
-            ++i;
+            i += n;
+            col = static_cast<uint8_t>(col + n);
+            if (i < end || margin >= col) continue; // a line break next, or room left
         }
         ds[KR_DS_TEXT_ROW] = row;
         ds[KR_DS_TEXT_COL] = col;
@@ -134,11 +180,12 @@ void seam_goto(kr_ctx *ctx, int col, int row) {
     ctx->ds[KR_DS_TEXT_COL] = static_cast<uint8_t>(col);
     ctx->ds[KR_DS_TEXT_ROW] = static_cast<uint8_t>(row);
     sync_cursor(ctx);
-    kr_trace(ctx, "goto", "51FD", "col=%d row=%d", col, row);
+    if (ctx->trace_on) kr_trace(ctx, "goto", "51FD", "col=%d row=%d", col, row);
 }
 
 void seam_str_out_at(kr_ctx *ctx, int col, int row, const char *text) {
-    kr_trace(ctx, "str_out_at", "51EB", "col=%d row=%d len=%zu", col, row, std::strlen(text));
+    if (ctx->trace_on) // the length is not worked out for a run that traces nothing
+        kr_trace(ctx, "str_out_at", "51EB", "col=%d row=%d len=%zu", col, row, std::strlen(text));
     seam_goto(ctx, col, row);
     seam_str_out(ctx, text);
 }
@@ -168,7 +215,7 @@ int seam_key_poll(kr_ctx *ctx, uint8_t key[2]) {
     if (r > 0) {
         upper_case_key(key);
         ctx->keys_read++;
-        kr_trace(ctx, "key_poll", "4F4D", "ready=1 ch=0x%02X", key[0]);
+        if (ctx->trace_on) kr_trace(ctx, "key_poll", "4F4D", "ready=1 ch=0x%02X", key[0]);
         return 1;
     }
     if (r < 0) {
@@ -218,7 +265,7 @@ void seam_wait_ms(kr_ctx *ctx, unsigned ms) {
 }
 
 void seam_tone(kr_ctx *ctx, uint16_t divisor, unsigned ms) {
-    kr_trace(ctx, "speaker_freq", "5CD2", "divisor=%u ms=%u", divisor, ms);
+    if (ctx->trace_on) kr_trace(ctx, "speaker_freq", "5CD2", "divisor=%u ms=%u", divisor, ms);
     ctx->audio->tone(ctx, divisor, ms);
 }
 
