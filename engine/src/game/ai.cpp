@@ -138,14 +138,17 @@ void chase(turn &t, int slot, int x, int y, int sx, int sy) {
     uint8_t &hp = at(t, KR_DS_MON_HP, slot);
     if (hp < REGAIN_UP_TO) hp++;
     if (t.ds[KR_DS_TIME_STOP]) return;
-    const int steps[3][2] = {{sx, sy}, {sy ? 0 : sx, sy}, {sx, 0}};
+    // The candidates are (sx, sy), then (0, sy) when sy is not 0, else (sx, 0), then (sx, 0).
+    // Nothing changes between two tries, so a candidate equal to an earlier one is not tried.
     const bool *table = enter_table(at(t, KR_DS_MON_TYPE, slot));
-    for (const auto &d : steps) {
-        int col = (x + d[0]) & 63, row = (y + d[1]) & 63;
-        if (!may_enter(t.ctx, t.ow, table, col, row)) continue;
+    auto tried = [&](int col, int row) {
+        if (!may_enter(t.ctx, t.ow, table, col, row)) return false;
         if (!is_player(t, col, row)) move_to(t, slot, col, row);
-        return;
-    }
+        return true;
+    };
+    if (tried((x + sx) & 63, (y + sy) & 63) || sy == 0) return;
+    if (sx != 0 && tried(x & 63, (y + sy) & 63)) return;
+    tried((x + sx) & 63, y & 63);
 }
 
 int8_t wander_step(unsigned byte) { return byte == 0 ? 0 : byte >= 128 ? -1 : 1; }

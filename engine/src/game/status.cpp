@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "gen_content.h"
@@ -25,19 +26,6 @@ void two_digits(uint8_t b, char out[3]) {
 
 constexpr int PANEL_COL = 30, PANEL_ROW = 20;
 constexpr uint16_t PANEL_NUMBERS[4] = {KR_DS_HP, KR_DS_FOOD, KR_DS_EXP, KR_DS_GOLD};
-
-// One panel line: the label, then four digits from the two bytes at offset, high byte first
-// (at most 15 characters). Put together by hand: every draw looks at the four lines.
-void panel_line(const kr_ctx *ctx, int i, char line[16]) {
-    const uint8_t *ds = ctx->ds;
-    uint16_t offset = PANEL_NUMBERS[i];
-    int n = 0;
-    for (const char *label = KR_T_PANEL_LABELS[i]; *label && n < 15; ++label) line[n++] = *label;
-    const char digits[4] = {digit_hi(ds[offset]), digit_lo(ds[offset]), digit_hi(ds[offset + 1]),
-                            digit_lo(ds[offset + 1])};
-    for (int k = 0; k < 4 && n < 15; ++k) line[n++] = digits[k];
-    line[n] = 0;
-}
 
 // The panel's lines as the grid holds them, ten cells of character and attribute from column
 // 30: the label's characters in place, the digits' places left for the numbers, and a mask of
@@ -63,7 +51,7 @@ constexpr panel_image make_panel_image() {
     return p;
 }
 
-// Every line fits on the grid whole, so panel_line never cuts one short.
+// Every line fits on the grid whole.
 constexpr bool panel_fits() {
     for (const char *label : KR_T_PANEL_LABELS)
         if (static_cast<int>(std::char_traits<char>::length(label)) + 4 > PANEL_CELLS) return false;
@@ -73,14 +61,29 @@ static_assert(panel_fits(), "a panel line runs past the right edge");
 
 constexpr panel_image PANEL = make_panel_image();
 
-// Whether the twenty bytes at cells match want wherever mask is set.
+// One panel line: the label, then four digits from the two bytes at offset, high byte first.
+void panel_line(const kr_ctx *ctx, int i, char line[16]) {
+    const uint8_t *ds = ctx->ds;
+    uint16_t offset = PANEL_NUMBERS[i];
+    int n = PANEL.digits_at[i];
+    std::memcpy(line, KR_T_PANEL_LABELS[i], static_cast<size_t>(n));
+    line[n] = digit_hi(ds[offset]);
+    line[n + 1] = digit_lo(ds[offset]);
+    line[n + 2] = digit_hi(ds[offset + 1]);
+    line[n + 3] = digit_lo(ds[offset + 1]);
+    line[n + 4] = 0;
+}
+
+// Whether the twenty bytes at cells match want wherever mask is set: eight bytes at a time, the
+// last eight overlapping the middle ones.
 bool same_under_mask(const uint8_t *cells, const uint8_t *want, const uint8_t *mask) {
+    static_assert(PANEL_CELLS * 2 == 20, "three looks of eight bytes cover a line");
     uint64_t diff = 0;
-    for (int k = 0; k < PANEL_CELLS * 2; k += 4) {
-        uint32_t a, b, m;
-        std::memcpy(&a, cells + k, 4);
-        std::memcpy(&b, want + k, 4);
-        std::memcpy(&m, mask + k, 4);
+    for (int k : {0, 8, 12}) {
+        uint64_t a, b, m;
+        std::memcpy(&a, cells + k, 8);
+        std::memcpy(&b, want + k, 8);
+        std::memcpy(&m, mask + k, 8);
         diff |= (a ^ b) & m;
     }
     return diff == 0;

@@ -60,17 +60,19 @@ size_t plain_count(const uint8_t *text, size_t from, size_t limit) {
     return i - from;
 }
 
-// n characters (masked to seven bits) with the attribute into the cells from cell; whether any
-// cell changed. Four cells to a store on a little-endian machine.
-bool store_cells(uint8_t *cell, const uint8_t *text, size_t n, uint8_t attr) {
+// Characters of text (masked to seven bits) with the attribute into the cells from cell, up to
+// limit or to the first line break: how many; changed is set when a cell changed. Four cells to
+// a store on a little-endian machine, while no break can be among the four characters.
+size_t store_plain(uint8_t *cell, const uint8_t *text, size_t limit, uint8_t attr, bool *changed) {
     uint64_t diff = 0;
     size_t k = 0;
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t attrs = 0x0100010001000100u * attr;
-        for (; k + 4 <= n; k += 4) {
+        for (; k + 4 <= limit; k += 4) {
             uint32_t four;
             std::memcpy(&four, text + k, 4);
             uint64_t x = four & 0x7F7F7F7Fu;
+            if (may_hold(x, 0x0D) || may_hold(x, 0x0A)) break;
             x = (x | x << 16) & 0x0000FFFF0000FFFFu;
             x = ((x | x << 8) & 0x00FF00FF00FF00FFu) | attrs;
             uint64_t was;
@@ -79,13 +81,15 @@ bool store_cells(uint8_t *cell, const uint8_t *text, size_t n, uint8_t attr) {
             std::memcpy(cell + k * 2, &x, 8);
         }
     }
-    for (; k < n; ++k) {
+    for (; k < limit; ++k) {
         auto c = static_cast<uint8_t>(text[k] & 0x7F);
+        if (line_end(c)) break;
         diff |= static_cast<unsigned>(cell[k * 2] ^ c) | (cell[k * 2 + 1] ^ attr);
         cell[k * 2] = c;
         cell[k * 2 + 1] = attr;
     }
-    return diff != 0;
+    if (diff) *changed = true;
+    return k;
 }
 
 // The characters of 5003 for a run that traces nothing: the same stores, counts and new lines as
@@ -107,13 +111,19 @@ void print_run(kr_ctx *ctx, const uint8_t *text, size_t len) {
             // further than the column byte can count; of those columns, the ones on the grid.
             size_t room = col <= margin ? static_cast<size_t>(margin - col) + 1 : 1;
             size_t end = len - i < room ? len : i + room;
-            size_t n = plain_count(text, i, end);
             size_t on_grid = row < KR_VRAM_ROWS && col < KR_VRAM_COLS ? KR_VRAM_COLS - col : 0;
-            size_t stored = n < on_grid ? n : on_grid;
-            if (stored) {
-                if (store_cells(g->cells + (row * KR_VRAM_COLS + col) * 2, text + i, stored, attr))
-                    g->dirty = 1;
-                g->cells_written += stored;
+            size_t n = 0;
+            if (on_grid) {
+                bool changed = false;
+                size_t limit = end - i < on_grid ? end - i : on_grid;
+                n = store_plain(g->cells + (row * KR_VRAM_COLS + col) * 2, text + i, limit, attr,
+                                &changed);
+                if (changed) g->dirty = 1;
+                g->cells_written += n;
+                // Beyond the grid's edge the characters are counted through, not stored.
+                if (n == limit && i + n < end) n += plain_count(text, i + n, end);
+            } else {
+                n = plain_count(text, i, end);
             }
             i += n;
             col = static_cast<uint8_t>(col + n);
