@@ -67,10 +67,14 @@ bool site_with_roles(const uint8_t *ds) {
 }
 
 // One axis toward the player, the shorter way round the 64-cell wrap (a tie at 32 goes -1).
-int step_toward(int to, int from) {
-    int m = (to - from) & 63;
-    return m == 0 ? 0 : m < 32 ? 1 : -1;
-}
+constexpr struct step_table {
+    int8_t by_offset[64];
+    constexpr step_table() : by_offset{} {
+        for (int m = 1; m < 64; ++m) by_offset[m] = m < 32 ? 1 : -1;
+    }
+} STEPS;
+
+int step_toward(int to, int from) { return STEPS.by_offset[(to - from) & 63]; }
 
 bool is_player(const turn &t, int col, int row) { return col == t.px && row == t.py; }
 

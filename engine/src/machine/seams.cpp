@@ -101,6 +101,21 @@ void print_run(kr_ctx *ctx, const uint8_t *text, size_t len) {
     kr_vram *g = &ctx->vram;
     uint8_t row = ds[KR_DS_TEXT_ROW], col = ds[KR_DS_TEXT_COL];
     const uint8_t attr = ds[KR_DS_TEXT_ATTR], margin = ds[KR_DS_RIGHT_MARGIN];
+    // Most texts are a word or a prompt that fits before the margin on the grid's row.
+    if (row < KR_VRAM_ROWS && col + len <= margin && col + len <= KR_VRAM_COLS) {
+        bool changed = false;
+        size_t n = store_plain(g->cells + (row * KR_VRAM_COLS + col) * 2, text, len, attr, &changed);
+        if (changed) g->dirty = 1;
+        g->cells_written += n;
+        if (n == len) {
+            ds[KR_DS_TEXT_COL] = static_cast<uint8_t>(col + n);
+            return sync_cursor(ctx);
+        }
+        // A line break at n: the rest as below.
+        text += n;
+        len -= n;
+        col = static_cast<uint8_t>(col + n);
+    }
     size_t i = 0;
     while (i < len) {
         uint8_t c = text[i] & 0x7F;
