@@ -1,5 +1,6 @@
 #include "game/creatures.h"
 
+#include <bit>
 #include <cstring>
 
 #include "game/overworld.h"
@@ -117,7 +118,16 @@ int kr_monsters_at(const kr_ctx *ctx, int col, int row) {
         uint64_t x, y;
         std::memcpy(&x, ctx->ds + KR_DS_MON_X + g, 8);
         std::memcpy(&y, ctx->ds + KR_DS_MON_Y + g, 8);
-        if ((zero_bytes(x ^ want_x) & zero_bytes(y ^ want_y)) == 0) continue;
+        uint64_t on_cell = zero_bytes(x ^ want_x) & zero_bytes(y ^ want_y);
+        if (on_cell == 0) continue;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The slots on the cell, lowest first: byte k of the group is slot g + k.
+            for (; on_cell; on_cell &= on_cell - 1) {
+                slot_view m{ctx->ds, g + std::countr_zero(on_cell) / 8};
+                if (m.hp() && m.placed()) return m.s;
+            }
+            continue;
+        }
         for (int s = g; s < g + 8; ++s) {
             slot_view m{ctx->ds, s};
             if (m.hp() && m.placed() && m.x() == static_cast<uint8_t>(col) &&

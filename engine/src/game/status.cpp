@@ -27,9 +27,9 @@ void two_digits(uint8_t b, char out[3]) {
 constexpr int PANEL_COL = 30, PANEL_ROW = 20;
 constexpr uint16_t PANEL_NUMBERS[4] = {KR_DS_HP, KR_DS_FOOD, KR_DS_EXP, KR_DS_GOLD};
 
-// The panel's lines as the grid holds them, ten cells of character and attribute from column
-// 30: the label's characters in place, the digits' places left for the numbers, and a mask of
-// the bytes that are characters of the line (attributes and the cells after it are not looked at).
+// The panel's labels as the grid holds them, ten cells of character and attribute from column
+// 30, with a mask of the bytes that are the labels' characters (attributes, the digits after a
+// label and the cells after those are not in it), and where each line's digits start.
 constexpr int PANEL_CELLS = KR_VRAM_COLS - PANEL_COL;
 struct panel_image {
     uint8_t text[4][PANEL_CELLS * 2];
@@ -46,7 +46,6 @@ constexpr panel_image make_panel_image() {
             p.mask[i][n * 2] = 0xFF;
         }
         p.digits_at[i] = n;
-        for (int k = 0; k < 4; ++k) p.mask[i][(n + k) * 2] = 0xFF;
     }
     return p;
 }
@@ -155,19 +154,17 @@ void kr_status_draw(kr_ctx *ctx) {
 }
 
 int kr_status_refresh(kr_ctx *ctx) {
-    // Every draw looks: the cells are compared in place with the lines panel_line would write.
+    // Every draw looks: the cells are compared in place with the lines panel_line would write,
+    // the label under its mask, then the four digits.
     const uint8_t *ds = ctx->ds;
     for (int i = 0; i < 4; ++i) {
-        uint8_t want[PANEL_CELLS * 2];
-        std::memcpy(want, PANEL.text[i], sizeof want);
-        uint16_t offset = PANEL_NUMBERS[i];
-        uint8_t *d = want + PANEL.digits_at[i] * 2;
-        d[0] = static_cast<uint8_t>(digit_hi(ds[offset]));
-        d[2] = static_cast<uint8_t>(digit_lo(ds[offset]));
-        d[4] = static_cast<uint8_t>(digit_hi(ds[offset + 1]));
-        d[6] = static_cast<uint8_t>(digit_lo(ds[offset + 1]));
         const uint8_t *cells = ctx->vram.cells + ((PANEL_ROW + i) * KR_VRAM_COLS + PANEL_COL) * 2;
-        if (!same_under_mask(cells, want, PANEL.mask[i])) {
+        const uint8_t *d = cells + PANEL.digits_at[i] * 2;
+        uint8_t hi = ds[PANEL_NUMBERS[i]], lo = ds[PANEL_NUMBERS[i] + 1];
+        bool same = same_under_mask(cells, PANEL.text[i], PANEL.mask[i]) &&
+                    d[0] == static_cast<uint8_t>(digit_hi(hi)) && d[2] == static_cast<uint8_t>(digit_lo(hi)) &&
+                    d[4] == static_cast<uint8_t>(digit_hi(lo)) && d[6] == static_cast<uint8_t>(digit_lo(lo));
+        if (!same) {
             kr_status_draw(ctx);
             return 1;
         }
