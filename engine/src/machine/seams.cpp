@@ -60,21 +60,41 @@ size_t plain_count(const uint8_t *text, size_t from, size_t limit) {
     return i - from;
 }
 
+// Whether a byte of v (each below 0x80) may be below 0x0E, as both line breaks are: never
+// false when one is.
+bool may_hold_control(uint64_t v) { return ((v - ONES * 0x0E) & ~v & HIGHS) != 0; }
+
+// Four characters (in the low half of x) as four cells: each character in the low byte of a
+// 16-bit lane, the attributes ORed above them.
+uint64_t spread(uint64_t x, uint64_t attrs) {
+    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+    return ((x | x << 8) & 0x00FF00FF00FF00FFu) | attrs;
+}
+
 // Characters of text (masked to seven bits) with the attribute into the cells from cell, up to
-// limit or to the first line break: how many; changed is set when a cell changed. Four cells to
-// a store on a little-endian machine, while no break can be among the four characters.
+// limit or to the first line break: how many; changed is set when a cell changed. On a
+// little-endian machine eight or four at a time while no control character can be among them.
 size_t store_plain(uint8_t *cell, const uint8_t *text, size_t limit, uint8_t attr, bool *changed) {
     uint64_t diff = 0;
     size_t k = 0;
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t attrs = 0x0100010001000100u * attr;
+        for (; k + 8 <= limit; k += 8) {
+            uint64_t eight, was[2];
+            std::memcpy(&eight, text + k, 8);
+            eight &= ONES * 0x7F;
+            if (may_hold_control(eight)) break;
+            const uint64_t now[2] = {spread(eight & 0xFFFFFFFFu, attrs), spread(eight >> 32, attrs)};
+            std::memcpy(was, cell + k * 2, 16);
+            diff |= (was[0] ^ now[0]) | (was[1] ^ now[1]);
+            std::memcpy(cell + k * 2, now, 16);
+        }
         for (; k + 4 <= limit; k += 4) {
             uint32_t four;
             std::memcpy(&four, text + k, 4);
             uint64_t x = four & 0x7F7F7F7Fu;
-            if (may_hold(x, 0x0D) || may_hold(x, 0x0A)) break;
-            x = (x | x << 16) & 0x0000FFFF0000FFFFu;
-            x = ((x | x << 8) & 0x00FF00FF00FF00FFu) | attrs;
+            if (may_hold_control(x | 0xFFFFFFFF00000000u)) break;
+            x = spread(x, attrs);
             uint64_t was;
             std::memcpy(&was, cell + k * 2, 8);
             diff |= was ^ x;
