@@ -188,7 +188,7 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         if (!seam_key_poll(ctx, key)) {
             if (ctx->window_closed) continue;
             if (ctx->quit || ctx->input_ended) break;
-            int limit = ctx->opt.headless ? 0 : idle_limit(ctx);
+            int limit = kr_polls_once(ctx->opt) ? 0 : idle_limit(ctx);
             if (limit && ++idle >= limit) {
                 kr_monsters_ghosts_settle(ctx, ow);
                 ow->pending = 0;

@@ -37,10 +37,10 @@ void write_entries(kr_ctx *ctx, const kr_placed_text *entries, int count) {
 }
 
 // The wait between cards: 1 when Esc cut it short (abort the sequence), else 0. Any other key
-// ends the wait early. A headless run polls once and never waits.
+// ends the wait early. A headless run of a written script polls once and never waits.
 int hold(kr_ctx *ctx, unsigned ms) {
     uint8_t key[2] = {0, 0};
-    if (ctx->opt.headless) return seam_key_poll(ctx, key) && key[0] == KEY_ESC ? 1 : 0;
+    if (kr_polls_once(ctx->opt)) return seam_key_poll(ctx, key) && key[0] == KEY_ESC ? 1 : 0;
     for (unsigned waited = 0; waited < ms; waited += 50) {
         if (ctx->quit || ctx->input_ended) return 1;
         if (seam_key_poll(ctx, key)) return key[0] == KEY_ESC ? 1 : 0;
@@ -119,7 +119,7 @@ int story_screen(const title_run &t) {
 int wait_for_choice(kr_ctx *ctx) {
     uint8_t key[2] = {0, 0};
     while (!seam_key_poll(ctx, key)) {
-        if (ctx->quit || ctx->input_ended || ctx->opt.headless) return -1;
+        if (ctx->quit || ctx->input_ended || kr_polls_once(ctx->opt)) return -1;
         seam_wait_ms(ctx, 20);
     }
     seam_char_print(ctx, key[0]);
@@ -155,7 +155,7 @@ void insert_player_disk(kr_ctx *ctx) {
         bool ready = seam_key_poll(ctx, key);
         if (ready && key[0] == KEY_ESC) return;
         if (ctx->quit) return;
-        if (!ready && ctx->opt.headless) return;
+        if (!ready && kr_polls_once(ctx->opt)) return;
         // MEND: an interactive run whose input has ended leaves too, instead of polling forever.
         if (ctx->input_ended) return;
         seam_wait_ms(ctx, 20);
