@@ -37,7 +37,8 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
              "scale = 0\n"
              "save-dir =\n"
              "aspect=square\n"
-             "record-keys = ~/kr/last.keys\n");
+             "record-keys = ~/kr/last.keys\n"
+             "windowed = yes\n");
     auto r = run_kr({"--print-config", "--scale", "5", "--windowed", "--data-dir", "here"}, "",
                     c.env());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -59,7 +60,8 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
                      "save-dir, fidelity, aspect, fullscreen, scale, ega-theme, ega-theme-dir, record-keys and "
                      "demo-speed)\n"
                      "kr: " + f + ":10: scale takes a whole number from 1 to 8 (got '0')\n"
-                     "kr: " + f + ":11: save-dir needs a value\n");
+                     "kr: " + f + ":11: save-dir needs a value\n"
+                     "kr: " + f + ":14: windowed takes no value (got 'yes')\n");
     // Without the command line the file's own values stand; ~ is the home directory.
     r = run_kr({"--print-config"}, "", c.env());
     EXPECT_NE(r.out.find("data-dir = /home/player/games/morvania  (" + f + ":2)\n"),
