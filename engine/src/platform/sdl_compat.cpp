@@ -63,7 +63,7 @@ namespace {
 struct sdl2_calls {
     bool loaded;
     char error[256]; // why the library could not be used, when it could not
-#define X(f) decltype(&::SDL_##f) f;
+#define X(f) decltype(&::SDL_##f) f; // NOLINT(bugprone-macro-parentheses): f names the member
     KR_SDL2_CALLS(X)
 #undef X
 };
