@@ -36,9 +36,16 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
              "headless\n"
              "scale = 0\n"
              "save-dir =\n"
-             "aspect=square\n");
-    auto r = run_kr({"--print-config", "--scale", "5", "--windowed", "--data-dir", "here"}, "",
-                    c.env());
+             "aspect=square\n"
+             "volume = 40\n"
+             "mute\n"
+             "key = w up\n"
+             "key = kp5 left\n"
+             "volume = 101\n"
+             "key = 0x13 P\n");
+    auto r = run_kr({"--print-config", "--scale", "5", "--windowed", "--data-dir", "here",
+                     "--volume", "70"},
+                    "", c.env());
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string &f = c.conf;
     EXPECT_EQ(r.out, "settings file: " + f + " (read)\n"
@@ -50,12 +57,21 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
                      "scale = 5  (command line)\n"
                      "ega-theme = DUSK  (" + f + ":8)\n"
                      "ega-theme-dir = (searched: the data directory, ../references/krupgrade, "
-                     "references/krupgrade)  (default)\n");
+                     "references/krupgrade)  (default)\n"
+                     "volume = 70  (command line)\n"
+                     "mute = yes  (" + f + ":14)\n"
+                     "key = PAUSE P  (" + f + ":18)\n"
+                     "key = W UP  (" + f + ":15)\n");
     EXPECT_EQ(r.err, "kr: " + f + ":5: aspect takes '4:3' or 'square' (got 'wide')\n"
                      "kr: " + f + ":9: unknown setting 'headless' (a settings file holds data-dir, "
-                     "save-dir, fidelity, aspect, fullscreen, scale, ega-theme and ega-theme-dir)\n"
+                     "save-dir, fidelity, aspect, fullscreen, scale, ega-theme, ega-theme-dir, "
+                     "volume, mute and key)\n"
                      "kr: " + f + ":10: scale takes a whole number from 1 to 8 (got '0')\n"
-                     "kr: " + f + ":11: save-dir needs a value\n");
+                     "kr: " + f + ":11: save-dir needs a value\n"
+                     "kr: " + f + ":16: key: 'kp5' names no key (a character, UP, DOWN, LEFT, "
+                     "RIGHT, PAUSE, SP, CR, ESC, TAB, BS or 0xNN)\n"
+                     "kr: " + f + ":17: volume takes a whole number from 0 (silent) to 100 (got "
+                     "'101')\n");
     // Without the command line the file's own values stand; ~ is the home directory.
     r = run_kr({"--print-config"}, "", c.env());
     EXPECT_NE(r.out.find("data-dir = /home/player/games/morvania  (" + f + ":2)\n"),

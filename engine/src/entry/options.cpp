@@ -232,6 +232,11 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
         else if (takes("--scale")) {
             if (given(KR_SET_SCALE, value) != 0) return 2;
         }
+        else if (takes("--volume")) {
+            if (given(KR_SET_VOLUME, value) != 0) return 2;
+        }
+        else if (is(w, "--mute")) given(KR_SET_MUTE, "yes");
+        else if (is(w, "--unmute")) given(KR_SET_MUTE, "no");
         else if (is(w, "--fullscreen")) given(KR_SET_FULLSCREEN, "yes");
         else if (is(w, "--windowed")) given(KR_SET_FULLSCREEN, "no");
         else if (takes("--config")) o->config_path = value;

@@ -136,10 +136,20 @@ int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
     return 0;
 }
 
-// The idle polls before an interactive run passes a turn by itself; 0 for never.
+// The idle polls before the overworld passes a turn by itself; 0 for never. A headless run
+// passes only when told a number of polls (each WAIT of its script is one).
 int idle_limit(const kr_ctx *ctx) {
     if (ctx->opt.auto_pass_polls < 0) return 0;
+    if (ctx->opt.headless) return ctx->opt.auto_pass_polls;
     return ctx->opt.auto_pass_polls == 0 ? 256 : ctx->opt.auto_pass_polls;
+}
+
+// The pause key: stops the idle pass and every other key until it is pressed again, with
+// "PAUSED" on the text window meanwhile.
+void toggle_pause(kr_ctx *ctx, bool *paused) {
+    *paused = !*paused;
+    seam_char_print(ctx, 0x0D);
+    seam_str_out(ctx, *paused ? KR_S_PAUSED : KR_S_PROMPT);
 }
 
 } // namespace
@@ -149,6 +159,7 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
     ctx->present_hook = present_now;
     ctx->present_arg = ow;
     int idle = 0;
+    bool paused = false;
     for (;;) {
         // The window was closed, here or in a command waiting for a key: save, or ask.
         if (ctx->window_closed) {
@@ -162,7 +173,7 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         if (!seam_key_poll(ctx, key)) {
             if (ctx->window_closed) continue;
             if (ctx->quit || ctx->input_ended) break;
-            int limit = ctx->opt.headless ? 0 : idle_limit(ctx);
+            int limit = paused ? 0 : idle_limit(ctx);
             if (limit && ++idle >= limit) {
                 kr_monsters_ghosts_settle(ctx, ow);
                 ow->pending = 0;
@@ -174,7 +185,8 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
             continue;
         }
         idle = 0;
-        if (loop_key(ctx, ow, key[0])) break;
+        if (key[0] == KR_KEY_PAUSE) toggle_pause(ctx, &paused);
+        else if (!paused && loop_key(ctx, ow, key[0])) break;
     }
     kr_monsters_ghosts_settle(ctx, ow);
     // MEND: a frame dump that could not be written fails the run, like the other dumps.

@@ -46,6 +46,8 @@ inline constexpr uint8_t KR_KEY_UP = 0xF0;
 inline constexpr uint8_t KR_KEY_DOWN = 0xF1;
 inline constexpr uint8_t KR_KEY_LEFT = 0xF2;
 inline constexpr uint8_t KR_KEY_RIGHT = 0xF3;
+// The pause key: the window's Pause (and Ctrl-S); "0x13" in a key script.
+inline constexpr uint8_t KR_KEY_PAUSE = 0x13;
 
 extern const kr_renderer_ops kr_renderer_null;
 extern const kr_audio_ops kr_audio_null;

@@ -46,6 +46,12 @@ struct kr_options {
     int32_t aspect;          // --aspect: 0 4:3 (each row 1.2 times as tall), 1 square pixels
     int32_t fullscreen;      // --fullscreen 1, --windowed 0
     int32_t scale;           // --scale: the window's first size in whole multiples (0: 2)
+    // Sound (the command line, else the settings file).
+    int32_t volume;          // --volume: 0 (silent) to 100 (the default)
+    int32_t mute;            // --mute 1, --unmute 0
+    // Keys remapped by the settings file: a key (as upper-cased) arrives as key_map[key]; 0 for
+    // a key left as it is.
+    uint8_t key_map[256];
 };
 
 // The files whose store failed in this run (PLAYER, sector files), for the run's last line.
@@ -92,6 +98,7 @@ struct kr_ctx {
     int32_t unstamped;
     int32_t unstamped_at_load;
     const char *content_source;
+    int32_t demo_world; // the data folder is kr's own demonstration world (its MANIFEST.txt)
     int32_t save_created;
     kr_selftest *selftest_state;
     kr_unsaved unsaved;
@@ -103,7 +110,7 @@ struct kr_ctx {
     int32_t quit; // non-zero stops every waiting loop; its final value is the exit status
 };
 
-// Zero-fills the record and sets the one non-zero default (debug_limit 200).
+// Zero-fills the record and sets the non-zero defaults (debug_limit 200, volume 100).
 void kr_ctx_reset(kr_ctx *ctx);
 // Notes the outcome of one store of the file at path: a failure counts and lists the name, a
 // later success takes it off the list again.

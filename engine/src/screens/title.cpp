@@ -27,6 +27,11 @@ constexpr int NO_ROWS = -1; // draw no text rows over a picture
 struct title_run {
     kr_ctx *ctx;
     kr_frame *picture; // null when it could not be allocated: pictures are then skipped
+    // MEND: enhanced fidelity only. While the opening introduction plays, any key ends it (the
+    // DOS program skipped one card for a key other than Esc) and is kept as the menu's choice,
+    // so C or P typed early is not lost.
+    bool keep_keys;
+    int kept; // the key kept for the menu, or -1
 };
 
 void clear_grid(kr_ctx *ctx) { kr_vram_clear(&ctx->vram, 0x07); }
@@ -36,14 +41,24 @@ void write_entries(kr_ctx *ctx, const kr_placed_text *entries, int count) {
         if (entries[i].text[0]) seam_str_out_at(ctx, entries[i].col, entries[i].row, entries[i].text);
 }
 
+// What a key during a hold does: 1 aborts the sequence (Esc, or any key kept for the menu),
+// 0 ends only this card's wait.
+int key_in_hold(title_run &t, uint8_t key) {
+    if (key == KEY_ESC) return 1;
+    if (!t.keep_keys) return 0;
+    t.kept = key;
+    return 1;
+}
+
 // The wait between cards: 1 when Esc cut it short (abort the sequence), else 0. Any other key
 // ends the wait early. A headless run polls once and never waits.
-int hold(kr_ctx *ctx, unsigned ms) {
+int hold(title_run &t, unsigned ms) {
+    kr_ctx *ctx = t.ctx;
     uint8_t key[2] = {0, 0};
-    if (ctx->opt.headless) return seam_key_poll(ctx, key) && key[0] == KEY_ESC ? 1 : 0;
+    if (ctx->opt.headless) return seam_key_poll(ctx, key) ? key_in_hold(t, key[0]) : 0;
     for (unsigned waited = 0; waited < ms; waited += 50) {
         if (ctx->quit || ctx->input_ended) return 1;
-        if (seam_key_poll(ctx, key)) return key[0] == KEY_ESC ? 1 : 0;
+        if (seam_key_poll(ctx, key)) return key_in_hold(t, key[0]);
         seam_wait_ms(ctx, 50);
     }
     return 0;
@@ -65,7 +80,7 @@ bool load_picture(const title_run &t, const char *name) {
 
 // Shows a picture with text rows first..last of the grid over it, then holds. A picture that
 // is not available is skipped without a hold.
-int show_picture(const title_run &t, const char *name, unsigned ms, int first, int last) {
+int show_picture(title_run &t, const char *name, unsigned ms, int first, int last) {
     kr_ctx *ctx = t.ctx;
     if (!load_picture(t, name)) return 0;
     if (first >= 0) kr_font_draw_vram_rows(t.picture, &ctx->vram, first, last);
@@ -73,31 +88,31 @@ int show_picture(const title_run &t, const char *name, unsigned ms, int first, i
     ctx->frame = t.picture;
     int r = seam_present_frame(ctx);
     ctx->frame = previous;
-    return r != 0 ? 1 : hold(ctx, ms);
+    return r != 0 ? 1 : hold(t, ms);
 }
 
 // DOS 0142: the presentation card, the sales card and the closing picture.
-int introduction(const title_run &t) {
+int introduction(title_run &t) {
     kr_ctx *ctx = t.ctx;
     kr_trace_line(ctx, "intro", "0142");
     clear_grid(ctx);
     write_entries(ctx, KR_T_PRESENTATION_CARD, KR_T_PRESENTATION_CARD_COUNT);
     seam_present(ctx);
-    if (hold(ctx, 1500)) return 1;
+    if (hold(t, 1500)) return 1;
     clear_grid(ctx);
     write_entries(ctx, KR_T_SALES_CARD, KR_T_SALES_CARD_COUNT);
     seam_present(ctx);
-    if (hold(ctx, 1500)) return 1;
+    if (hold(t, 1500)) return 1;
     // The grid still holds the sales card, which would cover the picture's middle: no rows.
     return show_picture(t, "picdra", 5000, NO_ROWS, NO_ROWS);
 }
 
-int story_screen(const title_run &t) {
+int story_screen(title_run &t) {
     kr_ctx *ctx = t.ctx;
     clear_grid(ctx);
     ctx->ds[KR_DS_STORY_FLAG] = 1;
     seam_present(ctx);
-    if (hold(ctx, 800)) return 1;
+    if (hold(t, 800)) return 1;
     bool pictures = picture_available(t, "picvor");
     int stanzas = pictures ? KR_T_STORY_LINES_COUNT / 2 : 1;
     for (int s = 0; s < stanzas; ++s) {
@@ -109,16 +124,17 @@ int story_screen(const title_run &t) {
             if (show_picture(t, s == 0 ? "picspa" : "picvor", 2000, 23, 24)) return 1;
         } else {
             seam_present(ctx);
-            if (hold(ctx, 2000) || ctx->quit || ctx->input_ended) return 1;
+            if (hold(t, 2000) || ctx->quit || ctx->input_ended) return 1;
         }
     }
     return 0;
 }
 
-// The key typed at the menu, echoed after "CHOICE:", or -1 when none will come.
-int wait_for_choice(kr_ctx *ctx) {
-    uint8_t key[2] = {0, 0};
-    while (!seam_key_poll(ctx, key)) {
+// The key typed at the menu (or kept from the introduction), echoed after "CHOICE:", or -1
+// when none will come.
+int wait_for_choice(kr_ctx *ctx, int kept = -1) {
+    uint8_t key[2] = {static_cast<uint8_t>(kept), 0};
+    while (kept < 0 && !seam_key_poll(ctx, key)) {
         if (ctx->quit || ctx->input_ended || ctx->opt.headless) return -1;
         seam_wait_ms(ctx, 20);
     }
@@ -127,14 +143,23 @@ int wait_for_choice(kr_ctx *ctx) {
     return key[0];
 }
 
+// The title menu's line that says the game is played from the player's own files.
+constexpr int OWN_FILES_ROW = 22;
+
 void show_menu(kr_ctx *ctx) {
     ctx->ds[KR_DS_RIGHT_MARGIN] = 0x28;
     clear_grid(ctx);
-    write_entries(ctx, KR_T_TITLE_MENU, KR_T_TITLE_MENU_COUNT);
+    // MEND: the demonstration world is kr's own, not the player's game files: that line is left
+    // out when it is played.
+    for (int i = 0; i < KR_T_TITLE_MENU_COUNT; ++i) {
+        const kr_placed_text &e = KR_T_TITLE_MENU[i];
+        if (ctx->demo_world && e.row == OWN_FILES_ROW) continue;
+        write_entries(ctx, &e, 1);
+    }
     seam_present(ctx);
 }
 
-void demonstration(const title_run &t) {
+void demonstration(title_run &t) {
     kr_ctx *ctx = t.ctx;
     uint8_t key[2] = {0, 0};
     for (;;) {
@@ -248,13 +273,17 @@ void kr_title_world_unavailable(kr_ctx *ctx, const char *reason) {
 }
 
 int kr_title_flow(kr_ctx *ctx) {
-    title_run t{ctx, static_cast<kr_frame *>(std::calloc(1, sizeof(kr_frame)))};
+    title_run t{ctx, static_cast<kr_frame *>(std::calloc(1, sizeof(kr_frame))),
+                ctx->opt.enhanced == 1, -1};
     ctx->content_source = KR_S_CONTENT_SOURCE;
     ctx->ds[KR_DS_STORY_FLAG] = 0;
     introduction(t);
+    t.keep_keys = false;
     for (bool done = false; !done;) {
         show_menu(ctx);
-        switch (wait_for_choice(ctx)) {
+        int choice = wait_for_choice(ctx, t.kept);
+        t.kept = -1;
+        switch (choice) {
         case -1: done = true; break;
         case KEY_CTRL_Q:
             ctx->quit = 0;
