@@ -99,6 +99,7 @@ struct kr_ctx {
     int32_t unstamped_at_load;
     const char *content_source;
     int32_t demo_world; // the data folder is kr's own demonstration world (its MANIFEST.txt)
+    const char *world_source; // the installed world when the data folder is the user's copy of it
     int32_t save_created;
     kr_selftest *selftest_state;
     kr_unsaved unsaved;

@@ -6,6 +6,7 @@
 
 #include "files/pictures.h"
 #include "files/save.h"
+#include "files/world_copy.h"
 #include "game/loop.h"
 #include "game/overworld.h"
 #include "gen_content.h"
@@ -220,6 +221,54 @@ void disk_swap(kr_ctx *ctx) {
     ctx->restart_title = 1;
 }
 
+// A path on the rows from first on, 38 columns a row, at most rows rows.
+void path_rows(kr_ctx *ctx, const char *path, int first, int rows) {
+    for (int row = first; *path && row < first + rows; ++row) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%.38s", path);
+        seam_str_out_at(ctx, 1, row, line);
+        path += std::strlen(line);
+    }
+}
+
+// MEND: enhanced fidelity only. A new character took over the world copy as the last game left
+// it (its horse gone, the creatures gathered round the start), and only deleting a folder no
+// screen named gave a fresh one. Over a copy the game has written to, the new character is
+// asked whether to keep that world or start it afresh, the old copy set aside beside it.
+void offer_fresh_world(kr_ctx *ctx) {
+    if (ctx->opt.enhanced != 1 || !ctx->world_source ||
+        !kr_world_copy_changed(ctx->world_source, ctx->opt.data_dir))
+        return;
+    seam_clear_screen(ctx);
+    seam_str_out_at(ctx, 1, 6, KR_S_WORLD_LIVES_IN);
+    path_rows(ctx, ctx->opt.data_dir, 7, 4);
+    seam_str_out_at(ctx, 1, 12, KR_S_WORLD_KEEP);
+    seam_str_out_at(ctx, 1, 13, KR_S_WORLD_AFRESH);
+    seam_str_out_at(ctx, 1, 14, KR_S_WORLD_AFRESH_2);
+    seam_str_out_at(ctx, 1, 16, KR_S_WORLD_CHOICE);
+    seam_present(ctx);
+    uint8_t key[2] = {0, 0};
+    do {
+        if (seam_key_wait(ctx, key) < 1) return; // no answer: the world stays as it is
+    } while (key[0] != 'K' && key[0] != 'F' && key[0] != KEY_ESC);
+    seam_char_print(ctx, key[0]);
+    if (key[0] != 'F') return;
+    char aside[1100];
+    kr_copy_report r;
+    if (kr_world_copy_afresh(ctx->world_source, ctx->opt.data_dir, aside, sizeof aside, &r) != 0) {
+        std::fprintf(stderr, "kr: the world copy %s was not renewed: %s\n", ctx->opt.data_dir,
+                     r.error);
+        seam_str_out_at(ctx, 1, 18, KR_S_WORLD_NOT_RENEWED);
+    } else {
+        std::fprintf(stderr, "kr: a fresh copy of %s is in %s; the old one is set aside in %s\n",
+                     ctx->world_source, ctx->opt.data_dir, aside);
+        seam_str_out_at(ctx, 1, 18, KR_S_WORLD_SET_ASIDE);
+        path_rows(ctx, aside, 19, 4);
+    }
+    seam_present(ctx);
+    seam_key_wait(ctx, key);
+}
+
 // Character creation from the menu; true when the flow is over.
 bool create(kr_ctx *ctx) {
     int r = kr_creation_flow(ctx);
@@ -237,10 +286,12 @@ bool create(kr_ctx *ctx) {
     }
     if (ctx->quit) return true;
     if (r != 1) return false;
-    if (ctx->opt.enhanced == 1)
+    if (ctx->opt.enhanced == 1) {
+        offer_fresh_world(ctx);
         ctx->enter_world = 1;
-    else
+    } else {
         disk_swap(ctx);
+    }
     return true;
 }
 
