@@ -11,6 +11,10 @@ want=(g++ cmake ninja-build libsdl2-dev libpng-dev)
 # The package test runs Debian's own checks on the packages, the metadata and the desktop file.
 [ "${1:-}" = "test" ] && want+=(lintian appstream desktop-file-utils)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
+# The WebAssembly build (scripts/build-web.sh): emscripten with the JavaScript modules its
+# optimiser needs. The tests also play the page in headless Chromium.
+[ "${1:-}" = "web" ] && want+=(emscripten node-acorn)
+[ "${1:-}" = "test" ] && want+=(emscripten node-acorn chromium)
 # The fuzz targets and the determinism check's clang builds: clang with its libFuzzer runtime.
 [ "${1:-}" = "test" ] || [ "${1:-}" = "fuzz" ] && want+=(clang libclang-rt-dev)
 

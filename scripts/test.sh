@@ -21,4 +21,7 @@ scripts/determinism.sh --compare build/world build/kr build-asan/kr 12
 # Every fuzz target builds with clang and runs over its seeds (scripts/reliability.sh runs them
 # at length).
 KR_FUZZ_BUILD=build-fuzz-smoke scripts/fuzz.sh smoke
+# The WebAssembly build under node and its page in headless Chromium, against the normal build
+# (emscripten and Chromium come with scripts/setup-deps.sh test).
+if command -v emcc >/dev/null 2>&1; then scripts/test-web.sh build build-web; fi
 echo "kr: all tests passed (normal and sanitizer builds)"

@@ -4,7 +4,7 @@
 # headers (game logic reaches the outside world through the seams and the file interface). Every
 # engine include names its layer. Fails with each offending line.
 set(layers machine files game screens platform entry verify)
-set(os_headers "<unistd|<windows|<sys/|<fcntl|<dirent|<pwd|<signal|<termios|<poll")
+set(os_headers "<unistd|<windows|<sys/|<fcntl|<dirent|<pwd|<signal|<termios|<poll|<emscripten")
 file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.cpp" "${SRC}/*.h")
 set(bad "")
 foreach(rel IN LISTS sources)

@@ -100,11 +100,13 @@ TEST_F(Comforts, TheTitleSaysOwnFilesOnlyForThePlayersFiles) {
             if (l.size() == 42 && l[0] == '|') rows.push_back(l.substr(1, 40));
         return rows.size() > 22 ? rows[22] : std::string("?");
     };
-    auto r = run("WAIT\n");
+    auto r = run("WAIT\n", {"--enhanced"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(row22(r.out).find("OWN GAME FILES"), std::string::npos) << r.out;
+    r = run("WAIT\n"); // the original fidelity's title stays as it was
+    EXPECT_NE(row22(r.out).find("PLAYED FROM YOUR OWN GAME FILES"), std::string::npos) << r.out;
     std::filesystem::remove(world + "/MANIFEST.txt"); // no longer kr's own world
-    r = run("WAIT\n");
+    r = run("WAIT\n", {"--enhanced"});
     EXPECT_NE(row22(r.out).find("PLAYED FROM YOUR OWN GAME FILES"), std::string::npos) << r.out;
 }
 

@@ -298,7 +298,7 @@ TEST(Faults, CommitHoldsWhatItCannotWrite) {
             ASSERT_EQ(kr_world_load(&ctx, ow.get(), 0, 0x0003), 0);
             ctx.ds[KR_DS_PLAYER_NAME] = 'R';
             ow->cur_era = 3;
-            ow->map[7] = 0x99;
+            ow->map[7] = ow->map_base[7] = 0x99;
             ow->map_dirty = 1;
             kr_fault::plan p{kr_fs_op(op), n, ENOSPC, true};
             testing::internal::CaptureStderr();

@@ -40,7 +40,11 @@ backend_set choose_backends(const kr_ctx *ctx) {
                 &kr_audio_null, &kr_clock_script};
     if (ctx->opt.renderer_kind == 2)
         return {&kr_renderer_term, &kr_input_term, &kr_audio_beep, &kr_clock_win32};
+#if defined(__EMSCRIPTEN__) // the WebAssembly build plays in a browser page instead of a window
+    return {&kr_renderer_web, &kr_input_web, &kr_audio_web, &kr_clock_win32};
+#else
     return {&kr_renderer_sdl, &kr_input_sdl, &kr_audio_sdl, &kr_clock_win32};
+#endif
 }
 
 // Clock, renderer, input, audio; the first failure stops start-up.

@@ -11,7 +11,31 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace {
+
+#if defined(__EMSCRIPTEN__)
+// In the browser the files live in memory until the page writes them into its storage
+// (IndexedDB, engine/assets/web/kr-page.js): a store counts as done once they are written there.
+EM_JS(int, web_persist_start, (), { return Module.krPage ? Module.krPage.persistStart() : 0; });
+EM_JS(int, web_persist_state, (), { return Module.krPage ? Module.krPage.persistState() : 0; });
+
+// 0 once the page's storage holds the files (or there is no page: a run under node writes the
+// real disk), -1 with errno set when the page could not write them.
+int persisted() {
+    if (!web_persist_start()) return 0;
+    int state;
+    while ((state = web_persist_state()) == 1) emscripten_sleep(5); // 1: still writing
+    if (state == 0) return 0;
+    errno = EIO;
+    return -1;
+}
+#else
+int persisted() { return 0; }
+#endif
 
 bool compose(char *out, size_t size, const char *dir, const char *name) {
     int n = std::snprintf(out, size, "%s/%s", dir, name);
@@ -55,11 +79,11 @@ int sync_parent(const char *path) {
         return -1;
     }
     int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    if (fd < 0) return persisted();
     int rc = fsync(fd);
     int e = errno;
     close(fd);
-    if (rc == 0 || e == EINVAL || e == ENOTSUP || e == EROFS) return 0;
+    if (rc == 0 || e == EINVAL || e == ENOTSUP || e == EROFS) return persisted();
     errno = e;
     return -1;
 }

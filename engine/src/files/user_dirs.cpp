@@ -31,9 +31,14 @@ int kr_installed_world_dir(char *out, size_t size) {
     if (!out || size == 0) return -1;
     out[0] = 0;
     char exe[1024];
+#if defined(__EMSCRIPTEN__)
+    // The page packs the world at /usr/share/kr/world, as if kr stood in /usr/bin.
+    std::snprintf(exe, sizeof exe, "/usr/bin/kr");
+#else
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return -1;
     exe[n] = 0;
+#endif
     // PREFIX/games/kr (or PREFIX/bin/kr): cut the program's name and its folder.
     for (int cut = 0; cut < 2; ++cut) {
         char *slash = std::strrchr(exe, '/');

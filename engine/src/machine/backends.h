@@ -60,3 +60,6 @@ extern const kr_clock_ops kr_clock_win32; // the native clock
 extern const kr_renderer_ops kr_renderer_sdl;
 extern const kr_input_ops kr_input_sdl;
 extern const kr_audio_ops kr_audio_sdl;
+extern const kr_renderer_ops kr_renderer_web; // the browser page (a WebAssembly build)
+extern const kr_input_ops kr_input_web;
+extern const kr_audio_ops kr_audio_web;

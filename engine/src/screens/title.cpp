@@ -150,11 +150,12 @@ constexpr int OWN_FILES_ROW = 22;
 void show_menu(kr_ctx *ctx) {
     ctx->ds[KR_DS_RIGHT_MARGIN] = 0x28;
     clear_grid(ctx);
-    // MEND: the demonstration world is kr's own, not the player's game files: that line is left
-    // out when it is played.
+    // MEND: enhanced fidelity only. The demonstration world is kr's own, not the player's game
+    // files: that line is left out when it is played.
+    bool own_files = !(ctx->demo_world && ctx->opt.enhanced == 1);
     for (int i = 0; i < KR_T_TITLE_MENU_COUNT; ++i) {
         const kr_placed_text &e = KR_T_TITLE_MENU[i];
-        if (ctx->demo_world && e.row == OWN_FILES_ROW) continue;
+        if (!own_files && e.row == OWN_FILES_ROW) continue;
         write_entries(ctx, &e, 1);
     }
     seam_present(ctx);
