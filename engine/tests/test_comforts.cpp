@@ -75,20 +75,17 @@ TEST_F(Comforts, ARemappedKeyMoves) {
     EXPECT_TRUE(has(window(r.out), "PAUSED")) << r.out;
 }
 
-TEST_F(Comforts, ThePauseStopsTheIdlePassAndEveryKeyButItself) {
-    std::string waits = "WAIT\nWAIT\nWAIT\nWAIT\n";
-    // Two idle polls pass a turn when told so.
-    auto r = run(created() + waits, {"--enhanced", "--auto-pass-polls", "2"});
+// The pause key in enhanced fidelity: PAUSED, and no key but itself acts until it is pressed again
+// (the window's test shows it stopping the idle pass too).
+TEST_F(Comforts, ThePauseStopsEveryKeyButItself) {
+    auto r = run(created() + "0x13\nSP\n0xF3\n", {"--enhanced"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(has(window(r.out), "CMD: PASS")) << r.out;
-    // Paused: no pass, and an arrow does not move.
-    r = run(created() + "0x13\n" + waits + "0xF3\n", {"--enhanced", "--auto-pass-polls", "2"});
     std::vector<std::string> w = window(r.out);
     EXPECT_TRUE(has(w, "PAUSED")) << r.out;
     EXPECT_FALSE(has(w, "PASS")) << r.out;
     EXPECT_NE(r.out.find("\"pos\":{\"x\":33,\"y\":23}"), std::string::npos);
     // Pressed again: the prompt, and play goes on.
-    r = run(created() + "0x13\n" + waits + "0x13\n0xF3\n", {"--enhanced"});
+    r = run(created() + "0x13\nSP\n0x13\n0xF3\n", {"--enhanced"});
     EXPECT_TRUE(has(window(r.out), "CMD: EAST")) << r.out;
     EXPECT_NE(r.out.find("\"pos\":{\"x\":34,\"y\":23}"), std::string::npos);
 }

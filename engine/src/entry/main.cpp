@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "entry/check_data.h"
 #include "entry/default_world.h"
@@ -27,6 +28,12 @@
 
 namespace {
 
+struct recording_words {
+    char line[1024];
+    std::vector<char *> words;
+    std::vector<char *> argv;
+};
+
 struct backend_set {
     const kr_renderer_ops *renderer;
     const kr_input_ops *input;
@@ -36,13 +43,15 @@ struct backend_set {
 
 backend_set choose_backends(const kr_ctx *ctx) {
     if (ctx->opt.headless == 1)
-        return {&kr_renderer_null, ctx->opt.script_path ? &kr_input_script : &kr_input_term,
-                &kr_audio_null, &kr_clock_script};
+        return {ctx->opt.as_played ? &kr_renderer_null_frame : &kr_renderer_null,
+                ctx->opt.script_path ? &kr_input_script : &kr_input_term, &kr_audio_null,
+                &kr_clock_script};
     if (ctx->opt.renderer_kind == 2)
         return {&kr_renderer_term, &kr_input_term, &kr_audio_beep, &kr_clock_win32};
 #if defined(__EMSCRIPTEN__) // the WebAssembly build plays in a browser page instead of a window
     return {&kr_renderer_web, &kr_input_web, &kr_audio_web, &kr_clock_win32};
 #else
+    if (ctx->opt.demo_path) return {&kr_renderer_sdl, &kr_input_demo, &kr_audio_sdl, &kr_clock_win32};
     return {&kr_renderer_sdl, &kr_input_sdl, &kr_audio_sdl, &kr_clock_win32};
 #endif
 }
@@ -165,6 +174,10 @@ void play_map(kr_ctx *ctx) {
 // The step log: its end line, then the file put in place (a pipe is written as it stands).
 int finish_step_log(kr_ctx *ctx, kr_entry_opts &o, int status) {
     if (!ctx->steplog) return status;
+    if (o.record.steps) { // --record-bundle's, put in place with the bundle
+        if (kr_steplog_end(ctx) != 0) o.record.keys_failed = 1;
+        return status;
+    }
     if (kr_steplog_end(ctx) == 0 && kr_out_commit(&o.step_file) == 0) return status;
     kr_out_abandon(&o.step_file);
     std::fprintf(stderr, "kr: cannot write --step-log file '%s'\n", o.step_log_path);
@@ -197,6 +210,7 @@ int finish_run(kr_ctx *ctx, kr_entry_opts &o) {
     kr_game_shutdown(ctx);
     seam_present(ctx);
     release_backends(ctx);
+    kr_session_record_keys_end(ctx, &o.record);
     if (ctx->opt.dump_state) {
         kr_dump_screen(ctx, stdout);
         kr_dump_state_json(ctx, stdout);
@@ -229,9 +243,40 @@ void read_settings(kr_ctx *ctx, const kr_entry_opts &o, kr_settings *s) {
         std::fprintf(stderr, "kr: --config %s: no such file; no settings were read\n", s->path);
 }
 
+// A recorded session's key script: the words of its first line are read as if they came first on
+// the command line (so the command line still overrides them), and it plays as it was played.
+// Returns KR_PARSE_CONTINUE or the exit status.
+int read_recording(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv, recording_words &rw) {
+    const char *refused = nullptr;
+    const char *path = ctx->opt.demo_path ? ctx->opt.demo_path : ctx->opt.script_path;
+    if (!kr_recording_header(path, rw.line, sizeof rw.line, &rw.words, &refused)) {
+        if (!ctx->opt.demo_path) return KR_PARSE_CONTINUE;
+        std::fprintf(stderr, "kr: --demo %s: not a recorded session (kr --record-keys FILE makes "
+                             "one)\n", path);
+        return 2;
+    }
+    if (refused) {
+        std::fprintf(stderr, "kr: %s: the recording's first line holds '%s', which a recording does "
+                             "not carry\n", path, refused);
+        return 2;
+    }
+    rw.argv.assign(argv, argv + 1);
+    rw.argv.insert(rw.argv.end(), rw.words.begin(), rw.words.end());
+    rw.argv.insert(rw.argv.end(), argv + 1, argv + argc);
+    kr_ctx_reset(ctx);
+    o = kr_entry_opts{};
+    int rc = kr_parse_command_line(ctx, &o, static_cast<int>(rw.argv.size()), rw.argv.data());
+    ctx->opt.as_played = 1;
+    return rc;
+}
+
 int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     int rc = kr_parse_command_line(ctx, &o, argc, argv);
     if (rc != KR_PARSE_CONTINUE) return rc;
+    recording_words rw; // the parsed options may point into it until the run ends
+    if (((ctx->opt.script_path && ctx->opt.headless == 1) || ctx->opt.demo_path) &&
+        (rc = read_recording(ctx, o, argc, argv, rw)) != KR_PARSE_CONTINUE)
+        return rc;
     kr_settings settings{}; // the file's values, pointed at by the options until run returns
     read_settings(ctx, o, &settings);
     kr_default_world world; // the options may point here until the run ends
@@ -241,6 +286,7 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
         return 0;
     }
     if (!o.check_data && (rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
+    if (!o.check_data && (rc = kr_session_record_check(ctx, o)) != KR_PARSE_CONTINUE) return rc;
     bool reads_world = o.check_data || (o.rng_sequence <= 0 && !ctx->opt.selftest);
     if (reads_world && kr_use_default_world(ctx, !o.check_data, &world) != 0) return 1;
     if (o.check_data) return kr_run_check_data(ctx, stdout);
@@ -289,6 +335,9 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     if (o.dump_map_path) {
         return end_run(ctx, o, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
     }
+    kr_recording_check_inputs(ctx);
+    if ((rc = kr_demo_folders_begin(ctx, &o.record.demo)) != 0) return end_run(ctx, o, rc);
+    if ((rc = kr_session_record_begin(ctx, o, &o.record)) != 0) return end_run(ctx, o, rc);
     if (init_backends(ctx, choose_backends(ctx)) != 0) {
         std::fprintf(stderr, "kr: backend initialisation failed\n");
         return end_run(ctx, o, 1);
@@ -316,6 +365,9 @@ int main(int argc, char **argv) {
     int status = run(&ctx, o, argc, argv);
     status = finish_step_log(&ctx, o, status);              // the test vector leaves it open
     if (ctx.trace_on) status = end_run(&ctx, o, status); // ... and the trace
+    kr_session_record_keys_end(&ctx, &o.record);
+    status = kr_session_record_finish(&o.record, status);
+    kr_demo_folders_end(&o.record.demo);
     if (ctx.dg_lines) std::fclose(ctx.dg_lines);
     return close_roll_trace(&ctx, o, status);
 }

@@ -183,6 +183,12 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
             ctx->opt.replay_digest = value[0] - '0';
         }
         else if (takes("--step-log")) o->step_log_path = value;
+        else if (takes("--record-keys")) given(KR_SET_RECORD_KEYS, value);
+        else if (takes("--record-bundle")) o->record.bundle_path = value;
+        else if (takes("--demo")) ctx->opt.demo_path = value;
+        else if (takes("--demo-speed")) {
+            if (given(KR_SET_DEMO_SPEED, value) != 0) return 2;
+        }
         else if (takes("--rng-sequence")) o->rng_sequence = read_signed(value);
         else if (takes("--rng-state")) {
             if (parse_rng_state(value, o->rng_bytes) != 0) return 2;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "entry/session_record.h"
 #include "files/out_file.h"
 
 struct kr_ctx;
@@ -31,6 +32,7 @@ struct kr_entry_opts {
     int no_config;
     int print_config;
     uint32_t from_line;
+    kr_session_record record; // --record-keys, --record-bundle
 };
 
 inline constexpr int KR_PARSE_CONTINUE = -1;

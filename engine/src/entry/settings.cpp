@@ -12,12 +12,13 @@
 namespace {
 
 constexpr const char *NAMES[KR_SET_COUNT] = {
-    "data-dir",  "save-dir",      "fidelity", "aspect", "fullscreen",
-    "scale",     "ega-theme",     "ega-theme-dir", "volume", "mute",
+    "data-dir",    "save-dir",   "fidelity",      "aspect", "fullscreen", "scale",
+    "ega-theme",   "ega-theme-dir", "record-keys", "demo-speed", "volume", "mute",
 };
 
 constexpr size_t MAX_LINE = 1023; // characters of one line, without its end
 constexpr int MAX_SCALE = 8;
+constexpr int MAX_DEMO_SPEED = 64;
 
 bool is(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
@@ -37,6 +38,7 @@ int parse(kr_setting_id id, const char *text, parsed *out, char *why, size_t siz
     case KR_SET_SAVE_DIR:
     case KR_SET_EGA_THEME:
     case KR_SET_EGA_THEME_DIR:
+    case KR_SET_RECORD_KEYS:
         return 0; // any text; an empty one means the default, as on the command line
     case KR_SET_FIDELITY:
         if (is(text, "original")) out->number = 0;
@@ -62,6 +64,13 @@ int parse(kr_setting_id id, const char *text, parsed *out, char *why, size_t siz
         out->number = static_cast<int32_t>(v);
         return 0;
     }
+    case KR_SET_DEMO_SPEED: {
+        char *end = nullptr;
+        long v = text[0] >= '0' && text[0] <= '9' ? std::strtol(text, &end, 10) : 0;
+        if (!end || *end || v < 1 || v > MAX_DEMO_SPEED) return refuse("takes 1 to 64");
+        out->number = static_cast<int32_t>(v);
+        return 0;
+    }
     case KR_SET_VOLUME: {
         char *end = nullptr;
         long v = text[0] >= '0' && text[0] <= '9' ? std::strtol(text, &end, 10) : -1;
@@ -82,6 +91,8 @@ void set(kr_ctx *ctx, kr_setting_id id, const char *text, const parsed &p) {
     case KR_SET_SAVE_DIR: o.save_dir = text; break;
     case KR_SET_EGA_THEME: o.ega_theme = text; break;
     case KR_SET_EGA_THEME_DIR: o.ega_theme_dir = text; break;
+    case KR_SET_RECORD_KEYS: o.record_keys = text; break;
+    case KR_SET_DEMO_SPEED: o.demo_speed = p.number; break;
     case KR_SET_FIDELITY: o.enhanced = p.number; break;
     case KR_SET_ASPECT: o.aspect = p.number; break;
     case KR_SET_FULLSCREEN: o.fullscreen = p.number; break;
@@ -187,12 +198,14 @@ int apply_line(kr_ctx *ctx, kr_settings *s, char *line, int number, FILE *err) {
         if (is(name, NAMES[i])) id = static_cast<kr_setting_id>(i);
     if (id == KR_SET_COUNT)
         return bad("unknown setting '%s' (a settings file holds data-dir, save-dir, fidelity, "
-                   "aspect, fullscreen, scale, ega-theme, ega-theme-dir, volume, mute and key)",
+                   "aspect, fullscreen, scale, ega-theme, ega-theme-dir, record-keys, demo-speed, "
+                   "volume, mute and key)",
                    name);
     if (!*value) return bad("%s needs a value", NAMES[id]);
     // A directory may start with ~ for the home directory.
     char expanded[KR_SETTINGS_VALUE_SIZE];
-    bool is_dir = id == KR_SET_DATA_DIR || id == KR_SET_SAVE_DIR || id == KR_SET_EGA_THEME_DIR;
+    bool is_dir = id == KR_SET_DATA_DIR || id == KR_SET_SAVE_DIR || id == KR_SET_EGA_THEME_DIR ||
+                  id == KR_SET_RECORD_KEYS;
     if (is_dir && value[0] == '~' && (value[1] == '/' || !value[1])) {
         const char *home = std::getenv("HOME");
         if (!home || !*home) return bad("%s starts with ~, but HOME is not set", NAMES[id]);
@@ -231,6 +244,8 @@ void value_text(const kr_ctx *ctx, kr_setting_id id, char *out, size_t size) {
         text(o.ega_theme_dir, "(searched: the data directory, ../references/krupgrade, "
                               "references/krupgrade)");
         break;
+    case KR_SET_RECORD_KEYS: text(o.record_keys, "(no recording)"); break;
+    case KR_SET_DEMO_SPEED: std::snprintf(out, size, "%d", o.demo_speed > 1 ? o.demo_speed : 1); break;
     case KR_SET_COUNT: out[0] = 0; break;
     }
 }

@@ -91,6 +91,12 @@ void kr_fs_copy_mode(FILE *f, const char *like);
 FILE *kr_fs_open_in_place(const char *path);
 // Cuts the open file to size bytes: 0 or -1.
 int kr_fs_truncate(FILE *f, long long size);
+// Makes a new directory of this process's own below $TMPDIR (else /tmp): 0 with its name in out,
+// or -1.
+int kr_fs_make_temp_dir(char *out, size_t size);
+// Removes the entries of dir (one level: files, and directories that are empty) and dir itself.
+void kr_fs_remove_flat(const char *dir);
+
 // Opens what is not a regular file (a device, a pipe, a terminal) for writing as it stands:
 // nothing is created or truncated, and a pipe nobody reads fails (ENXIO) instead of blocking.
 FILE *kr_fs_open_direct(const char *path);

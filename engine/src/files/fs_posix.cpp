@@ -368,3 +368,27 @@ FILE *kr_fs_open_direct(const char *path) {
     if (!f) close(fd);
     return f;
 }
+
+int kr_fs_make_temp_dir(char *out, size_t size) {
+    const char *base = std::getenv("TMPDIR");
+    if (!base || !base[0]) base = "/tmp";
+    int n = std::snprintf(out, size, "%s/kr-demo.XXXXXX", base);
+    if (n < 0 || static_cast<size_t>(n) >= size) return -1;
+    return mkdtemp(out) ? 0 : -1;
+}
+
+namespace {
+
+int remove_entry(void *arg, const char *name) {
+    char path[4096];
+    int n = std::snprintf(path, sizeof path, "%s/%s", static_cast<const char *>(arg), name);
+    if (n > 0 && static_cast<size_t>(n) < sizeof path) std::remove(path);
+    return 0;
+}
+
+} // namespace
+
+void kr_fs_remove_flat(const char *dir) {
+    kr_fs_list(dir, remove_entry, const_cast<char *>(dir));
+    std::remove(dir);
+}

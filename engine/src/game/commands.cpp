@@ -205,7 +205,7 @@ void fly(kr_ctx *ctx, kr_overworld *ow) {
         kr_overworld_draw(ctx, ow);
         // MEND: an interactive flight shows the frame and waits a little per cell (its pace is
         // the engine's choice); a headless run neither presents nor waits here.
-        if (!ctx->opt.headless) {
+        if (!kr_polls_once(ctx->opt)) {
             if (seam_present_frame(ctx) != 0) return kr_cmd_done(ctx);
             seam_wait_ms(ctx, 100);
         }

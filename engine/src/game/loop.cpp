@@ -145,11 +145,9 @@ int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
     return 0;
 }
 
-// The idle polls before the overworld passes a turn by itself; 0 for never. A headless run
-// passes only when told a number of polls (each WAIT of its script is one).
+// The idle polls before an interactive run passes a turn by itself; 0 for never.
 int idle_limit(const kr_ctx *ctx) {
     if (ctx->opt.auto_pass_polls < 0) return 0;
-    if (ctx->opt.headless) return ctx->opt.auto_pass_polls;
     return ctx->opt.auto_pass_polls == 0 ? 256 : ctx->opt.auto_pass_polls;
 }
 
@@ -199,7 +197,7 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         if (!seam_key_poll(ctx, key)) {
             if (ctx->window_closed) continue;
             if (ctx->quit || ctx->input_ended) break;
-            int limit = paused ? 0 : idle_limit(ctx);
+            int limit = paused || kr_polls_once(ctx->opt) ? 0 : idle_limit(ctx);
             if (limit && ++idle >= limit) {
                 kr_monsters_ghosts_settle(ctx, ow);
                 ow->pending = 0;

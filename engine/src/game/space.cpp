@@ -52,7 +52,7 @@ bool ended(const kr_ctx *ctx) { return ctx->input_ended || ctx->quit; }
 
 // MEND: a window shows the picture while the rocket waits; false when the window is gone.
 bool show(kr_ctx *ctx, kr_overworld *ow) {
-    if (ctx->opt.headless) return true;
+    if (kr_polls_once(ctx->opt)) return true;
     kr_overworld_draw(ctx, ow);
     seam_present(ctx);
     return seam_present_frame(ctx) == 0;
@@ -204,7 +204,7 @@ landing land(kr_ctx *ctx, kr_overworld *ow) {
     for (;;) {
         kr_space_descent_step(&ow->x, &ow->y);
         kr_overworld_draw(ctx, ow);
-        if (!ctx->opt.headless) {
+        if (!kr_polls_once(ctx->opt)) {
             seam_present(ctx);
             if (seam_present_frame(ctx) != 0) return landing::ended;
         }
@@ -215,7 +215,7 @@ landing land(kr_ctx *ctx, kr_overworld *ow) {
             say(ctx, KR_S_PRESS_ANY_KEY); // N: the descent goes on
             continue;
         }
-        if (!ctx->opt.headless) seam_wait_ms(ctx, DESCENT_MS);
+        if (!kr_polls_once(ctx->opt)) seam_wait_ms(ctx, DESCENT_MS);
     }
     if (!kr_space_dive_survives(ow->map[ow->y * 64 + ow->x])) {
         // MEND: enhanced fidelity only. The rocket that crashed is parked nowhere; the DOS record

@@ -50,6 +50,11 @@ inline constexpr uint8_t KR_KEY_RIGHT = 0xF3;
 inline constexpr uint8_t KR_KEY_PAUSE = 0x13;
 
 extern const kr_renderer_ops kr_renderer_null;
+// The null renderer with a frame slot that shows nothing: a recorded session replays headless
+// through it, so pictures and the overworld's frames go where the window's went.
+extern const kr_renderer_ops kr_renderer_null_frame;
+// The names of the renderer, input, audio and clock that replay a recorded session headless.
+inline constexpr const char *KR_REPLAYED_BACKENDS[4] = {"null-frame", "script", "null", "script"};
 extern const kr_audio_ops kr_audio_null;
 extern const kr_input_ops kr_input_script;
 extern const kr_clock_ops kr_clock_script;
@@ -59,6 +64,8 @@ extern const kr_audio_ops kr_audio_beep;
 extern const kr_clock_ops kr_clock_win32; // the native clock
 extern const kr_renderer_ops kr_renderer_sdl;
 extern const kr_input_ops kr_input_sdl;
+// A recorded session's keys in the window (--demo); a key pressed there stops it.
+extern const kr_input_ops kr_input_demo;
 extern const kr_audio_ops kr_audio_sdl;
 extern const kr_renderer_ops kr_renderer_web; // the browser page (a WebAssembly build)
 extern const kr_input_ops kr_input_web;

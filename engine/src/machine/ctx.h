@@ -10,6 +10,7 @@
 struct kr_frame;
 struct kr_replay;
 struct kr_steplog;
+struct kr_recording;
 struct kr_selftest;
 
 inline constexpr int KR_DS_SIZE = 1616; // DS:0000 to DS:064F
@@ -46,6 +47,12 @@ struct kr_options {
     int32_t aspect;          // --aspect: 0 4:3 (each row 1.2 times as tall), 1 square pixels
     int32_t fullscreen;      // --fullscreen 1, --windowed 0
     int32_t scale;           // --scale: the window's first size in whole multiples (0: 2)
+    // The key script is a recorded session (its first line says so): it is played as it was
+    // played, with the waits, holds and idle turns of a window, and a renderer that takes frames.
+    int32_t as_played;
+    const char *record_keys; // --record-keys: the played session's key script (machine/recording.h)
+    const char *demo_path;  // --demo: a recorded session played in the window
+    int32_t demo_speed;     // --demo-speed: its waits divided by this (0 or 1: as played)
     // Sound (the command line, else the settings file).
     int32_t volume;          // --volume: 0 (silent) to 100 (the default)
     int32_t mute;            // --mute 1, --unmute 0
@@ -53,6 +60,10 @@ struct kr_options {
     // a key left as it is.
     uint8_t key_map[256];
 };
+
+// A headless run that plays a hand-written key script polls once where a window waits: a hold
+// takes one poll, and a menu with no key ready ends the run. A recorded session waits as it did.
+inline bool kr_polls_once(const kr_options &opt) { return opt.headless && !opt.as_played; }
 
 // The files whose store failed in this run (PLAYER, sector files), for the run's last line.
 struct kr_unsaved {
@@ -90,6 +101,7 @@ struct kr_ctx {
     uint32_t rolls;
     kr_replay *replay;
     kr_steplog *steplog;     // --step-log: one line per presented change (machine/steplog.h)
+    kr_recording *recording; // --record-keys: every poll's outcome as a key script (machine/recording.h)
     uint32_t keys_read;      // keys the key seams handed to the game
     int32_t dump_screen_done;
     int32_t script_pos;

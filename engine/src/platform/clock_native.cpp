@@ -21,8 +21,9 @@ uint64_t native_tick(kr_ctx *) {
     return kr_native_ticks(f, n);
 }
 
-void native_sleep(kr_ctx *, unsigned ms) {
-    kr_os_sleep_ms(ms);
+// A demonstration may play faster than it was played.
+void native_sleep(kr_ctx *ctx, unsigned ms) {
+    kr_os_sleep_ms(ctx->opt.demo_speed > 1 ? ms / static_cast<unsigned>(ctx->opt.demo_speed) : ms);
 }
 
 } // namespace

@@ -52,11 +52,11 @@ int key_in_hold(title_run &t, uint8_t key) {
 }
 
 // The wait between cards: 1 when Esc cut it short (abort the sequence), else 0. Any other key
-// ends the wait early. A headless run polls once and never waits.
+// ends the wait early. A headless run of a written script polls once and never waits.
 int hold(title_run &t, unsigned ms) {
     kr_ctx *ctx = t.ctx;
     uint8_t key[2] = {0, 0};
-    if (ctx->opt.headless) return seam_key_poll(ctx, key) ? key_in_hold(t, key[0]) : 0;
+    if (kr_polls_once(ctx->opt)) return seam_key_poll(ctx, key) ? key_in_hold(t, key[0]) : 0;
     for (unsigned waited = 0; waited < ms; waited += 50) {
         if (ctx->quit || ctx->input_ended) return 1;
         if (seam_key_poll(ctx, key)) return key_in_hold(t, key[0]);
@@ -136,7 +136,7 @@ int story_screen(title_run &t) {
 int wait_for_choice(kr_ctx *ctx, int kept = -1) {
     uint8_t key[2] = {static_cast<uint8_t>(kept), 0};
     while (kept < 0 && !seam_key_poll(ctx, key)) {
-        if (ctx->quit || ctx->input_ended || ctx->opt.headless) return -1;
+        if (ctx->quit || ctx->input_ended || kr_polls_once(ctx->opt)) return -1;
         seam_wait_ms(ctx, 20);
     }
     seam_char_print(ctx, key[0]);
@@ -182,7 +182,7 @@ void insert_player_disk(kr_ctx *ctx) {
         bool ready = seam_key_poll(ctx, key);
         if (ready && key[0] == KEY_ESC) return;
         if (ctx->quit) return;
-        if (!ready && ctx->opt.headless) return;
+        if (!ready && kr_polls_once(ctx->opt)) return;
         // MEND: an interactive run whose input has ended leaves too, instead of polling forever.
         if (ctx->input_ended) return;
         seam_wait_ms(ctx, 20);

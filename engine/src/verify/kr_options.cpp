@@ -2,26 +2,12 @@
 
 #include <cstring>
 
+#include "platform/key_script.h"
+
 namespace {
 
-struct carried_option {
-    const char *name;
-    bool takes_value;
-};
-
-// Options that change what the run does and name no file.
-const carried_option CARRIED[] = {
-    {"--enhanced", false},    {"--keep-site-state", false}, {"--cleanroom", false},
-    {"--play-map", false},    {"--selftest", false},        {"--dev", false},
-    {"--ega", false},         {"--seed", true},             {"--rng-state", true},
-    {"--auto-pass-polls", true}, {"--ega-theme", true},
-};
-
-const carried_option *carried(const std::string &word) {
-    for (const carried_option &o : CARRIED)
-        if (word == o.name) return &o;
-    return nullptr;
-}
+// Options that change what the run does and name no file: those a recording carries too.
+int carried(const std::string &word) { return kr_recording_carries(word.c_str()); }
 
 bool refuse(std::string *error, const std::string &word) {
     *error = "'" + word + "' is not carried in a bundle; a bundle carries only options that shape "
@@ -56,10 +42,10 @@ bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *ou
             taken = true;
         }
         if (taken || w == "--headless") continue; // a bundle always runs headless
-        const carried_option *o = carried(w);
-        if (!o) return refuse(error, w);
+        int takes_value = carried(w);
+        if (takes_value < 0) return refuse(error, w);
         out->kept.push_back(w);
-        if (o->takes_value) {
+        if (takes_value) {
             if (!has_value) {
                 *error = "'" + w + "' needs a value";
                 return false;
@@ -76,9 +62,9 @@ bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *ou
 
 bool vfy_check_carried(const std::vector<std::string> &words, std::string *error) {
     for (size_t i = 0; i < words.size(); ++i) {
-        const carried_option *o = carried(words[i]);
-        if (!o) return refuse(error, words[i]);
-        if (o->takes_value && ++i >= words.size()) {
+        int takes_value = carried(words[i]);
+        if (takes_value < 0) return refuse(error, words[i]);
+        if (takes_value && ++i >= words.size()) {
             *error = "'" + words[i - 1] + "' has no value";
             return false;
         }
