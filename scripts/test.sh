@@ -9,6 +9,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -G Ninja -DKR_WERROR=ON -DKR_TESTS_REQUIRED=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$jobs"
+# clang-tidy's checks (.clang-tidy) over engine/src, on the normal build's compile commands.
+scripts/tidy.sh build
 
 cmake -S . -B build-asan -G Ninja -DKR_WERROR=ON -DKR_TESTS_REQUIRED=ON -DKR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan

@@ -3,6 +3,7 @@
 // for a direction.
 #include <gtest/gtest.h>
 
+#include "game/attack.h"
 #include "game/commands.h"
 #include "machine/ds_map.h"
 #include "world_support.h"

@@ -38,6 +38,7 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
              "save-dir =\n"
              "aspect=square\n"
              "record-keys = ~/kr/last.keys\n"
+             "windowed = yes\n"
              "volume = 40\n"
              "mute\n"
              "key = w up\n"
@@ -62,18 +63,19 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
                      "record-keys = /home/player/kr/last.keys  (" + f + ":13)\n"
                      "demo-speed = 1  (default)\n"
                      "volume = 70  (command line)\n"
-                     "mute = yes  (" + f + ":15)\n"
-                     "key = PAUSE P  (" + f + ":19)\n"
-                     "key = W UP  (" + f + ":16)\n");
+                     "mute = yes  (" + f + ":16)\n"
+                     "key = PAUSE P  (" + f + ":20)\n"
+                     "key = W UP  (" + f + ":17)\n");
     EXPECT_EQ(r.err, "kr: " + f + ":5: aspect takes '4:3' or 'square' (got 'wide')\n"
                      "kr: " + f + ":9: unknown setting 'headless' (a settings file holds data-dir, "
-                     "save-dir, fidelity, aspect, fullscreen, scale, ega-theme, ega-theme-dir, "
-                     "record-keys, demo-speed, volume, mute and key)\n"
+                     "save-dir, fidelity, aspect, fullscreen, scale, ega-theme, ega-theme-dir, record-keys, "
+                     "demo-speed, volume and mute)\n"
                      "kr: " + f + ":10: scale takes a whole number from 1 to 8 (got '0')\n"
                      "kr: " + f + ":11: save-dir needs a value\n"
-                     "kr: " + f + ":17: key: 'kp5' names no key (a character, UP, DOWN, LEFT, "
+                     "kr: " + f + ":14: windowed takes no value (got 'yes')\n"
+                     "kr: " + f + ":18: key: 'kp5' names no key (a character, UP, DOWN, LEFT, "
                      "RIGHT, PAUSE, SP, CR, ESC, TAB, BS or 0xNN)\n"
-                     "kr: " + f + ":18: volume takes a whole number from 0 (silent) to 100 (got "
+                     "kr: " + f + ":19: volume takes a whole number from 0 (silent) to 100 (got "
                      "'101')\n");
     // Without the command line the file's own values stand; ~ is the home directory.
     r = run_kr({"--print-config"}, "", c.env());

@@ -116,14 +116,14 @@ void write_ds_dump(kr_ctx *ctx, const char *path) {
     kr_out_file out;
     if (kr_out_open(&out, path) != 0) {
         std::fprintf(stderr, "kr: cannot open --dump-ds file '%s'\n", path);
-        ctx->quit = 1;
+        ctx->exit_status = 1;
         return;
     }
     bool written = kr_state_write_dump(ctx->ds, out.stream) == 0;
     if (!written) kr_out_abandon(&out);
     if (!written || kr_out_commit(&out) != 0) {
         std::fprintf(stderr, "kr: cannot write --dump-ds file '%s'\n", path);
-        ctx->quit = 1;
+        ctx->exit_status = 1;
     }
 }
 
@@ -131,14 +131,14 @@ void write_ds_dump(kr_ctx *ctx, const char *path) {
 // Returns 0 when the record holds a character, else says why not and returns 1.
 int need_character(kr_ctx *ctx) {
     int r = kr_save_load(ctx);
-    if (r == 0) return 0;
+    if (r == KR_SAVE_LOADED) return 0;
     char path[1024];
     kr_save_path(ctx, path, sizeof path);
     std::fprintf(stderr,
                  "kr: --play-map: no saved character in '%s' (%s); create one first: run kr "
                  "without --play-map (with the same --save-dir) and choose C on the title "
                  "screen\n",
-                 path, r == 1 ? "the record is blank" : kr_save_load_problem(ctx));
+                 path, r == KR_SAVE_BLANK ? "the record is blank" : kr_save_load_problem(ctx));
     return 1;
 }
 
@@ -151,7 +151,7 @@ void report_unsaved(kr_ctx *ctx) {
         std::fprintf(stderr, "kr: not saved: %s%s\n", u.names, u.more ? " and more" : "");
     else
         std::fprintf(stderr, "kr: a save failed during the run; every file was saved later\n");
-    if (ctx->opt.headless == 1 && ctx->quit == 0) ctx->quit = 1;
+    if (ctx->opt.headless == 1 && ctx->exit_status == 0) ctx->exit_status = 1;
 }
 
 // --play-map: the world from the player record, without the title sequence.
@@ -159,7 +159,7 @@ void play_map(kr_ctx *ctx) {
     auto *ow = static_cast<kr_overworld *>(std::calloc(1, sizeof(kr_overworld)));
     if (!ow) {
         std::fprintf(stderr, "overworld: no memory for the overworld record\n");
-        ctx->quit = 1;
+        kr_ctx_end(ctx, 1);
         return;
     }
     int opened = kr_overworld_init_state(ctx, ow);
@@ -167,7 +167,7 @@ void play_map(kr_ctx *ctx) {
     if (opened == 0)
         kr_overworld_loop(ctx, ow);
     else
-        ctx->quit = 1; // MEND: a world that does not open is a failed run, not a normal end
+        kr_ctx_end(ctx, 1); // MEND: a world that does not open is a failed run, not a normal end
     std::free(ow);
 }
 
@@ -184,10 +184,9 @@ int finish_step_log(kr_ctx *ctx, kr_entry_opts &o, int status) {
     return status == 0 ? 1 : status;
 }
 
-// The last steps of every run that got past start-up step 2: the step log is ended, the recorder
-// and the trace go.
+// The last steps of every run that got past start-up step 2: the recorder and the trace go (the
+// step log is ended once, as the process ends).
 int end_run(kr_ctx *ctx, kr_entry_opts &o, int status) {
-    status = finish_step_log(ctx, o, status);
     kr_replay_end(ctx);
     if (!ctx->trace_on) return status;
     if (kr_trace_finish(ctx, &o.trace_file) != 0) {
@@ -218,12 +217,11 @@ int finish_run(kr_ctx *ctx, kr_entry_opts &o) {
     if (o.dump_ds_path) write_ds_dump(ctx, o.dump_ds_path);
     if (o.replay_path && kr_replay_write(ctx, o.replay_path) != 0) {
         std::fprintf(stderr, "kr: cannot write replay report '%s'\n", o.replay_path);
-        ctx->quit = 1;
+        ctx->exit_status = 1;
     }
-    int status = end_run(ctx, o, ctx->quit);
-    ctx->quit = status;
+    ctx->exit_status = end_run(ctx, o, ctx->exit_status);
     report_unsaved(ctx);
-    return ctx->quit;
+    return ctx->exit_status;
 }
 
 // The settings file, read after the command line but only for what the command line left unset,
@@ -319,6 +317,15 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
             return 1;
         }
     }
+    // The dungeon's line trace, a developer's output named in the environment.
+    const char *dg_path = std::getenv("KR_DG_LINES");
+    if (dg_path && *dg_path) {
+        if (kr_out_open(&o.dg_file, dg_path) != 0) {
+            std::fprintf(stderr, "kr: cannot open the KR_DG_LINES file '%s'\n", dg_path);
+            return 2;
+        }
+        ctx->dg_lines = o.dg_file.stream;
+    }
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
     uint8_t seed = o.seed_value;
@@ -363,11 +370,15 @@ int main(int argc, char **argv) {
     kr_ctx_reset(&ctx);
     kr_entry_opts o{}; // with the trace and roll trace files, put in place as the process ends
     int status = run(&ctx, o, argc, argv);
-    status = finish_step_log(&ctx, o, status);              // the test vector leaves it open
-    if (ctx.trace_on) status = end_run(&ctx, o, status); // ... and the trace
+    status = finish_step_log(&ctx, o, status);           // the one place the step log ends
+    if (ctx.trace_on) status = end_run(&ctx, o, status); // the test vector leaves the trace open
     kr_session_record_keys_end(&ctx, &o.record);
     status = kr_session_record_finish(&o.record, status);
     kr_demo_folders_end(&o.record.demo);
-    if (ctx.dg_lines) std::fclose(ctx.dg_lines);
+    if (ctx.dg_lines && kr_out_commit(&o.dg_file) != 0 && status == 0) {
+        std::fprintf(stderr, "kr: cannot write the KR_DG_LINES file\n");
+        status = 1;
+    }
+    ctx.dg_lines = nullptr;
     return close_roll_trace(&ctx, o, status);
 }

@@ -21,7 +21,7 @@ namespace {
 constexpr long long MAX_DIGESTED = 256ll << 20; // an input file larger than this is not listed
 
 // The options of this run that a replay needs, as command-line words (all of them carried, as
-// kr_recording_carries says); the key script's form also names original fidelity, so a settings
+// kr_option_carried says); the key script's form also names original fidelity, so a settings
 // file cannot change it on replay.
 std::string run_options(const kr_ctx *ctx, const kr_entry_opts &o, bool for_script) {
     const kr_options &opt = ctx->opt;
@@ -204,7 +204,7 @@ bool kr_recording_header(const char *path, char *line, size_t size, std::vector<
     }
     words->assign(split, split + n);
     for (int i = 0; i < n; ++i) {
-        int takes_value = kr_recording_carries(split[i]);
+        int takes_value = kr_option_carried(split[i]);
         if (takes_value < 0 || (takes_value && i + 1 == n)) {
             *refused = split[i];
             return true;

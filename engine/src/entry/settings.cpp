@@ -1,8 +1,9 @@
 #include "entry/settings.h"
 
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
+
+#include <cstdio>
 #include <strings.h>
 
 #include "files/fs.h"
@@ -11,96 +12,16 @@
 
 namespace {
 
-constexpr const char *NAMES[KR_SET_COUNT] = {
-    "data-dir",    "save-dir",   "fidelity",      "aspect", "fullscreen", "scale",
-    "ega-theme",   "ega-theme-dir", "record-keys", "demo-speed", "volume", "mute",
-};
-
 constexpr size_t MAX_LINE = 1023; // characters of one line, without its end
-constexpr int MAX_SCALE = 8;
-constexpr int MAX_DEMO_SPEED = 64;
 
 bool is(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
-// A setting's value after its text was checked: a number for the switches and the scale.
-struct parsed {
-    int32_t number;
-};
+const char *name_of(kr_setting_id id) { return kr_option_for_setting(id)->setting_key; }
 
-// 0 when text is a well-formed value of the setting; else the refusal in why.
-int parse(kr_setting_id id, const char *text, parsed *out, char *why, size_t size) {
-    auto refuse = [&](const char *wants) {
-        std::snprintf(why, size, "%s %s (got '%s')", NAMES[id], wants, text);
-        return -1;
-    };
-    switch (id) {
-    case KR_SET_DATA_DIR:
-    case KR_SET_SAVE_DIR:
-    case KR_SET_EGA_THEME:
-    case KR_SET_EGA_THEME_DIR:
-    case KR_SET_RECORD_KEYS:
-        return 0; // any text; an empty one means the default, as on the command line
-    case KR_SET_FIDELITY:
-        if (is(text, "original")) out->number = 0;
-        else if (is(text, "enhanced")) out->number = 1;
-        else return refuse("takes 'original' or 'enhanced'");
-        return 0;
-    case KR_SET_ASPECT:
-        if (is(text, "4:3")) out->number = 0;
-        else if (is(text, "square")) out->number = 1;
-        else return refuse("takes '4:3' or 'square'");
-        return 0;
-    case KR_SET_FULLSCREEN:
-    case KR_SET_MUTE:
-        if (is(text, "yes") || is(text, "on") || is(text, "true") || is(text, "1")) out->number = 1;
-        else if (is(text, "no") || is(text, "off") || is(text, "false") || is(text, "0"))
-            out->number = 0;
-        else return refuse("takes 'yes' or 'no'");
-        return 0;
-    case KR_SET_SCALE: {
-        char *end = nullptr;
-        long v = text[0] >= '0' && text[0] <= '9' ? std::strtol(text, &end, 10) : 0;
-        if (!end || *end || v < 1 || v > MAX_SCALE) return refuse("takes a whole number from 1 to 8");
-        out->number = static_cast<int32_t>(v);
-        return 0;
-    }
-    case KR_SET_DEMO_SPEED: {
-        char *end = nullptr;
-        long v = text[0] >= '0' && text[0] <= '9' ? std::strtol(text, &end, 10) : 0;
-        if (!end || *end || v < 1 || v > MAX_DEMO_SPEED) return refuse("takes 1 to 64");
-        out->number = static_cast<int32_t>(v);
-        return 0;
-    }
-    case KR_SET_VOLUME: {
-        char *end = nullptr;
-        long v = text[0] >= '0' && text[0] <= '9' ? std::strtol(text, &end, 10) : -1;
-        if (!end || *end || v < 0 || v > 100)
-            return refuse("takes a whole number from 0 (silent) to 100");
-        out->number = static_cast<int32_t>(v);
-        return 0;
-    }
-    case KR_SET_COUNT: break;
-    }
-    return -1;
-}
-
-void set(kr_ctx *ctx, kr_setting_id id, const char *text, const parsed &p) {
-    kr_options &o = ctx->opt;
-    switch (id) {
-    case KR_SET_DATA_DIR: o.data_dir = text; break;
-    case KR_SET_SAVE_DIR: o.save_dir = text; break;
-    case KR_SET_EGA_THEME: o.ega_theme = text; break;
-    case KR_SET_EGA_THEME_DIR: o.ega_theme_dir = text; break;
-    case KR_SET_RECORD_KEYS: o.record_keys = text; break;
-    case KR_SET_DEMO_SPEED: o.demo_speed = p.number; break;
-    case KR_SET_FIDELITY: o.enhanced = p.number; break;
-    case KR_SET_ASPECT: o.aspect = p.number; break;
-    case KR_SET_FULLSCREEN: o.fullscreen = p.number; break;
-    case KR_SET_SCALE: o.scale = p.number; break;
-    case KR_SET_VOLUME: o.volume = p.number; break;
-    case KR_SET_MUTE: o.mute = p.number; break;
-    case KR_SET_COUNT: break;
-    }
+// Sets the row's setting from text (null for a switch); 0, or -1 with the refusal in why.
+int apply_row(kr_ctx *ctx, const kr_option_row &row, const char *text, char *why, size_t size) {
+    kr_option_target t{row.setting_key, &ctx->opt, nullptr, why, size};
+    return row.apply(&t, text) == KR_APPLY_OK ? 0 : -1;
 }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -110,8 +31,8 @@ struct key_name {
     uint8_t code;
 };
 constexpr key_name KEY_WORDS[] = {
-    {"UP", KR_KEY_UP},       {"DOWN", KR_KEY_DOWN}, {"LEFT", KR_KEY_LEFT},
-    {"RIGHT", KR_KEY_RIGHT}, {"PAUSE", KR_KEY_PAUSE}, {"SP", 0x20},
+    {"UP", KR_KEY_UP},       {"DOWN", KR_KEY_DOWN},   {"LEFT", KR_KEY_LEFT},
+    {"RIGHT", KR_KEY_RIGHT}, {"PAUSE", KR_KEY_PAUSE}, {"SP", KR_KEY_SPACE},
 };
 
 // A key as a "key" line names it, for --print-config.
@@ -171,55 +92,52 @@ int apply_line(kr_ctx *ctx, kr_settings *s, char *line, int number, FILE *err) {
     if (name_end == name || (!has_equals && name_end == p && *p))
         return bad("not a setting line: '%s'", line);
     *name_end = 0;
-    const char *value = p;
-    // The switches' own names stand alone: "enhanced", "fullscreen", "windowed".
-    kr_setting_id id = KR_SET_COUNT;
-    if (!*value && !has_equals) {
-        if (is(name, "enhanced") || is(name, "original")) {
-            id = KR_SET_FIDELITY;
-            value = name;
-        } else if (is(name, "fullscreen")) {
-            id = KR_SET_FULLSCREEN;
-            value = "yes";
-        } else if (is(name, "windowed")) {
-            id = KR_SET_FULLSCREEN;
-            value = "no";
-        } else if (is(name, "mute")) {
-            id = KR_SET_MUTE;
-            value = "yes";
-        }
-    }
+    const char *value = p, *key = name;
     if (is(name, "key")) {
         char why[256];
         if (apply_key_line(ctx, s, value, number, why, sizeof why) != 0) return bad("%s", why);
         return 0;
     }
-    for (int i = 0; i < KR_SET_COUNT && id == KR_SET_COUNT; ++i)
-        if (is(name, NAMES[i])) id = static_cast<kr_setting_id>(i);
-    if (id == KR_SET_COUNT)
-        return bad("unknown setting '%s' (a settings file holds data-dir, save-dir, fidelity, "
-                   "aspect, fullscreen, scale, ega-theme, ega-theme-dir, record-keys, demo-speed, "
-                   "volume, mute and key)",
-                   name);
-    if (!*value) return bad("%s needs a value", NAMES[id]);
+    // "original" stands alone for "fidelity = original", beside the switches' own names.
+    if (!*value && !has_equals && is(name, "original")) {
+        key = "fidelity";
+        value = "original";
+    }
+    const kr_option_row *row = kr_option_for_setting_key(key);
+    if (!row) {
+        char known[256] = "";
+        for (int i = 0; i < KR_SET_COUNT; ++i) {
+            size_t at = std::strlen(known);
+            std::snprintf(known + at, sizeof known - at, "%s%s", i == 0 ? "" : i + 1 == KR_SET_COUNT ? " and " : ", ",
+                          name_of(static_cast<kr_setting_id>(i)));
+        }
+        std::fprintf(err, "kr: %s:%d: unknown setting '%s' (a settings file holds %s)\n", s->path,
+                     number, name, known);
+        return -1;
+    }
+    kr_setting_id id = row->setting;
+    bool is_switch = row->value == KR_VALUE_NONE;
+    if (!*value && !is_switch) return bad("%s needs a value", row->setting_key);
     // A directory may start with ~ for the home directory.
     char expanded[KR_SETTINGS_VALUE_SIZE];
-    bool is_dir = id == KR_SET_DATA_DIR || id == KR_SET_SAVE_DIR || id == KR_SET_EGA_THEME_DIR ||
-                  id == KR_SET_RECORD_KEYS;
-    if (is_dir && value[0] == '~' && (value[1] == '/' || !value[1])) {
+    bool names_file = row->kind == KR_OPT_INPUT || row->kind == KR_OPT_OUTPUT;
+    if (names_file && value[0] == '~' && (value[1] == '/' || !value[1])) {
         const char *home = std::getenv("HOME");
-        if (!home || !*home) return bad("%s starts with ~, but HOME is not set", NAMES[id]);
+        if (!home || !*home) return bad("%s starts with ~, but HOME is not set", row->setting_key);
         if (std::snprintf(expanded, sizeof expanded, "%s%s", home, value + 1) >=
             static_cast<int>(sizeof expanded))
-            return bad("the %s is too long", NAMES[id]);
+            return bad("the %s is too long", row->setting_key);
         value = expanded;
     }
+    // The value is checked on a scratch copy of the options, then kept and set for real.
     char why[KR_SETTINGS_VALUE_SIZE + 128];
-    parsed v{};
-    if (parse(id, value, &v, why, sizeof why) != 0) return bad("%s", why);
+    const char *given = is_switch && !*value ? nullptr : value;
+    kr_options trial = ctx->opt;
+    kr_option_target t{row->setting_key, &trial, nullptr, why, sizeof why};
+    if (row->apply(&t, given) != KR_APPLY_OK) return bad("%s", why);
     if (s->origin[id].source == KR_FROM_COMMAND_LINE) return 0; // the command line overrides
     std::snprintf(s->values[id], sizeof s->values[id], "%s", value);
-    set(ctx, id, s->values[id], v);
+    apply_row(ctx, *row, given ? s->values[id] : nullptr, why, sizeof why);
     s->origin[id] = {KR_FROM_FILE, number};
     return 0;
 }
@@ -238,7 +156,7 @@ void value_text(const kr_ctx *ctx, kr_setting_id id, char *out, size_t size) {
     case KR_SET_FULLSCREEN: text(o.fullscreen ? "yes" : "no", ""); break;
     case KR_SET_SCALE: std::snprintf(out, size, "%d", o.scale > 0 ? o.scale : 2); break;
     case KR_SET_VOLUME: std::snprintf(out, size, "%d", o.volume); break;
-    case KR_SET_MUTE: text(o.mute ? "yes" : "no", ""); break;
+    case KR_SET_MUTE: std::snprintf(out, size, "%s", o.mute ? "yes" : "no"); break;
     case KR_SET_EGA_THEME: text(o.ega_theme, "default"); break;
     case KR_SET_EGA_THEME_DIR:
         text(o.ega_theme_dir, "(searched: the data directory, ../references/krupgrade, "
@@ -246,6 +164,7 @@ void value_text(const kr_ctx *ctx, kr_setting_id id, char *out, size_t size) {
         break;
     case KR_SET_RECORD_KEYS: text(o.record_keys, "(no recording)"); break;
     case KR_SET_DEMO_SPEED: std::snprintf(out, size, "%d", o.demo_speed > 1 ? o.demo_speed : 1); break;
+    case KR_SET_NONE:
     case KR_SET_COUNT: out[0] = 0; break;
     }
 }
@@ -261,24 +180,6 @@ int kr_settings_default_path(const char *xdg, const char *home, char *out, size_
     else
         return -1;
     return n > 0 && static_cast<size_t>(n) < size ? 0 : -1;
-}
-
-int kr_settings_key_code(const char *name) {
-    if (!name || !*name) return -1;
-    for (const key_name &k : KEY_WORDS)
-        if (strcasecmp(name, k.name) == 0) return k.code;
-    if (!name[1] && name[0] >= 'a' && name[0] <= 'z') return name[0] & 0xDF; // keys arrive upper-cased
-    if (!name[1] && (name[0] <= 0x20 || name[0] >= 0x7F)) return -1;
-    int code = kr_key_token_code(name);
-    return code >= 0 && code <= 0xFF ? code : -1;
-}
-
-int kr_setting_apply(kr_ctx *ctx, kr_setting_id id, const char *value, char *why, size_t size) {
-    if (id < 0 || id >= KR_SET_COUNT || !value) return -1;
-    parsed v{};
-    if (parse(id, value, &v, why, size) != 0) return -1;
-    set(ctx, id, value, v);
-    return 0;
 }
 
 int kr_settings_apply_text(kr_ctx *ctx, kr_settings *s, const char *text, size_t len,
@@ -362,9 +263,9 @@ void kr_settings_print(const kr_ctx *ctx, const kr_settings *s, FILE *out) {
         value_text(ctx, static_cast<kr_setting_id>(i), value, sizeof value);
         const kr_setting_origin &o = s->origin[i];
         if (o.source == KR_FROM_FILE)
-            std::fprintf(out, "%s = %s  (%s:%d)\n", NAMES[i], value, s->path, o.line);
+            std::fprintf(out, "%s = %s  (%s:%d)\n", name_of(static_cast<kr_setting_id>(i)), value, s->path, o.line);
         else
-            std::fprintf(out, "%s = %s  (%s)\n", NAMES[i], value,
+            std::fprintf(out, "%s = %s  (%s)\n", name_of(static_cast<kr_setting_id>(i)), value,
                          o.source == KR_FROM_COMMAND_LINE ? "command line" : "default");
     }
     for (int k = 0; k < 256; ++k) {
@@ -374,4 +275,14 @@ void kr_settings_print(const kr_ctx *ctx, const kr_settings *s, FILE *out) {
         key_text(ctx->opt.key_map[k], to, sizeof to);
         std::fprintf(out, "key = %s %s  (%s:%d)\n", from, to, s->path, s->key_lines[k]);
     }
+}
+
+int kr_settings_key_code(const char *name) {
+    if (!name || !*name) return -1;
+    for (const key_name &k : KEY_WORDS)
+        if (strcasecmp(name, k.name) == 0) return k.code;
+    if (!name[1] && name[0] >= 'a' && name[0] <= 'z') return name[0] & 0xDF; // keys arrive upper-cased
+    if (!name[1] && (name[0] <= 0x20 || name[0] >= 0x7F)) return -1;
+    int code = kr_key_token_code(name);
+    return code >= 0 && code <= 0xFF ? code : -1;
 }

@@ -7,24 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
-struct kr_ctx;
+#include "entry/option_table.h"
 
-// The options a settings file may hold, by their long-option names.
-enum kr_setting_id : int {
-    KR_SET_DATA_DIR,
-    KR_SET_SAVE_DIR,
-    KR_SET_FIDELITY,
-    KR_SET_ASPECT,
-    KR_SET_FULLSCREEN,
-    KR_SET_SCALE,
-    KR_SET_EGA_THEME,
-    KR_SET_EGA_THEME_DIR,
-    KR_SET_RECORD_KEYS,
-    KR_SET_DEMO_SPEED,
-    KR_SET_VOLUME,
-    KR_SET_MUTE,
-    KR_SET_COUNT
-};
+struct kr_ctx;
 
 enum kr_setting_source : int { KR_FROM_DEFAULT = 0, KR_FROM_FILE, KR_FROM_COMMAND_LINE };
 
@@ -63,11 +48,6 @@ enum : int32_t {
 // usable folder or the path does not fit.
 int kr_settings_default_path(const char *xdg_config_home, const char *home, char *out,
                              size_t size);
-
-// Sets one setting from its text, as the command line or a file line gives it; the context's
-// string fields then point at value itself. 0, or -1 with the refusal in why (a whole sentence
-// without "kr: ").
-int kr_setting_apply(kr_ctx *ctx, kr_setting_id id, const char *value, char *why, size_t size);
 
 // Reads settings text (the bytes of a file named name): every line that is well formed sets its
 // setting unless the command line set it already (origin KR_FROM_COMMAND_LINE); a bad line is

@@ -46,6 +46,16 @@ inline constexpr uint8_t KR_KEY_UP = 0xF0;
 inline constexpr uint8_t KR_KEY_DOWN = 0xF1;
 inline constexpr uint8_t KR_KEY_LEFT = 0xF2;
 inline constexpr uint8_t KR_KEY_RIGHT = 0xF3;
+// The other keys read by name, as the same character codes.
+inline constexpr uint8_t KR_KEY_BACKSPACE = 0x08;
+inline constexpr uint8_t KR_KEY_TAB = 0x09;
+inline constexpr uint8_t KR_KEY_LINE_FEED = 0x0A;
+inline constexpr uint8_t KR_KEY_RETURN = 0x0D;
+inline constexpr uint8_t KR_KEY_CTRL_Q = 0x11;
+inline constexpr uint8_t KR_KEY_CTRL_T = 0x14;
+inline constexpr uint8_t KR_KEY_ESCAPE = 0x1B;
+inline constexpr uint8_t KR_KEY_SPACE = 0x20;
+inline constexpr uint8_t KR_KEY_DELETE = 0x7F;
 // The pause key: the window's Pause (and Ctrl-S); "0x13" in a key script.
 inline constexpr uint8_t KR_KEY_PAUSE = 0x13;
 

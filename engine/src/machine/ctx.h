@@ -73,6 +73,12 @@ struct kr_unsaved {
     char names[1024];  // ", " between the names of the files still not saved
 };
 
+// Whoever draws the current picture while a command waits for a key (seam_key_wait_shown): the
+// overworld loop, for its record. Set only for a scope, by kr_present_scope (machine/seams.h).
+struct kr_present_owner {
+    void (*present)(kr_ctx *ctx, kr_present_owner *self);
+};
+
 struct kr_ctx {
     kr_options opt;
     // The backends and their private states.
@@ -88,14 +94,12 @@ struct kr_ctx {
     kr_vram vram;
     uint8_t ds[KR_DS_SIZE];
     kr_frame *frame;
-    void (*present_hook)(kr_ctx *ctx);
-    void *present_arg; // what the hook draws (the overworld record while its loop runs)
+    kr_present_owner *present_owner; // null when no picture is to be drawn before a key wait
     // Traces, dumps and counters of the run.
     int32_t trace_on;
     FILE *trace_file;
     FILE *roll_trace;
-    FILE *dg_lines;           // the dungeon line trace named by KR_DG_LINES, once opened
-    int32_t dg_lines_checked; // 1 once the first dungeon picture looked for it
+    FILE *dg_lines;           // the dungeon line trace named by KR_DG_LINES, or null
     int32_t turnlog_limit_said;   // the per-turn log said it stopped at --debug-limit
     int32_t turnlog_failure_said; // the per-turn log said it cannot write
     uint32_t rolls;
@@ -120,9 +124,21 @@ struct kr_ctx {
     int32_t enter_world;
     int32_t input_ended;
     int32_t window_closed; // the player closed the window (the input has ended with quit 1)
-    int32_t dead;          // enhanced fidelity: the character died, and the world ends
-    int32_t quit; // non-zero stops every waiting loop; its final value is the exit status
+    int32_t dead;        // enhanced fidelity: the character died, and the world ends
+    int32_t quit;        // non-zero stops every waiting loop
+    int32_t exit_status; // the run's exit status: 0, or 1 after a failure or a closed window
 };
+
+// The run is to end with status (1: a failure or a closed window): every waiting loop stops.
+inline void kr_ctx_end(kr_ctx *ctx, int32_t status) {
+    ctx->quit = 1;
+    ctx->exit_status = status;
+}
+// A stop taken back, with its status: the run goes on, or ends normally.
+inline void kr_ctx_clear_stop(kr_ctx *ctx) {
+    ctx->quit = 0;
+    ctx->exit_status = 0;
+}
 
 // Zero-fills the record and sets the non-zero defaults (debug_limit 200, volume 100).
 void kr_ctx_reset(kr_ctx *ctx);

@@ -143,9 +143,9 @@ int seam_key_wait(kr_ctx *ctx, uint8_t key[2]) {
 }
 
 int seam_key_wait_shown(kr_ctx *ctx, uint8_t key[2]) {
-    if (ctx->present_hook) {
+    if (ctx->present_owner) {
         kr_trace(ctx, "present", "-", "present=menu before=key_wait");
-        ctx->present_hook(ctx);
+        ctx->present_owner->present(ctx, ctx->present_owner);
     } else {
         kr_trace(ctx, "present", "-", "present=skipped no_present_now");
     }

@@ -32,7 +32,7 @@ int demo_init(kr_ctx *ctx) {
 int stop(kr_ctx *ctx, demo_input *d, const char *why) {
     if (!d->stopped) std::fprintf(stderr, "kr: the demonstration %s\n", why);
     d->stopped = true;
-    ctx->quit = 0;
+    kr_ctx_clear_stop(ctx);
     ctx->window_closed = 0;
     return -1;
 }
@@ -50,7 +50,7 @@ int next_entry(kr_ctx *ctx, demo_input *d, uint8_t key[2], bool skip_waits) {
     while (s.next < s.count) {
         const uint8_t *e = s.entries[s.next++];
         if (e[0] == KR_SCRIPT_WAIT && e[1] == KR_SCRIPT_CLOSE_MARK) {
-            ctx->quit = 1;
+            kr_ctx_end(ctx, 1);
             ctx->window_closed = 1;
             return -1;
         }

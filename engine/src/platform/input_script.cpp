@@ -11,7 +11,7 @@ kr_key_script *script_of(kr_ctx *ctx) { return static_cast<kr_key_script *>(ctx-
 
 // A recorded CLOSE: the input ends as the window's does when it is closed.
 int closed(kr_ctx *ctx) {
-    ctx->quit = 1;
+    kr_ctx_end(ctx, 1);
     ctx->window_closed = 1;
     return -1;
 }
@@ -48,7 +48,7 @@ int script_wait(kr_ctx *ctx, uint8_t key[2]) {
         key[1] = 0;
         return 1;
     }
-    ctx->quit = 0;
+    kr_ctx_clear_stop(ctx);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "machine/backends.h"
 #include "machine/recording.h"
 
 namespace {
@@ -15,8 +16,8 @@ struct named_key {
 };
 
 constexpr named_key KEY_NAMES[] = {
-    {"SP", 0x20}, {"CR", 0x0D},  {"LF", 0x0A},  {"TAB", 0x09},
-    {"ESC", 0x1B}, {"BS", 0x08}, {"NUL", 0x00}, {"DEL", 0x7F},
+    {"SP", KR_KEY_SPACE},   {"CR", KR_KEY_RETURN},   {"LF", KR_KEY_LINE_FEED}, {"TAB", KR_KEY_TAB},
+    {"ESC", KR_KEY_ESCAPE}, {"BS", KR_KEY_BACKSPACE}, {"NUL", 0x00},           {"DEL", KR_KEY_DELETE},
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -44,21 +45,6 @@ bool append(kr_key_script *s, uint8_t code, uint8_t mark = 0) {
 }
 
 } // namespace
-
-int kr_recording_carries(const char *option) {
-    struct carried {
-        const char *name;
-        int takes_value;
-    };
-    static constexpr carried CARRIED[] = {
-        {"--enhanced", 0}, {"--keep-site-state", 0}, {"--cleanroom", 0},      {"--play-map", 0},
-        {"--selftest", 0}, {"--dev", 0},             {"--ega", 0},            {"--seed", 1},
-        {"--rng-state", 1}, {"--auto-pass-polls", 1}, {"--ega-theme", 1},     {"--fidelity", 1},
-    };
-    for (const carried &c : CARRIED)
-        if (std::strcmp(option, c.name) == 0) return c.takes_value;
-    return -1;
-}
 
 int kr_key_script_header(char *line, char **words, int max) {
     size_t mark = std::strlen(KR_RECORDING_MARK);

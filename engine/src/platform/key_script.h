@@ -36,10 +36,6 @@ int kr_key_token_code(const char *token);
 // not a recording's first line, -2 when it holds more than max words.
 int kr_key_script_header(char *line, char **words, int max);
 
-// The options a recording's first line and a kr-verify bundle may carry: those that shape the
-// run and name no file. 1 for such an option taking a value, 0 for one without, -1 otherwise.
-int kr_recording_carries(const char *option);
-
 // How many entries a token stands for: N for WAIT*N (1 to KR_SCRIPT_MAX_ENTRIES), 1 for any other
 // token, 0 for a WAIT* without a count in range.
 size_t kr_key_token_repeat(const char *token);

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint8_t KEY_ESC = 0x1B;
-constexpr uint8_t KEY_CTRL_Q = 0x11;
 constexpr int NO_ROWS = -1; // draw no text rows over a picture
 
 // One run of the flow: the context and the picture frame this flow owns.
@@ -45,7 +43,7 @@ void write_entries(kr_ctx *ctx, const kr_placed_text *entries, int count) {
 // What a key during a hold does: 1 aborts the sequence (Esc, or any key kept for the menu),
 // 0 ends only this card's wait.
 int key_in_hold(title_run &t, uint8_t key) {
-    if (key == KEY_ESC) return 1;
+    if (key == KR_KEY_ESCAPE) return 1;
     if (!t.keep_keys) return 0;
     t.kept = key;
     return 1;
@@ -105,7 +103,7 @@ int introduction(title_run &t) {
     seam_present(ctx);
     if (hold(t, 1500)) return 1;
     // The grid still holds the sales card, which would cover the picture's middle: no rows.
-    return show_picture(t, "picdra", 5000, NO_ROWS, NO_ROWS);
+    return show_picture(t, KR_PIC_TITLE, 5000, NO_ROWS, NO_ROWS);
 }
 
 int story_screen(title_run &t) {
@@ -114,7 +112,7 @@ int story_screen(title_run &t) {
     ctx->ds[KR_DS_STORY_FLAG] = 1;
     seam_present(ctx);
     if (hold(t, 800)) return 1;
-    bool pictures = picture_available(t, "picvor");
+    bool pictures = picture_available(t, KR_PIC_STORY);
     int stanzas = pictures ? KR_T_STORY_LINES_COUNT / 2 : 1;
     for (int s = 0; s < stanzas; ++s) {
         seam_clear_row(ctx, 23);
@@ -122,7 +120,7 @@ int story_screen(title_run &t) {
         write_entries(ctx, KR_T_STORY_LINES + 2 * s, 2);
         if (pictures) {
             // The stanza's two rows stand under the picture.
-            if (show_picture(t, s == 0 ? "picspa" : "picvor", 2000, 23, 24)) return 1;
+            if (show_picture(t, s == 0 ? KR_PIC_STORY_FIRST : KR_PIC_STORY, 2000, 23, 24)) return 1;
         } else {
             seam_present(ctx);
             if (hold(t, 2000) || ctx->quit || ctx->input_ended) return 1;
@@ -165,9 +163,9 @@ void demonstration(title_run &t) {
     kr_ctx *ctx = t.ctx;
     uint8_t key[2] = {0, 0};
     for (;;) {
-        if (seam_key_poll(ctx, key) && key[0] == KEY_ESC) return;
+        if (seam_key_poll(ctx, key) && key[0] == KR_KEY_ESCAPE) return;
         if (story_screen(t) || ctx->quit || ctx->input_ended) return;
-        if (seam_key_poll(ctx, key) && key[0] == KEY_ESC) return;
+        if (seam_key_poll(ctx, key) && key[0] == KR_KEY_ESCAPE) return;
         if (introduction(t) || ctx->quit || ctx->input_ended) return;
     }
 }
@@ -180,7 +178,7 @@ void insert_player_disk(kr_ctx *ctx) {
     uint8_t key[2] = {0, 0};
     for (;;) {
         bool ready = seam_key_poll(ctx, key);
-        if (ready && key[0] == KEY_ESC) return;
+        if (ready && key[0] == KR_KEY_ESCAPE) return;
         if (ctx->quit) return;
         if (!ready && kr_polls_once(ctx->opt)) return;
         // MEND: an interactive run whose input has ended leaves too, instead of polling forever.
@@ -194,7 +192,7 @@ void insert_player_disk(kr_ctx *ctx) {
 // overworld draws its text rows in any renderer and its frame where one can be shown.
 // True when the world was played.
 bool play(kr_ctx *ctx) {
-    if (kr_save_load(ctx) != 0) {
+    if (kr_save_load(ctx) != KR_SAVE_LOADED) {
         insert_player_disk(ctx);
         return false;
     }
@@ -251,7 +249,7 @@ void offer_fresh_world(kr_ctx *ctx) {
     uint8_t key[2] = {0, 0};
     do {
         if (seam_key_wait(ctx, key) < 1) return; // no answer: the world stays as it is
-    } while (key[0] != 'K' && key[0] != 'F' && key[0] != KEY_ESC);
+    } while (key[0] != 'K' && key[0] != 'F' && key[0] != KR_KEY_ESCAPE);
     seam_char_print(ctx, key[0]);
     if (key[0] != 'F') return;
     char aside[1100];
@@ -337,8 +335,8 @@ int kr_title_flow(kr_ctx *ctx) {
         t.kept = -1;
         switch (choice) {
         case -1: done = true; break;
-        case KEY_CTRL_Q:
-            ctx->quit = 0;
+        case KR_KEY_CTRL_Q:
+            kr_ctx_clear_stop(ctx);
             done = true;
             break;
         case 'D': demonstration(t); break;
