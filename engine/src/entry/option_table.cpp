@@ -130,31 +130,28 @@ kr_apply_result aspect(kr_option_target *t, const char *v) {
     return KR_APPLY_OK;
 }
 
-kr_apply_result scale(kr_option_target *t, const char *v) {
+// A whole number from lo to hi into *field; the refusal names the range as wants says it.
+kr_apply_result whole(kr_option_target *t, const char *v, long lo, long hi, const char *wants,
+                      int32_t *field) {
     char *end = nullptr;
-    long n = v[0] >= '0' && v[0] <= '9' ? std::strtol(v, &end, 10) : 0;
-    if (!end || *end || n < 1 || n > MAX_SCALE)
-        return refuse(t, KR_APPLY_REFUSED, "takes a whole number from 1 to 8 (got '%s')", v);
-    t->opt->scale = static_cast<int32_t>(n);
+    long n = v[0] >= '0' && v[0] <= '9' ? std::strtol(v, &end, 10) : lo - 1;
+    if (!end || *end || n < lo || n > hi)
+        return refuse(t, KR_APPLY_REFUSED, wants, v);
+    *field = static_cast<int32_t>(n);
     return KR_APPLY_OK;
+}
+
+kr_apply_result scale(kr_option_target *t, const char *v) {
+    return whole(t, v, 1, MAX_SCALE, "takes a whole number from 1 to 8 (got '%s')", &t->opt->scale);
 }
 
 kr_apply_result demo_speed(kr_option_target *t, const char *v) {
-    char *end = nullptr;
-    long n = v[0] >= '0' && v[0] <= '9' ? std::strtol(v, &end, 10) : 0;
-    if (!end || *end || n < 1 || n > MAX_DEMO_SPEED)
-        return refuse(t, KR_APPLY_REFUSED, "takes 1 to 64 (got '%s')", v);
-    t->opt->demo_speed = static_cast<int32_t>(n);
-    return KR_APPLY_OK;
+    return whole(t, v, 1, MAX_DEMO_SPEED, "takes 1 to 64 (got '%s')", &t->opt->demo_speed);
 }
 
 kr_apply_result volume(kr_option_target *t, const char *v) {
-    char *end = nullptr;
-    long n = v[0] >= '0' && v[0] <= '9' ? std::strtol(v, &end, 10) : -1;
-    if (!end || *end || n < 0 || n > 100)
-        return refuse(t, KR_APPLY_REFUSED, "takes a whole number from 0 (silent) to 100 (got '%s')", v);
-    t->opt->volume = static_cast<int32_t>(n);
-    return KR_APPLY_OK;
+    return whole(t, v, 0, 100, "takes a whole number from 0 (silent) to 100 (got '%s')",
+                 &t->opt->volume);
 }
 
 // A switch given a value, which only a settings file line can do.
