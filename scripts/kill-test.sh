@@ -57,12 +57,17 @@ check() { # after kill $1
     if [ -e "$r" ] && [ "$(tail -n 1 "$r")" != "}" ]; then say_torn "$1" "replay report torn"; fi
 }
 
-# How long an unkilled run takes, in microseconds: the kills fall inside that span.
+# How long an unkilled run takes, in microseconds: the kills fall inside that span. The shortest
+# of three runs: one slowed by a busy machine would put most kills after the end.
 cp "$work/exe.a" "$work/data/MORVANIA.EXE"
-start=$(date +%s%N)
-run
-wait "$pid"
-span=$((($(date +%s%N) - start) / 1000))
+span=0
+for _ in 1 2 3; do
+    start=$(date +%s%N)
+    run
+    wait "$pid"
+    took=$((($(date +%s%N) - start) / 1000))
+    ((span == 0 || took < span)) && span=$took
+done
 [ "$span" -gt 1000 ] || span=1000
 
 # Waits the microseconds given without starting a process (sleep's own start would be most of

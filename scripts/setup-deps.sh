@@ -17,6 +17,10 @@ want=(g++ cmake ninja-build libsdl2-dev libpng-dev)
 [ "${1:-}" = "test" ] && want+=(emscripten node-acorn chromium)
 # The fuzz targets and the determinism check's clang builds: clang with its libFuzzer runtime.
 [ "${1:-}" = "test" ] || [ "${1:-}" = "fuzz" ] && want+=(clang libclang-rt-dev)
+# The Windows build: the MinGW-w64 cross compiler, Wine to run what it makes, dpkg-source and
+# zip for the zip (scripts/build-windows.sh), and for its window test Xvfb, jwm, xdotool to type,
+# xwd and netpbm for the pictures.
+[ "${1:-}" = "test" ] || [ "${1:-}" = "windows" ] && want+=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip unzip xvfb jwm xdotool x11-apps netpbm)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then

@@ -26,4 +26,6 @@ KR_FUZZ_BUILD=build-fuzz-smoke scripts/fuzz.sh smoke
 # The WebAssembly build under node and its page in headless Chromium, against the normal build
 # (emscripten and Chromium come with scripts/setup-deps.sh test).
 if command -v emcc >/dev/null 2>&1; then scripts/test-web.sh build build-web; fi
-echo "kr: all tests passed (normal and sanitizer builds)"
+# The Windows kr, cross-built and checked under Wine against the Linux build.
+scripts/test-windows.sh build
+echo "kr: all tests passed (normal and sanitizer builds, the web build and the Windows build under Wine)"

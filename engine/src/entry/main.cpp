@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "entry/check_data.h"
 #include "entry/default_world.h"
 #include "entry/options.h"
 #include "entry/settings.h"
+#include "files/fs.h"
 #include "files/out_file.h"
 #include "files/save.h"
 #include "files/tiles_cache.h"
@@ -103,11 +103,9 @@ int print_test_vector(kr_ctx *ctx, int count) {
 // --debug cli: the run directory is the debug path and the UTC start time.
 void name_debug_run(kr_ctx *ctx, char *dir, size_t size) {
     char stamp[32];
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::snprintf(dir, size, "%s/%s", ctx->opt.debug_path ? ctx->opt.debug_path : "/tmp", stamp);
+    kr_fs_utc_stamp(stamp, sizeof stamp);
+    std::snprintf(dir, size, "%s/%s", ctx->opt.debug_path ? ctx->opt.debug_path : kr_fs_temp_dir(),
+                  stamp);
     ctx->opt.debug_path = dir;
     std::fprintf(stderr, "kr: --debug cli writing to %s\n", dir);
 }
@@ -233,8 +231,7 @@ void read_settings(kr_ctx *ctx, const kr_entry_opts &o, kr_settings *s) {
     if (o.no_config) return;
     if (o.config_path)
         std::snprintf(s->path, sizeof s->path, "%s", o.config_path);
-    else if (kr_settings_default_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
-                                      s->path, sizeof s->path) != 0)
+    else if (kr_user_settings_path(s->path, sizeof s->path) != 0)
         return;
     kr_settings_read_file(ctx, s, stderr);
     if (o.config_path && s->state == KR_SETTINGS_ABSENT)
@@ -366,6 +363,7 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    kr_fs_binary_io(); // every output the same bytes as on any other system
     kr_ctx ctx; // the one context of the process, zero-filled before the first option is read
     kr_ctx_reset(&ctx);
     kr_entry_opts o{}; // with the trace and roll trace files, put in place as the process ends

@@ -171,17 +171,6 @@ void value_text(const kr_ctx *ctx, kr_setting_id id, char *out, size_t size) {
 
 } // namespace
 
-int kr_settings_default_path(const char *xdg, const char *home, char *out, size_t size) {
-    int n;
-    if (xdg && xdg[0] == '/') // a relative XDG_CONFIG_HOME is to be ignored
-        n = std::snprintf(out, size, "%s/kr/kr.conf", xdg);
-    else if (home && *home)
-        n = std::snprintf(out, size, "%s/.config/kr/kr.conf", home);
-    else
-        return -1;
-    return n > 0 && static_cast<size_t>(n) < size ? 0 : -1;
-}
-
 int kr_settings_apply_text(kr_ctx *ctx, kr_settings *s, const char *text, size_t len,
                            FILE *err) {
     int bad = 0, number = 0;

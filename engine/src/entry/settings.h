@@ -43,12 +43,6 @@ enum : int32_t {
     KR_SETTINGS_UNREADABLE,     // there, but not a readable regular file (said on stderr)
 };
 
-// The default file: $XDG_CONFIG_HOME/kr/kr.conf when that variable holds an absolute path, else
-// $HOME/.config/kr/kr.conf. Either variable may be null. Returns 0, or -1 when neither gives a
-// usable folder or the path does not fit.
-int kr_settings_default_path(const char *xdg_config_home, const char *home, char *out,
-                             size_t size);
-
 // Reads settings text (the bytes of a file named name): every line that is well formed sets its
 // setting unless the command line set it already (origin KR_FROM_COMMAND_LINE); a bad line is
 // reported on err as "kr: NAME:LINE: ..." and ignored. Returns the number of bad lines.

@@ -1,7 +1,8 @@
 // The native clock of a live run: PC timer ticks from the operating system's monotonic counter,
 // and real sleeps. The table keeps the name "win32" by which the state JSON knows this clock.
-// MEND: the counter and the sleep are those of this system (native_clock.h), not the Windows
-// QueryPerformanceCounter and Sleep; the tick arithmetic is unchanged.
+// MEND: on POSIX systems the counter and the sleep are those of the system (os_clock.cpp), not
+// QueryPerformanceCounter and Sleep, which only the Windows build uses (os_clock_win32.cpp);
+// the tick arithmetic is unchanged.
 #include "machine/ctx.h"
 #include "platform/native_clock.h"
 
