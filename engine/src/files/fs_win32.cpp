@@ -250,6 +250,71 @@ FILE *kr_fs_open_read(const char *path) {
     return stream_of(h, _O_RDONLY, "rb");
 }
 
+// The Windows side reads a file or a device whole, never more than max bytes. A pipe, where one
+// is taken, is read until its writer closes it: Windows has no wait on it that ends by itself.
+kr_input_result kr_fs_read_input(const char *path, size_t max, bool pipes, int, char **data,
+                                 size_t *size) {
+    *data = nullptr;
+    *size = 0;
+    if (!path) {
+        errno = ENOENT;
+        return KR_INPUT_OPEN;
+    }
+    DWORD a = attributes(path);
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) {
+        errno = EISDIR;
+        return KR_INPUT_KIND;
+    }
+    HANDLE h = open_handle(path, GENERIC_READ, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) return KR_INPUT_OPEN;
+    if (GetFileType(h) == FILE_TYPE_PIPE && !pipes) {
+        CloseHandle(h);
+        errno = EINVAL;
+        return KR_INPUT_KIND;
+    }
+    size_t cap = 4096, used = 0;
+    char *buf = static_cast<char *>(std::malloc(cap + 1));
+    kr_input_result rc = buf ? KR_INPUT_OK : KR_INPUT_READ;
+    while (rc == KR_INPUT_OK) {
+        if (used == cap) {
+            if (cap > max) {
+                rc = KR_INPUT_TOO_LARGE;
+                break;
+            }
+            size_t grown = cap * 2 > max + 1 ? max + 1 : cap * 2;
+            char *more = static_cast<char *>(std::realloc(buf, grown + 1));
+            if (!more) {
+                errno = ENOMEM;
+                rc = KR_INPUT_READ;
+                break;
+            }
+            buf = more;
+            cap = grown;
+        }
+        DWORD want = cap - used > 65536 ? 65536 : static_cast<DWORD>(cap - used), got = 0;
+        if (!ReadFile(h, buf + used, want, &got, nullptr)) {
+            if (GetLastError() == ERROR_BROKEN_PIPE) break; // the writer closed the pipe
+            set_errno_from_system();
+            rc = KR_INPUT_READ;
+            break;
+        }
+        if (got == 0) break;
+        used += got;
+        if (used > max) rc = KR_INPUT_TOO_LARGE;
+    }
+    int e = errno;
+    CloseHandle(h);
+    if (rc != KR_INPUT_OK) {
+        std::free(buf);
+        errno = e;
+        return rc;
+    }
+    buf[used] = 0;
+    *data = buf;
+    *size = used;
+    return KR_INPUT_OK;
+}
+
 // Links are not followed on Windows: the name is the file.
 int kr_fs_resolve(const char *path, char *out, size_t size) {
     if (!path || !out || size == 0) return -1;
