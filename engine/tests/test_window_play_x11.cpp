@@ -121,7 +121,7 @@ struct Session {
     Display *dpy = nullptr;
     bool open(bool with_wm) {
         if (!server.start(with_wm)) return false;
-        if (!eventually(5000, [&] { return (dpy = XOpenDisplay(server.display.c_str())); }))
+        if (!eventually([&] { return (dpy = XOpenDisplay(server.display.c_str())); }, server.pid))
             return false;
         XSetErrorHandler(ignore_error);
         return true;
@@ -130,16 +130,17 @@ struct Session {
         if (dpy) XCloseDisplay(dpy);
     }
     // The window at that size, once it shows a picture: SDL may replace its first window with
-    // another of the same name while it sets up the renderer, so it is looked up each time.
-    Window wait_window(int w, int h) {
+    // another of the same name while it sets up the renderer, so it is looked up each time; 0
+    // when the kr of that pid ended first.
+    Window wait_window(int w, int h, int pid) {
         Window win = 0;
-        bool shown = eventually(20000, [&] {
+        bool shown = eventually([&] {
             win = kr_test::find_window(dpy);
             if (!win || !kr_test::viewable(dpy, win, w, h)) return false;
             for (uint32_t p : kr_test::window_pixels(dpy, win, w, h))
                 if (p) return true;
             return false;
-        });
+        }, pid);
         if (!shown) return 0;
         if (win) XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
         return win;
@@ -168,26 +169,26 @@ TEST(X11Play, AspectFullscreenScreenshotsAndTheQuitThatSaves) {
                                game.env(x.server.display), game.dir.file("out"), err);
     ASSERT_GT(kr.pid, 0);
     // 4:3 at the default scale 2: a window of 640 by 480.
-    Window w = x.wait_window(640, 480);
+    Window w = x.wait_window(640, 480, kr.pid);
     ASSERT_TRUE(w) << read_file(err);
     kr_test::press(x.dpy, XK_space); // PASS: a turn, food spent
     std::string shots = game.dir.path() + "/screenshots/";
     kr_test::press(x.dpy, XK_F12);
-    ASSERT_TRUE(eventually(10000, [&] { return kr_test::file_exists(shots + "kr-0001.png"); }))
+    ASSERT_TRUE(eventually([&] { return kr_test::file_exists(shots + "kr-0001.png"); }, kr.pid))
         << read_file(err);
     std::vector<uint32_t> windowed = kr_test::window_pixels(x.dpy, w, 640, 480);
     std::vector<uint32_t> fullscreen;
     if (x.server.has_wm()) {
         kr_test::press(x.dpy, XK_F11);
-        EXPECT_TRUE(eventually(10000, [&] { return kr_test::viewable(x.dpy, w, 1280, 1024); }));
+        EXPECT_TRUE(eventually([&] { return kr_test::viewable(x.dpy, w, 1280, 1024); }, kr.pid));
         kr_test::press(x.dpy, XK_F12);
-        EXPECT_TRUE(eventually(10000, [&] { return kr_test::file_exists(shots + "kr-0002.png"); }));
+        EXPECT_TRUE(eventually([&] { return kr_test::file_exists(shots + "kr-0002.png"); }, kr.pid));
         fullscreen = kr_test::window_pixels(x.dpy, w, 1280, 1024);
         kr_test::press(x.dpy, XK_Return, XK_Alt_L);
-        EXPECT_TRUE(eventually(10000, [&] { return kr_test::viewable(x.dpy, w, 640, 480); }));
+        EXPECT_TRUE(eventually([&] { return kr_test::viewable(x.dpy, w, 640, 480); }, kr.pid));
     }
     kr_test::press(x.dpy, XK_q, XK_Control_L); // enhanced: saves, then ends
-    EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 0) << read_file(err);
+    EXPECT_EQ(kr_test::wait_for(kr.pid), 0) << read_file(err);
     kr.pid = -1;
 
     // The quit saved: the turn's food is in PLAYER.
@@ -227,11 +228,11 @@ TEST(X11Play, ClosingSavesWhereQMayAndAsksWhereItMayNot) {
         kr_test::StartedKr kr;
         kr.pid = kr_test::start_kr(game.play({}), game.env(x.server.display), game.dir.file("out"),
                                    game.dir.file("err"));
-        Window w = x.wait_window(640, 480);
+        Window w = x.wait_window(640, 480, kr.pid);
         ASSERT_TRUE(w) << read_file(game.dir.file("err"));
         kr_test::press(x.dpy, XK_space);
         kr_test::close_window(x.dpy, w);
-        EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1) << read_file(game.dir.file("err"));
+        EXPECT_EQ(kr_test::wait_for(kr.pid), 1) << read_file(game.dir.file("err"));
         kr.pid = -1;
         EXPECT_NE(read_file(game.saves + "/PLAYER"), before);
     }
@@ -243,7 +244,7 @@ TEST(X11Play, ClosingSavesWhereQMayAndAsksWhereItMayNot) {
         kr_test::StartedKr kr;
         kr.pid = kr_test::start_kr(game.play({"--dump-state", "--trace=" + trace}),
                                    game.env(x.server.display), out, game.dir.file("err"));
-        Window w = x.wait_window(640, 480);
+        Window w = x.wait_window(640, 480, kr.pid);
         ASSERT_TRUE(w) << read_file(game.dir.file("err"));
         // The question shows on the text rows (the trace is written only at the end): the lower
         // part of the window changes after the close, and nothing else changes there meanwhile.
@@ -253,7 +254,7 @@ TEST(X11Play, ClosingSavesWhereQMayAndAsksWhereItMayNot) {
         };
         auto settled = [&] { // the same twice, 200 ms apart
             std::vector<uint32_t> a = rows(), b;
-            eventually(5000, [&] {
+            eventually([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 b = rows();
                 bool same = a == b;
@@ -264,15 +265,15 @@ TEST(X11Play, ClosingSavesWhereQMayAndAsksWhereItMayNot) {
         };
         std::vector<uint32_t> playing = settled();
         kr_test::close_window(x.dpy, w);
-        ASSERT_TRUE(eventually(10000, [&] { return rows() != playing; }));
+        ASSERT_TRUE(eventually([&] { return rows() != playing; }, kr.pid));
         kr_test::press(x.dpy, XK_n);
         kr_test::press(x.dpy, XK_space); // still playing: a turn passes
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         playing = settled();
         kr_test::close_window(x.dpy, w);
-        ASSERT_TRUE(eventually(10000, [&] { return rows() != playing; }));
+        ASSERT_TRUE(eventually([&] { return rows() != playing; }, kr.pid));
         kr_test::press(x.dpy, XK_y);
-        EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1);
+        EXPECT_EQ(kr_test::wait_for(kr.pid), 1);
         kr.pid = -1;
         EXPECT_EQ(read_file(game.saves + "/PLAYER"), before); // nothing saved
         std::string screen = read_file(out);
@@ -307,10 +308,10 @@ TEST(X11Play, TheSettingsFileSizesTheWindowAndTheCommandLineWins) {
                           Case{{"--selftest", "--no-config"}, 640, 480}}) {  // neither: the defaults
         kr_test::StartedKr kr;
         kr.pid = kr_test::start_kr(c.args, env, dir.file("out"), dir.file("err"));
-        Window w = x.wait_window(c.w, c.h);
+        Window w = x.wait_window(c.w, c.h, kr.pid);
         EXPECT_TRUE(w) << c.args.back() << ": " << read_file(dir.file("err"));
         if (w) kr_test::close_window(x.dpy, w);
-        EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1);
+        EXPECT_EQ(kr_test::wait_for(kr.pid), 1);
         kr.pid = -1;
         bool reported = read_file(dir.file("err")).find("kr: " + conf + ":4: unknown setting "
                                                         "'widescreen'") != std::string::npos;

@@ -100,10 +100,11 @@ StartedKr::~StartedKr() {
     }
 }
 
-bool eventually(int ms, const std::function<bool()> &cond) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+bool eventually(const std::function<bool()> &cond, int pid) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_GUARD_MS);
     while (std::chrono::steady_clock::now() < end) {
         if (cond()) return true;
+        if (pid > 0 && has_ended(pid)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return cond();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
+
 namespace kr_test {
 
 inline constexpr const char *WINDOW_TITLE = "Morvania (engine reconstruction)";
@@ -33,8 +35,10 @@ struct StartedKr {
     ~StartedKr();
 };
 
-// Polls cond every 20 ms for up to ms milliseconds.
-bool eventually(int ms, const std::function<bool()> &cond);
+// Polls cond every 20 ms until it holds, however long a busy machine takes; with a pid, the wait
+// ends (with cond's last answer) once that process has ended, since nothing it shows can change
+// any more. HANG_GUARD_MS bounds it only against a hung run.
+bool eventually(const std::function<bool()> &cond, int pid = -1);
 
 // The window titled WINDOW_TITLE anywhere under the root (a window manager reparents it), or 0.
 Window find_window(Display *dpy);
