@@ -266,4 +266,33 @@ TEST_F(Commands, AttackInADirection) {
     EXPECT_EQ(said_since(from), "WEST|PARALIZED!|CMD: ");
 }
 
+// A blow that lands flashes the struck creature's cell, beside the player's (9, 5) of the view,
+// whichever way it went; one that misses flashes nothing. In a town paved with town floor, the
+// creatures in slots 9..12 with role 0: they never act, and the alarm (slots 0..7) leaves them be.
+TEST_F(Commands, AHitFlashesTheCellStruck) {
+    using Cells = std::vector<std::pair<int, int>>;
+    kr_test::write_map(w.data(), 3, 2, SectorMap(0x70));
+    kr_test::write_monx(w.data(), 3, 2,
+                        {{9, 34, 23, 200, 0x30, 0x70, 0}, {10, 32, 23, 200, 0x30, 0x70, 0},
+                         {11, 33, 22, 200, 0x30, 0x70, 0}, {12, 33, 24, 200, 0x30, 0x70, 0}});
+    kr_test::put_character(ctx, 3, 2, 33, 23);
+    ASSERT_EQ(w.open(), 0) << ow.message;
+    w.ds(KR_DS_PLAYER_STATS + 1) = 0x99; // agility: every blow lands
+    ctx.renderer = &kr_test::KEEPING_RENDERER;
+    struct Case {
+        const char *key;
+        Cells ringed;
+    } cases[] = {{EAST, {{10, 5}}}, {"0xF2", {{8, 5}}}, {NORTH, {{9, 4}}}, {"0xF1", {{9, 6}}}};
+    for (const Case &c : cases) {
+        kr_test::kept_frames().clear();
+        EXPECT_NE(run({"A", c.key}).find("HIT!!!"), std::string::npos) << c.key;
+        EXPECT_EQ(kr_test::ringed_cells(kr_test::kept_frames()), c.ringed) << c.key;
+    }
+    w.ds(KR_DS_PLAYER_STATS + 1) = 0x00; // now every blow misses
+    kr_test::kept_frames().clear();
+    EXPECT_NE(run({"A", EAST}).find("MISS"), std::string::npos);
+    EXPECT_EQ(kr_test::ringed_cells(kr_test::kept_frames()), Cells{});
+    ctx.renderer = &kr_renderer_null;
+}
+
 } // namespace

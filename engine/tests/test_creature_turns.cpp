@@ -74,6 +74,37 @@ TEST(CreatureTurns, ACreatureClosesInAndStrikes) {
     EXPECT_EQ(p.number("flashes"), "1");
 }
 
+// Where a creature may step: a hostile one three cells east of the player (too far to cast, so
+// nothing is drawn) steps west onto the cell between them, or stays, by that cell's code and its
+// own tile code. Each boundary of the rule is a row: the codes beside 0x01..0x13, the swamp and
+// 0x10 inside it, the town floor, the force field for tile codes up to 0x77 and past them, and
+// the two that keep to the water.
+TEST(CreatureTurns, WhereACreatureMayStep) {
+    constexpr uint8_t SEA_SERPENT = 0x2C, PIRATE_SHIP = 0x48;
+    struct Case {
+        uint8_t tile, cell;
+        bool steps;
+    } cases[] = {
+        {RAT, 0x00, false},   {RAT, 0x01, true},     {RAT, 0x03, true},  {RAT, 0x04, false},
+        {RAT, 0x05, true},    {RAT, 0x0F, true},     {RAT, 0x10, false}, {RAT, 0x11, true},
+        {RAT, 0x13, true},    {RAT, 0x14, false},    {RAT, 0x6F, false}, {RAT, 0x70, true},
+        {RAT, 0x71, false},   {RAT, 0x5C, true},     {0x74, 0x5C, true}, {0x78, 0x5C, false},
+        {THIEF, 0x5C, false}, {THIEF, 0x08, true},   {RAT, 0x5B, false}, {RAT, 0x5D, false},
+        {SEA_SERPENT, 0x00, true}, {SEA_SERPENT, 0x08, false}, {PIRATE_SHIP, 0x00, true},
+        {PIRATE_SHIP, 0x70, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "tile 0x" << std::hex << int(c.tile) << " onto 0x"
+                                          << int(c.cell));
+        Surface w({{1, 36, 23, 40, c.tile}});
+        w.map.set(35, 23, c.cell);
+        Played p = pass(w, 1, register_for({any_draw}));
+        ASSERT_EQ(p.run.status, 0) << p.run.err;
+        EXPECT_EQ(p.rolls, Rolls{}) << "three cells away: no special drawn";
+        EXPECT_EQ(first_creature(p).substr(0, 7), c.steps ? "[35,23," : "[36,23,");
+    }
+}
+
 // The frames a renderer was handed, in order.
 std::vector<kr_frame> presented;
 int keep_frame(kr_ctx *, const kr_frame *f) {
@@ -117,6 +148,8 @@ TEST(CreatureTurns, TheFlashShowsTheNewHitPoints) {
     EXPECT_NE(rows(presented[0]), rows(text)) << "drawn before the key: H.P.=0400";
     EXPECT_EQ(rows(presented[1]), rows(text));
     EXPECT_NE(std::memcmp(presented[1].pixels, presented[2].pixels, 160 * 320), 0) << "the ring";
+    EXPECT_EQ(kr_test::ringed_cells(presented), (std::vector<std::pair<int, int>>{{9, 5}}))
+        << "the player's cell";
 }
 
 // At 14 hit points a creature beside the player runs instead of striking, and it regains one

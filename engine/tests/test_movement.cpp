@@ -145,7 +145,11 @@ TEST_F(Moves, SwampsAndForceFields) {
         ctx.opt.enhanced = c.enhanced;
         int flashes = ctx.flashes;
         size_t seen = w.g.trace().size();
+        const kr_renderer_ops *shown = ctx.renderer;
+        ctx.renderer = &kr_test::KEEPING_RENDERER;
+        kr_test::kept_frames().clear();
         w.play({EAST});
+        ctx.renderer = shown;
         std::string printed = w.g.trace().substr(seen);
         EXPECT_EQ(w.hp(), c.hp_after) << std::hex << int(c.cell) << int(c.hp_hi) << int(c.hp_lo);
         EXPECT_EQ(ow.x, 34);
@@ -154,6 +158,10 @@ TEST_F(Moves, SwampsAndForceFields) {
             EXPECT_NE(printed.find(std::string("text=") + c.text), std::string::npos);
         }
         EXPECT_EQ(ctx.flashes - flashes, c.enhanced) << "only enhanced mode flashes the swamp";
+        using Cells = std::vector<std::pair<int, int>>;
+        const Cells ringed = c.enhanced ? Cells{{9, 5}} : Cells{};
+        EXPECT_EQ(kr_test::ringed_cells(kr_test::kept_frames()), ringed)
+            << "the player's cell";
     }
 }
 
