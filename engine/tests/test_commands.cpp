@@ -3,6 +3,8 @@
 // for a direction.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "game/commands.h"
 #include "machine/ds_map.h"
 #include "world_support.h"
@@ -239,6 +241,17 @@ TEST_F(Commands, ClimbingInADungeon) {
     EXPECT_EQ(run({"K"}), "KLIMB|CMD: ");
     EXPECT_EQ(ow.cur_site, 0);
     EXPECT_EQ(ow.x * 100 + ow.y, 3323);
+
+    // Down every level: the level is shown as two decimal digits, 09 then 10.
+    for (int f = 0; f < 15; ++f) dungeon.bytes[static_cast<size_t>(f * 256 + 85)] = 0x30;
+    kr_test::write_map(w.data(), 3, 5, dungeon);
+    run({"E"});
+    ASSERT_EQ(ow.cur_site, 5);
+    for (int f = 1; f <= 15; ++f) {
+        char want[32];
+        std::snprintf(want, sizeof want, "DESCEND|TO LEVEL %02d|CMD: ", f);
+        EXPECT_EQ(run({"D"}), want);
+    }
 }
 
 // A waits for a direction; F does on the frigate only; the direction takes the turn.

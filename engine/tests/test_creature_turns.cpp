@@ -329,7 +329,8 @@ TEST(CreatureTurns, TimeStopHoldsEveryoneButTheBlows) {
 }
 
 // A wanderer whose new step comes out 0, 0 stays, and keeps that step while the re-draw gate
-// (below 64) stays shut; a re-draw of 128 or more and 1..127 walks it west and south.
+// (below 64) stays shut, as it does at exactly 64; a gate of 63 opens, and a re-draw of 128 or
+// more and 1..127 walks it west and south.
 TEST(CreatureTurns, WandererWithZeroStepsStaysUntilARedraw) {
     struct Case {
         std::vector<bool (*)(unsigned)> draws;
@@ -338,7 +339,8 @@ TEST(CreatureTurns, WandererWithZeroStepsStaysUntilARedraw) {
         std::string where;
     } cases[] = {
         {{draw_below<64>, draw_is<0>, draw_is<0>, draw_from<64>}, 2, 4, "[40,30,\"0x64\",\"0x03\",40]"},
-        {{draw_below<64>, draw_from<128>, step_plus}, 1, 3, "[39,31,\"0x64\",\"0x03\",40]"},
+        {{draw_is<64>}, 1, 1, "[40,30,\"0x64\",\"0x03\",40]"},
+        {{draw_is<63>, draw_from<128>, step_plus}, 1, 3, "[39,31,\"0x64\",\"0x03\",40]"},
     };
     for (const Case &c : cases) {
         Town w({{1, 40, 30, 40, JESTER, 0x70, WANDER}});
