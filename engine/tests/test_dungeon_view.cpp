@@ -211,6 +211,12 @@ TEST_F(View, WallsDoorsLaddersAndChestsAsTheTablesSay) {
              p.ladder_down(4); p.ladder_up(4); p.wall_left(4); p.wall_right(4);
              p.rect(5);
          }},
+        {"chest-underfoot-left-door", {{{5, 5}, 0x40}, {{5, 4}, 0xC0}},
+         [](Picture &p) {
+             p.rect(0);
+             p.chest(0); p.wall_left(0); p.door_side(0, P6231, P6239); p.wall_right(0);
+             p.rect(1);
+         }},
         {"right-door", {{{5, 5}, 0}, {{6, 5}, 0}, {{6, 6}, 0xC0}, {{7, 5}, 0x80}},
          [](Picture &p) {
              p.rect(0); p.wall_left(0); p.wall_right(0);

@@ -165,13 +165,18 @@ TEST_F(Moves, SwampsAndForceFields) {
     }
 }
 
+// The death line names the character by the whole 16 letters of the field, and no more.
 TEST_F(Moves, StarvingOnARefusedMoveEndsTheLoop) {
     start(SectorMap().set(34, 23, 0x10));
     std::memset(&w.ds(KR_DS_FOOD), 0, 3);
     w.ds(KR_DS_FOOD + 2) = 0x10;
+    std::memcpy(&w.ds(KR_DS_PLAYER_NAME), "ROWANOFTHEMARSH", 16);
+    w.ds(KR_DS_PLAYER_NAME + 15) = 'E';
+    w.ds(KR_DS_PLAYER_SEX) = 'F'; // the byte after the name
     w.play({EAST, "J"});
     EXPECT_EQ(w.food(), 0u);
-    EXPECT_NE(w.g.screen().find("ROWAN IS DEAD!"), std::string::npos);
+    EXPECT_NE(w.g.trace().find("text=ROWANOFTHEMARSHE\n"), std::string::npos);
+    EXPECT_NE(w.g.screen().find("ROWANOFTHEMARSHE IS DEAD!"), std::string::npos);
     EXPECT_EQ(w.g.screen().find("JUMP"), std::string::npos) << "the loop ended at the death";
     EXPECT_EQ(w.g.screen().find("INVALID"), std::string::npos);
 }
