@@ -217,6 +217,13 @@ TEST_F(View, WallsDoorsLaddersAndChestsAsTheTablesSay) {
              p.chest(0); p.wall_left(0); p.door_side(0, P6231, P6239); p.wall_right(0);
              p.rect(1);
          }},
+        {"ladders-underfoot-right-door", {{{5, 5}, 0x30}, {{5, 6}, 0xC0}},
+         [](Picture &p) {
+             p.rect(0);
+             p.ladder_down(0); p.ladder_up(0); p.wall_left(0); p.wall_right(0);
+             p.door_side(0, P6241, P6249);
+             p.rect(1);
+         }},
         {"right-door", {{{5, 5}, 0}, {{6, 5}, 0}, {{6, 6}, 0xC0}, {{7, 5}, 0x80}},
          [](Picture &p) {
              p.rect(0); p.wall_left(0); p.wall_right(0);
