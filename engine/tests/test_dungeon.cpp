@@ -346,7 +346,7 @@ TEST_F(Dungeon, TheSpawnFillsFreeSlotsByLevel) {
 // draws a byte, and at 0x3F or below three kinds do something if they share the player's level.
 TEST_F(Dungeon, CreatureTurnsAndTheirThreeAttacks) {
     int hits = seed_where(2, [](const std::vector<unsigned> &d) { return d[0] <= 0x3F; });
-    int misses = seed_where(2, [](const std::vector<unsigned> &d) { return d[0] > 0x3F; });
+    int misses = seed_where(2, [](const std::vector<unsigned> &d) { return d[0] == 0x40; }); // just above
     unsigned sleep = draws(hits, 2)[1] & 7;
     struct Case {
         const char *what;

@@ -300,18 +300,29 @@ TEST_F(XRun, OverworldImagesShowTheMapAndTheFlashLasts) {
 
     // East onto the swamp: the cell is ringed, then restored. The game holds the ring for the
     // tone's 150 ms (FlashCell checks the wait between the two presents), so however slowly
-    // this test samples the window, the restored cell cannot show up sooner after the key.
+    // this test samples the window, the restored cell cannot show up sooner after the key. The
+    // cell is sampled without a pause, as often as the machine lets this test run, and every
+    // sample is the cell as it was or the ringed cell, nothing else.
     using clock = std::chrono::steady_clock;
     clock::time_point key = clock::now(), restored{};
     press(dpy, XK_Right);
     XSync(dpy, False);
-    bool seen = false;
-    EXPECT_TRUE(eventually([&] {
+    bool seen = false, other = false;
+    for (auto guard = key + std::chrono::milliseconds(kr_test::HANG_GUARD_MS);
+         clock::now() < guard && !kr_test::has_ended(kr.pid);) {
         std::vector<uint32_t> px = grab(dpy, w, cx, cy, 32, 32);
-        seen = seen || ringed(px);
-        if (seen && px == normal) restored = clock::now();
-        return seen && px == normal;
-    }, kr.pid)) << (seen ? "the cell was not restored" : "the ringed cell was never on screen");
+        if (px.empty()) continue;
+        bool now = ringed(px);
+        seen = seen || now;
+        other = other || (!now && px != normal);
+        if (seen && px == normal) {
+            restored = clock::now();
+            break;
+        }
+    }
+    ASSERT_TRUE(seen) << "the ringed cell was never on screen";
+    EXPECT_FALSE(other) << "the cell showed something else than itself or its ring";
+    ASSERT_NE(restored, clock::time_point{}) << "the cell was not restored";
     auto held = std::chrono::duration_cast<std::chrono::milliseconds>(restored - key);
     EXPECT_GE(held.count(), 150) << "the cell was restored " << held.count() << " ms after the key";
     EXPECT_EQ(finish(w), 1);
