@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "game/commands.h"
+#include "game/quit.h"
 #include "machine/ds_map.h"
 #include "world_support.h"
 
@@ -306,6 +307,33 @@ TEST_F(Commands, AHitFlashesTheCellStruck) {
     EXPECT_NE(run({"A", EAST}).find("MISS"), std::string::npos);
     EXPECT_EQ(kr_test::ringed_cells(kr_test::kept_frames()), Cells{});
     ctx.renderer = &kr_renderer_null;
+}
+
+// Closing the window inside a town in original fidelity, where Q may not save: the refusal, a
+// line break, and the question on the next line; Y quits as the close asked, any other key
+// plays on, and an input that ends quits too. Nothing is saved either way.
+TEST_F(Commands, ClosingWhereQMayNotSaveAsksFirst) {
+    kr_test::write_map(w.data(), 3, 2, SectorMap(0x70));
+    kr_test::put_character(ctx, 3, 2, 33, 23);
+    ASSERT_EQ(w.open(), 0) << ow.message;
+    struct Case {
+        Keys keys;
+        int ends, quit;
+    } cases[] = {{{"Y"}, 1, 1}, {{"N"}, 0, 0}, {{"X"}, 0, 0}, {{}, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys.empty() ? "the input ends" : c.keys[0]);
+        w.g.keys(c.keys);
+        ctx.quit = 0;
+        ctx.window_closed = 1;
+        size_t from = w.g.trace().size();
+        EXPECT_EQ(kr_overworld_quit(&ctx, &ow), c.ends);
+        EXPECT_EQ(ctx.quit, c.quit);
+        const std::string asked = "ONLY OUTDOORS!|[engine] QUIT WITHOUT SAVING? (Y/N) ";
+        EXPECT_EQ(said_since(from).substr(0, asked.size()), asked);
+        EXPECT_NE(w.text().find("ONLY OUTDOORS!\n[engine] QUIT WITHOUT SAVING?"), std::string::npos)
+            << w.text();
+        EXPECT_FALSE(kr_test::file_exists(w.saves() + "/PLAYER"));
+    }
 }
 
 } // namespace
