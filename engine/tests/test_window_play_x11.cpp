@@ -141,8 +141,7 @@ struct Session {
                 if (p) return true;
             return false;
         }, pid);
-        if (!shown) return 0;
-        if (win) XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+        if (!shown || !kr_test::focus(dpy, win, pid)) return 0;
         return win;
     }
 };

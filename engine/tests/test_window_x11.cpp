@@ -114,7 +114,7 @@ TEST(X11Window, FitsKeysAndClose) {
         return viewable(dpy, w, 1000, 700) && shows_title_at(dpy, w, 1000, 700, 20, 50, 3);
     }, kr.pid));
 
-    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    ASSERT_TRUE(kr_test::focus(dpy, w, kr.pid));
     press(dpy, XK_q, XK_Control_L);
     press(dpy, XK_t, XK_Control_R);
     press(dpy, XK_Up);
@@ -214,7 +214,7 @@ struct XRun : ::testing::Test {
         if (w) {
             XMoveWindow(dpy, w, 0, 0);
             XSync(dpy, False);
-            XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+            EXPECT_TRUE(kr_test::focus(dpy, w, kr.pid));
         }
         return w;
     }

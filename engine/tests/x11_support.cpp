@@ -152,6 +152,19 @@ std::vector<uint32_t> window_pixels(Display *dpy, Window w, int width, int heigh
     return out;
 }
 
+bool focus(Display *dpy, Window w, int pid) {
+    return eventually(
+        [&] {
+            XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+            XSync(dpy, False);
+            Window now = 0;
+            int revert = 0;
+            XGetInputFocus(dpy, &now, &revert);
+            return now == w;
+        },
+        pid);
+}
+
 void press(Display *dpy, unsigned long sym, unsigned long modifier) {
     KeyCode mod = modifier == 0 ? 0 : XKeysymToKeycode(dpy, modifier);
     KeyCode key = XKeysymToKeycode(dpy, sym);

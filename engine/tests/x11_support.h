@@ -47,6 +47,11 @@ bool viewable(Display *dpy, Window w, int width, int height);
 // The window's pixels as 0xRRGGBB, row by row; empty when they cannot be read.
 std::vector<uint32_t> window_pixels(Display *dpy, Window w, int width, int height);
 
+// Gives w the keyboard focus and waits until the server says it has it (a window manager that
+// maps the window late, or a window SDL replaced, would otherwise take the keys that follow);
+// false when the kr of that pid ended first.
+bool focus(Display *dpy, Window w, int pid);
+
 // One key press and release, with a modifier held when given.
 void press(Display *dpy, unsigned long keysym, unsigned long modifier = 0);
 // What a window manager sends when the user closes a window.
