@@ -105,23 +105,6 @@ TEST(CreatureTurns, WhereACreatureMayStep) {
     }
 }
 
-// The frames a renderer was handed, in order.
-std::vector<kr_frame> presented;
-int keep_frame(kr_ctx *, const kr_frame *f) {
-    presented.push_back(*f);
-    return 0;
-}
-const kr_renderer_ops keeping_renderer = {
-    .name = "keeping",
-    .init = nullptr,
-    .cell = nullptr,
-    .cursor = nullptr,
-    .flush = nullptr,
-    .shutdown = nullptr,
-    .present_frame = keep_frame,
-    .no_text = 0,
-};
-
 // While the struck player's cell flashes, the frame's text rows already show the hit points the
 // blow left, not those of the picture drawn before the key.
 TEST(CreatureTurns, TheFlashShowsTheNewHitPoints) {
@@ -137,7 +120,8 @@ TEST(CreatureTurns, TheFlashShowsTheNewHitPoints) {
     uint8_t reg[6];
     for (int i = 0; i < 6; ++i) reg[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
     kr_rng_load(&w.ctx, reg);
-    w.ctx.renderer = &keeping_renderer;
+    w.ctx.renderer = &kr_test::KEEPING_RENDERER;
+    std::vector<kr_frame> &presented = kr_test::kept_frames();
     presented.clear();
     w.play({"SP"});
     ASSERT_EQ(presented.size(), 4u) << "before the key, the flash ringed and restored, after";
