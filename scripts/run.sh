@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds what playing needs (kr, the demonstration world and its generator; no tests), lays them
-# out as an installation would in build/play (bin/kr, share/kr/world), and starts the game in a
+# out as an installation would in build/play (games/kr, share/kr/world), and starts the game in a
 # window with enhanced fidelity (a new character enters the world at once). With no game files
 # here and no --data-dir, kr plays the demonstration world from a copy in
 # ${XDG_DATA_HOME:-~/.local/share}/kr/world with the saves beside it; a rebuild that changes the
@@ -13,7 +13,7 @@ scripts/setup-deps.sh
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja
 cmake --build build --target kr world
 cmake --install build --component play --prefix build/play >/dev/null
-kr=build/play/bin/kr
+kr=build/play/games/kr
 
 # True when $WAYLAND_DISPLAY or $DISPLAY names a display that answers.
 display_usable() {

@@ -8,6 +8,8 @@ want=(g++ cmake ninja-build libsdl2-dev libpng-dev)
 # XTest client libraries; netpbm decodes the screenshots; valgrind counts the instructions of
 # the scripted walks.
 [ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb jwm libx11-dev libxtst-dev valgrind)
+# The package test runs Debian's own checks on the packages, the metadata and the desktop file.
+[ "${1:-}" = "test" ] && want+=(lintian appstream desktop-file-utils)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
 # The fuzz targets and the determinism check's clang builds: clang with its libFuzzer runtime.
 [ "${1:-}" = "test" ] || [ "${1:-}" = "fuzz" ] && want+=(clang libclang-rt-dev)

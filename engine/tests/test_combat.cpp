@@ -170,4 +170,30 @@ TEST(Combat, ASaveAfterAFightKeepsItsOutcome) {
     }
 }
 
+// A cannon's kill leaves the dead creature's tile in the working map in original fidelity (a
+// ghost until a creature moves), and enhanced fidelity takes it off at once; in neither does a
+// save write it into the sector file, where it would stand as terrain that blocks the cell.
+TEST(Combat, ACannonKillIsNeverSavedAsTerrain) {
+    for (const char *fidelity : {"original", "enhanced"}) {
+        SCOPED_TRACE(fidelity);
+        SmallWorld w(3, 0, 33, 23);
+        w.map = SectorMap(0x00);
+        w.map.set(33, 23, PIRATE_SHIP); // a frigate at anchor under the player
+        w.map.set(34, 23, SERPENT);     // as the world's map files carry their creatures' tiles
+        w.ds(KR_DS_ITEMS + 12) = 1;     // the BLUE TASSLE lets the player board
+        w.creatures = {{1, 34, 23, 16, SERPENT}};
+        w.fill_free_slots();
+        Played shot = w.play({"B", "F", EAST}, {"--fidelity", fidelity});
+        ASSERT_EQ(shot.run.status, 0) << shot.run.err;
+        EXPECT_EQ(shot.field("creatures").find("\"0x2C\""), std::string::npos) << "killed";
+        EXPECT_EQ(shot.number("ghosts"), std::string(fidelity) == "enhanced" ? "0" : "1");
+
+        Played saved = w.play({"B", "F", EAST, "X", "Q"}, {"--fidelity", fidelity});
+        ASSERT_EQ(saved.run.status, 0) << saved.run.err;
+        ASSERT_NE(saved.text().find("ONE MOMENT PLEASE"), std::string::npos) << saved.text();
+        EXPECT_NE(kr_test::read_map(w.data(), 3, 0).at(34, 23), SERPENT);
+        EXPECT_EQ(kr_test::read_bytes(w.data() + "/monx30")[3 * 32 + 1], 0) << "the slot is free";
+    }
+}
+
 } // namespace

@@ -91,6 +91,8 @@ TEST(Gold, SpendingAtItsLimits) {
         {0x9999, 0x9999, 1, 0x0000}, {0x9999, 0x0008, 1, 0x9991},
         {0x1000, 0x0001, 1, 0x0999}, // the borrow runs through both bytes
         {0x0000, 0x0001, 0, 0x0000}, {0x0400, 0x2440, 0, 0x0400},
+        {0xFFFF, 0x0032, 0, 0xFFFF}, // non-decimal bytes: the adjust past 0x99 borrows
+        {0x9A00, 0x0000, 0, 0x9A00},
     };
     for (const Case &c : cases) {
         kr_test::GameCtx g;
@@ -301,9 +303,11 @@ TEST_F(Town, ArmourShopMenuAndItsWaysOut) {
                                     "YOUR INTEREST? 7THANKS FOR COM", "ING BY...", "CMD:"}));
     EXPECT_EQ(seven.panel(23), "GOLD=0400");
 
-    Run escape = play({"T", NORTH, "ESC", "J"});
+    Run escape = play({"T", NORTH, "ESC", "J"}, {"--enhanced"});
     EXPECT_EQ(escape.window(),
               (Rows{"YOUR INTEREST? THANKS FOR COMI", "NG BY...", "CMD: JUMP...WHEE...", "CMD:"}));
+    Run waits = play({"T", NORTH, "ESC", "J"}); // the DOS menu waits for a digit
+    EXPECT_EQ(waits.window(), menu.window());
 
     Run no = play({"T", NORTH, "2", "N"});
     EXPECT_EQ(no.window(), (Rows{"ER", "FOR YOU ONLY 0052", "HOW 'BOUT IT? OH, WELL.", "CMD:"}))
@@ -534,6 +538,49 @@ TEST_F(Town, StealingFoodAndTheGuardsAnswer) {
     EXPECT_EQ(watched.rolls.size(), 2u) << "the draws come before the guards look";
     Run sheet = play({"S", NORTH, "Z"});
     EXPECT_FALSE(sheet.shows("SWORDS")) << sheet.r.out;
+}
+
+// Gold of FFFF (a checkpoint's or a damaged record's non-decimal bytes) is not enough for
+// anything: the decimal adjust borrows past 0x99 as the processor's does.
+TEST_F(Town, GoldPastDecimalPaysNothing) {
+    at(3, 40, 10);
+    gold(0xFFFF);
+    for (const char *fidelity : {"original", "enhanced"}) {
+        Run food = play({"T", NORTH, "Y"}, {"--fidelity", fidelity});
+        EXPECT_EQ(food.window()[2], "ASE!YOU DONT HAVE THAT MUCH!") << fidelity;
+        EXPECT_EQ(food.raw("gold"), "ff ff") << fidelity;
+        EXPECT_EQ(food.raw("food"), "04 00 00") << fidelity;
+    }
+}
+
+// A count at 99 wraps to 00 in the DOS game, food at 9900 to 00xx; enhanced mode refuses the
+// purchase or the theft instead and takes no gold.
+TEST_F(Town, FullCountsWrapOnlyInOriginalFidelity) {
+    struct Case {
+        int site, col, offset;
+        Keys keys;
+        const char *original, *enhanced; // the count's byte after the run
+    } cases[] = {
+        {3, 40, KR_DS_FOOD, {"T", NORTH, "Y"}, "00", "99"},
+        {1, 40, KR_DS_FOOD, {"S", NORTH}, "00", "99"},
+        {2, 40, KR_DS_ARMOUR_COUNTS + 1, {"T", NORTH, "1", "Y"}, "00", "99"},
+        {2, 10, KR_DS_WEAPON_COUNTS + 5, {"S", NORTH}, "00", "99"}, // seed 0 takes weapon 5
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("site " + std::to_string(c.site) + " column " + std::to_string(c.col));
+        at(c.site, c.col, 10);
+        player.ds[c.offset] = 0x99;
+        for (bool enhanced : {false, true}) {
+            Run run = play(c.keys, {"--seed", "0", "--fidelity", enhanced ? "enhanced" : "original",
+                                    "--dump-ds", dir.file("ds")});
+            std::string byte = kr_test::read_file(dir.file("ds")).substr(2 * c.offset, 2);
+            EXPECT_EQ(byte, enhanced ? c.enhanced : c.original) << (enhanced ? "enhanced" : "");
+            EXPECT_EQ(run.shows("[engine] CAN CARRY NO MORE!"), enhanced);
+            if (c.keys[0] == "T") {
+                EXPECT_EQ(run.raw("gold") == "04 00", enhanced) << "paid";
+            }
+        }
+    }
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST_F(Commit, EnhancedModeSavesAnywhere) {
     ctx.opt.enhanced = 1;
     ctx.ds[KR_DS_TRANSPORT] = 0x0A;
     ctx.ds[KR_DS_PLANET] = 2;
-    ow->map[5] = 0x99;
+    ow->map[5] = ow->map_base[5] = 0x99; // a change of the terrain
     ow->map_dirty = 1;
     kr_overworld_save(&ctx, ow.get(), kr_save_policy_for(&ctx));
     EXPECT_EQ(g.row(21), "CMD: ONE MOMENT PLEASE!");
@@ -70,7 +70,7 @@ TEST_F(Commit, EnhancedModeSavesAnywhere) {
 
 TEST_F(Commit, OnlyDirtyFilesAreWrittenAndPlayerFailureIsReported) {
     ow->monx[0] = 0x33; // changed but not marked dirty: not written
-    ow->map[0] = 0x44;
+    ow->map[0] = ow->map_base[0] = 0x44;
     ow->map_dirty = 1;
     std::string gone = g.dir.file("gone");
     ctx.opt.save_dir = gone.c_str();

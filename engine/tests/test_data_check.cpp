@@ -73,6 +73,7 @@ TEST(DataCheck, DamagedFilesAreNamedWithWhatToDo) {
     write_file(g + "mapx32", std::string(4000, 'x'));         // short
     write_file(g + "mapx31", std::string(5000, 'x'));         // long: read, and fine
     fs::rename(g + "mapx33", g + "Mapx33");                   // another case
+    fs::rename(g + "mapx30", g + "MapX30");                   // planet 3's mapg30 stays apart
     fs::rename(g + "mapx34", g + "MAPX34.DAT");               // with an extension
     fs::remove(g + "monx12");                                 // missing, the game goes on
     fs::remove(g + "mapx40");                                 // only the upper-case spelling
@@ -91,7 +92,8 @@ TEST(DataCheck, DamagedFilesAreNamedWithWhatToDo) {
         {"mapx31", "ok    mapx31         long: 5000 bytes", "the first 4096 are read, the rest is kept"},
         {"mapx33", "FIX   mapx33         missing:", "found 'Mapx33', which the engine does not read: rename it to mapx33"},
         {"mapx34", "FIX   mapx34         missing:", "found 'MAPX34.DAT', which the engine does not read: rename it to MAPX34"},
-        {"monx12", "lack  monx12         missing:", "looked for monx12, MONX12, mong12, MONG12): no creatures there"},
+        {"monx12", "lack  monx12         missing:", "looked for monx12, MONX12): no creatures there"},
+        {"mapx30", "FIX   mapx30         missing:", "found 'MapX30', which the engine does not read: rename it to mapx30"},
         {"MAPX40", "ok    MAPX40         present: 4096 bytes", "Earth era 4 surface"},
         {"tlkx13", "FIX   tlkx13         not a regular file: a named pipe", "the engine would wait on it for ever"},
         {"monsters", "FIX   monsters       not a regular file: a folder", "stroke table"},
@@ -102,10 +104,10 @@ TEST(DataCheck, DamagedFilesAreNamedWithWhatToDo) {
         EXPECT_EQ(l.rfind(w.start, 0), 0u) << w.item << ": " << l;
         EXPECT_TRUE(contains(l, w.part)) << w.item << ": " << l;
     }
-    EXPECT_TRUE(contains(r.out, "summary: 126 items: 115 present, 1 long, 7 missing, 1 short, 2 not a regular file\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, "the game will lack: terrain of mapx32, mapx33, mapx34; creatures of "
+    EXPECT_TRUE(contains(r.out, "summary: 126 items: 114 present, 1 long, 8 missing, 1 short, 2 not a regular file\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "the game will lack: terrain of mapx30, mapx32, mapx33, mapx34; creatures of "
                                 "monx12; talk of tlkx13; creature sprites (monsters)\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, "\n6 items marked FIX must be put right before the game can use them\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n7 items marked FIX must be put right before the game can use them\n")) << r.out;
 }
 
 TEST(DataCheck, MissingOptionalFilesStillPass) {
@@ -150,8 +152,8 @@ TEST(DataCheck, EmptyAndMissingFolders) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, "ok    game folder    present: " + f.game + "\n")) << r.out;
     EXPECT_TRUE(contains(line_of(r.out, "mapx30"), "FIX   mapx30         missing: no terrain map of Earth era 3 "
-                                                   "surface (looked for mapx30, MAPX30, mapg30, MAPG30): this era cannot be played"));
-    EXPECT_TRUE(contains(line_of(r.out, "mapg40"), "looked for mapx40, MAPX40, mapg40, MAPG40 and updated/"));
+                                                   "surface (looked for mapx30, MAPX30): this era cannot be played"));
+    EXPECT_TRUE(contains(line_of(r.out, "mapg40"), "looked for MAPG40, mapg40 and updated/"));
     EXPECT_TRUE(contains(r.out, "summary: 126 items: 1 present, 125 missing\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "\n40 items marked FIX")) << r.out; // 39 maps and the executable
     EXPECT_TRUE(contains(r.out, "\nthe game will lack: terrain of mapx00, mapx01, mapx02, mapx03, "
@@ -185,8 +187,9 @@ TEST(DataCheck, UnreadableFiles) {
         r = run_kr(args);
     }
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_TRUE(contains(line_of(r.out, "MAPX01"), "ok    MAPX01         present: 4096 bytes, terrain map of Earth era 0 "
-                                                   "plain site; mapx01 is unreadable (Permission denied) and skipped")) << r.out;
+    EXPECT_TRUE(contains(line_of(r.out, "mapx01"), "FIX   mapx01         unreadable: Permission denied, terrain map of "
+                                                   "Earth era 0 plain site: the engine cannot open it")) << r.out
+        << "the engine's search stops there: MAPX01 is not read";
     EXPECT_TRUE(contains(line_of(r.out, "monx02"), "FIX   monx02         unreadable: Permission denied")) << r.out;
     EXPECT_TRUE(contains(line_of(r.out, "picdra"), "FIX   picdra         unreadable: the title picture picdra cannot be opened")) << r.out;
 }

@@ -99,6 +99,7 @@ TEST_F(DemoTravel, ThePilotReachesEveryPlanetAndComesHome) {
         SCOPED_TRACE(testing::Message() << "planet " << planet);
         SetUp(); // the launch's commit wrote the boarded rocket's cell into the present age
         std::memcpy(ctx.ds + KR_DS_PLAYER_RECORD, pilot.data(), KR_PLAYER_RECORD_SIZE);
+        ctx.opt.enhanced = 1; // the landing on a world's own map; the DOS one keeps the map
         ASSERT_EQ(w.open(), 0) << ow.message;
         auto flight = [&](const char *to) {
             std::vector<std::string> keys = {"B", "L", "H"};

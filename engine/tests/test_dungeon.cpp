@@ -432,7 +432,79 @@ TEST_F(Dungeon, ClimbingOutAndTheSitesStateKept) {
     EXPECT_EQ(kept.bytes[0 * 256 + 4 * 16 + 1], 0x80)
         << "the slot at (1, 1) names surface cell 65, which is a wall of level 0: it stays one";
     EXPECT_EQ(kept.bytes[0 * 256 + 1 * 16 + 1], 0x80) << "a creature of level 15 stays there";
-    EXPECT_EQ(kept.bytes[15 * 256 + 1 * 16 + 1], 0x81);
+    EXPECT_EQ(kept.bytes[15 * 256 + 1 * 16 + 1], 0x80)
+        << "the map is stored without its creatures; their file places them";
+}
+
+// PASS in a tower is the dungeon's creature turn: a creature on level 15 beside the player's
+// column and row never strikes a player on level 0, however long the player waits.
+TEST_F(Dungeon, PassingKeepsTheCreaturesToTheirLevels) {
+    site = SITE_TOWER;
+    cell(0, 5, 5) = 0x20;
+    for (int s = 1; s <= 31; ++s) slot(s, 5, 4, 100, 0x30, 15); // all beside (5, 5), on level 15
+    for (const char *fidelity : {"original", "enhanced"}) {
+        SCOPED_TRACE(fidelity);
+        Outcome o = run(Keys(12, "SP"), 0, {"--fidelity", fidelity});
+        EXPECT_EQ(kr_test::count_of(o.said, "PASS|CMD: "), 12) << o.said;
+        EXPECT_EQ(o.ds[KR_DS_HP] * 256 + o.ds[KR_DS_HP + 1], 0x0400) << o.r.out.substr(o.r.out.find("\"hp\""), 200);
+        EXPECT_EQ(o.slot_xy(1), 504) << "still on its own cell";
+    }
+}
+
+// A game saved on level 1 of a tower, facing north with a torch lit, resumes there in enhanced
+// fidelity, and a DS checkpoint resumes as it was taken; the DOS resume put every player on
+// level 0, dark, facing east, in whatever that level holds at the column and row.
+TEST_F(Dungeon, ResumingInsideKeepsTheLevelTheTorchAndTheFacing) {
+    site = SITE_TOWER;
+    cell(0, 5, 5) = 0x10; // the ladder up, away from the entrance
+    cell(1, 5, 5) = 0x20;
+    player.ds[KR_DS_TORCHES] = 0x02;
+    Outcome o = run({"I", "K", LEFT, "Q"}, 0, {"--enhanced"});
+    ASSERT_NE(o.said.find("TO LEVEL 01"), std::string::npos) << o.said;
+    const int level = o.ds[KR_DS_FLOOR], light = o.ds[KR_DS_LIGHT], facing = o.facing();
+    ASSERT_EQ(level, 1);
+    ASSERT_GT(light, 0) << o.said;
+    ASSERT_NE(facing, 10) << "turned away from the east";
+    auto resume = [&](std::vector<std::string> extra) {
+        write_file(dir.file("none"), "");
+        std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map", "--data-dir",
+                                         data, "--save-dir", saves, "--script", dir.file("none"),
+                                         "--dump-ds", dir.file("ds2")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        kr_test::RunResult r = kr_test::run_kr(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Outcome back;
+        std::string hex = read_file(dir.file("ds2"));
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            back.ds.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        back.ds.resize(640);
+        return back;
+    };
+    Outcome saved = resume({"--enhanced"});
+    EXPECT_EQ(saved.ds[KR_DS_SITE], SITE_TOWER);
+    EXPECT_EQ(saved.ds[KR_DS_FLOOR], level);
+    EXPECT_EQ(saved.facing(), facing);
+    EXPECT_GT(saved.ds[KR_DS_LIGHT], 0) << "the torch burns on";
+    EXPECT_EQ(saved.pos(), o.pos());
+    Outcome checkpoint = resume({"--enhanced", "--load-ds", dir.file("ds")});
+    EXPECT_EQ(checkpoint.ds[KR_DS_FLOOR], level);
+    EXPECT_EQ(checkpoint.ds[KR_DS_LIGHT], light);
+    EXPECT_EQ(checkpoint.facing(), facing);
+}
+
+// B in a tower: the DOS command reads the cell that surface addressing names, (5, 5) naming cell
+// 325, level 1's (5, 4), and boards whatever stands there. Enhanced fidelity boards nothing in a
+// tower or dungeon, so the level kept with the site is not rewritten.
+TEST_F(Dungeon, BoardingInsideTouchesNoOtherLevel) {
+    site = SITE_TOWER;
+    cell(0, 5, 5) = 0x20;    // the ladder down, towards the entrance
+    cell(1, 5, 4) = 0x44;    // a horse's byte, two levels' addressing apart
+    Outcome original = run({"B"}, 0);
+    EXPECT_NE(original.said.find("BOARD| HORSE"), std::string::npos) << original.said;
+    Outcome enhanced = run({"B", "D"}, 0, {"--enhanced", "--keep-site-state"});
+    EXPECT_NE(enhanced.said.find("BOARD| WHAT?"), std::string::npos) << enhanced.said;
+    EXPECT_EQ(enhanced.ds[KR_DS_SITE], 0) << "out again";
+    EXPECT_EQ(kr_test::read_map(data, 3, SITE_TOWER).bytes[1 * 256 + 4 * 16 + 5], 0x44);
 }
 
 // The demonstration world's tower and dungeon, played in-process as a player would: walk to

@@ -103,6 +103,7 @@ struct View : ::testing::Test {
     std::string data = dir.file("data"), saves = dir.file("saves");
     SectorMap levels{0x80};
     bool strokes = true;
+    std::vector<std::string> extra; // more options of the run
     View() {
         std::filesystem::create_directories(data);
         std::filesystem::create_directories(saves);
@@ -146,10 +147,11 @@ struct View : ::testing::Test {
         std::string ppm = dir.file(name + ".ppm");
         const char *keep = std::getenv("KR_DUNGEON_VIEWS");
         if (keep && *keep) ppm = std::string(keep) + "/" + name + ".ppm";
-        auto r = kr_test::run_kr({"--headless", "--cleanroom", "--play-map", "--data-dir", data,
-                                  "--save-dir", saves, "--script", dir.file("keys"),
-                                  "--dump-frame", ppm},
-                                 "", env);
+        std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map", "--data-dir",
+                                         data, "--save-dir", saves, "--script", dir.file("keys"),
+                                         "--dump-frame", ppm};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto r = kr_test::run_kr(args, "", env);
         EXPECT_EQ(r.status, 0) << r.err;
         if (out) *out = r;
         std::string bytes = read_file(ppm);
@@ -285,6 +287,28 @@ TEST_F(View, CreaturesStrokesAndDarkness) {
 
     strokes = true;
     expect_same(frame("dark", false), Picture{});
+}
+
+// Solid rock two cells ahead: its low bits read as creature kind 7, so the DOS picture draws the
+// small creature shape in the rock; enhanced fidelity draws none there, and nothing else changes.
+TEST_F(View, RockHidesACreatureOnlyInEnhancedFidelity) {
+    cell(5, 5) = 0;
+    cell(6, 5) = 0;
+    cell(7, 5) = 0xFF;
+    extra = {"--fidelity", "original"};
+    std::vector<uint8_t> dos = frame("rock-original");
+    extra = {"--fidelity", "enhanced"};
+    std::vector<uint8_t> mended = frame("rock-enhanced");
+    Picture shape;
+    for (auto [c, k] : DEPTH2) shape.stroke(c, k);
+    int differ = 0, outside = 0;
+    for (int i = 0; i < 320 * 160; ++i) {
+        if (dos[static_cast<size_t>(i)] == mended[static_cast<size_t>(i)]) continue;
+        ++differ;
+        if (!shape.f.pixels[i]) ++outside;
+    }
+    EXPECT_GT(differ, 0) << "the DOS picture shows the shape in the rock";
+    EXPECT_EQ(outside, 0) << "only the shape differs";
 }
 
 // The line trace: every segment with its step's name and depth, the poles under the opening's.

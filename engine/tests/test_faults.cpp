@@ -299,7 +299,7 @@ TEST(Faults, CommitHoldsWhatItCannotWrite) {
             ctx.ds[KR_DS_PLAYER_NAME] = 'R';
             ow->cur_era = 3; // a town's sector (site 2): the message names both digits
             ow->cur_site = 2;
-            ow->map[7] = 0x99;
+            ow->map[7] = ow->map_base[7] = 0x99;
             ow->map_dirty = 1;
             kr_fault::plan p{kr_fs_op(op), n, ENOSPC, true};
             testing::internal::CaptureStderr();

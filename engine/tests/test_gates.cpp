@@ -180,31 +180,44 @@ TEST_F(Gates, NoGateInsideASiteOrOnAPlanet) {
     EXPECT_EQ(ow.cur_era * 100 + ow.cur_site, 302);
     EXPECT_EQ(timer(), 1) << "the clock stands still inside a site";
 
+    // On Mars, whose sector number is era 3's, the DOS gate test shows era 3's gate and carries
+    // the player onto planet 2's map; enhanced fidelity has gates on Earth only.
     kr_test::write_bytes(w.data() + "/mapg30", SectorMap(GRASS).bytes);
-    w.ds(KR_DS_PLANET) = 3; // Mars, whose sector number is era 3's
-    stand(3, 32, 23, 4, 5);
-    EXPECT_STREQ(ow.map_label, "mapg");
-    ow.gates_shown = 1;
-    EXPECT_EQ(kr_gate_current_cell(&ctx, &ow, &col, &row), 0);
-    w.play({EAST});
-    EXPECT_EQ(w.ds(KR_DS_ERA), 3);
-    EXPECT_EQ(ow.x * 100 + ow.y, 3323);
+    kr_test::write_bytes(w.data() + "/mapg20", SectorMap(GRASS).bytes);
+    for (bool enhanced : {false, true}) {
+        SCOPED_TRACE(enhanced ? "enhanced" : "original");
+        ctx.opt.enhanced = enhanced ? 1 : 0;
+        w.ds(KR_DS_PLANET) = 3;
+        stand(3, 32, 23, 4, 5);
+        EXPECT_STREQ(ow.map_label, "mapg");
+        ow.gates_shown = 1;
+        EXPECT_EQ(kr_gate_current_cell(&ctx, &ow, &col, &row), enhanced ? 0 : 1);
+        w.play({EAST});
+        EXPECT_EQ(w.ds(KR_DS_ERA), enhanced ? 3 : 2);
+        EXPECT_EQ(ow.x * 100 + ow.y, enhanced ? 3323 : 4224);
+    }
 }
 
-// Only the map changes with the era: the creatures and their file stay those of the era left.
-// A changed map is written before it is replaced.
+// Only the map changes with the era: the creatures stay those of the era left, but their file
+// no longer goes with them. A changed map is written before it is replaced in enhanced
+// fidelity only; the DOS transit dropped it.
 TEST_F(Gates, TransitReloadsOnlyTheMapAndKeepsAChangedOne) {
-    kr_test::write_monx(w.data(), 3, 0, {{1, 40, 40, 20, 0x30}});
-    kr_test::write_monx(w.data(), 2, 0, {{2, 10, 10, 20, 0x34}});
-    stand(3, 32, 23, 4, 5);
-    ow.gates_shown = 1;
-    kr_overworld_set_cell(&ow, 5, 5, 0x44); // a horse left standing
-    w.play({EAST});
-    ASSERT_EQ(w.ds(KR_DS_ERA), 2);
-    EXPECT_EQ(kr_test::read_map(w.data(), 3, 0).at(5, 5), 0x44);
-    EXPECT_EQ(ow.monx_sector, 3);
-    EXPECT_EQ(w.ds(KR_DS_MON_TYPE + 1), 0x30);
-    EXPECT_EQ(w.ds(KR_DS_MON_TYPE + 2), 0);
+    for (bool enhanced : {false, true}) {
+        SCOPED_TRACE(enhanced ? "enhanced" : "original");
+        kr_test::write_map(w.data(), 3, 0, kr_test::SectorMap());
+        kr_test::write_monx(w.data(), 3, 0, {{1, 40, 40, 20, 0x30}});
+        kr_test::write_monx(w.data(), 2, 0, {{2, 10, 10, 20, 0x34}});
+        w.ctx.opt.enhanced = enhanced ? 1 : 0;
+        stand(3, 32, 23, 4, 5);
+        ow.gates_shown = 1;
+        kr_overworld_set_cell(&ow, 5, 5, 0x44); // a horse left standing
+        w.play({EAST});
+        ASSERT_EQ(w.ds(KR_DS_ERA), 2);
+        EXPECT_EQ(kr_test::read_map(w.data(), 3, 0).at(5, 5), enhanced ? 0x44 : 0x08);
+        EXPECT_EQ(ow.monx_loaded, 0);
+        EXPECT_EQ(w.ds(KR_DS_MON_TYPE + 1), 0x30);
+        EXPECT_EQ(w.ds(KR_DS_MON_TYPE + 2), 0);
+    }
 }
 
 // A partner era whose map cannot be read, or whose gate cell the player could not enter, keeps
@@ -213,6 +226,12 @@ TEST_F(Gates, ClosedOrMissingFarSideKeepsThePlayer) {
     SectorMap era2(GRASS);
     era2.set(42, 24, MOUNTAIN);
     kr_test::write_map(w.data(), 2, 0, era2);
+    stand(3, 32, 23, 4, 5); // the DOS transit puts the player on the far side's mountain
+    ow.gates_shown = 1;
+    w.play({EAST});
+    EXPECT_EQ(w.ds(KR_DS_ERA), 2);
+    EXPECT_EQ(ow.x * 100 + ow.y, 4224);
+    ctx.opt.enhanced = 1;
     stand(3, 32, 23, 4, 5);
     ow.gates_shown = 1;
     w.play({EAST});
@@ -279,6 +298,56 @@ TEST(GatesCli, ThroughTheGateOfThePresentAge) {
     EXPECT_EQ(player[KR_DS_GATE_PHASE - KR_DS_PLAYER_RECORD], 6);
     EXPECT_EQ(player[KR_DS_GATE_TIMER - KR_DS_PLAYER_RECORD], 7);
     EXPECT_EQ(player[KR_DS_PLAYER_XY - KR_DS_PLAYER_RECORD], 42);
+}
+
+// Cells of a stored map that hold a rat's tile where its stored creature file names no rat:
+// creature tiles turned to terrain.
+int burned_rats(const std::string &data, int era) {
+    SectorMap map = kr_test::read_map(data, era, 0);
+    std::vector<uint8_t> monx = kr_test::read_bytes(data + "/monx" + std::to_string(era) + "0");
+    int burned = 0;
+    for (int cell = 0; cell < 4096; ++cell) {
+        if (map.bytes[static_cast<size_t>(cell)] != 0x30) continue;
+        bool named = false;
+        for (int s = 0; s < 32 && monx.size() >= 192; ++s)
+            named |= monx[static_cast<size_t>(3 * 32 + s)] == 0x30 &&
+                     monx[static_cast<size_t>(s)] + 64 * monx[static_cast<size_t>(32 + s)] == cell;
+        burned += named ? 0 : 1;
+    }
+    return burned;
+}
+
+// The creatures go through the gate with the player, as in the DOS program; a kill there stores
+// them and the save writes both ages. Neither age's files may keep a creature tile that their
+// creature file does not name.
+TEST(GatesCli, CreaturesThatTravelAreNeverBurnedIntoEitherAge) {
+    for (const char *fidelity : {"original", "enhanced"}) {
+        SCOPED_TRACE(fidelity);
+        kr_test::SmallWorld w(3, 0, 32, 23);
+        w.ds(KR_DS_GATE_PHASE) = 2;
+        w.ds(KR_DS_PLAYER_STATS) = 0x40; // 16 a blow
+        w.ds(KR_DS_PLAYER_STATS + 1) = 0x99;
+        w.creatures = {{1, 43, 24, 10, 0x30}}; // beside the far gate's cell, once it has travelled
+        SectorMap era2(GRASS);
+        for (int cell = 56 * 64; cell < 4096; ++cell) era2.bytes[static_cast<size_t>(cell)] = MOUNTAIN;
+        for (int col = 42; col <= 44; ++col)
+            for (int row = 23; row <= 25; ++row) {
+                w.map.set(col, row, MOUNTAIN); // the rat stays where it stands, in either age
+                if (col != 42 || row != 24) era2.set(col, row, MOUNTAIN);
+            }
+        w.fill_free_slots();
+        for (const kr_test::Creature &c : w.creatures) w.map.set(c.x, c.y, static_cast<uint8_t>(c.type));
+        std::filesystem::create_directories(w.data());
+        kr_test::write_map(w.data(), 2, 0, era2);
+        kr_test::write_monx(w.data(), 2, 0, {});
+        kr_test::Played p = w.play({EAST, WEST, EAST, "A", EAST, "Q"},
+                                   {"--fidelity", fidelity, "--seed", "3"});
+        ASSERT_EQ(p.run.status, 0) << p.run.err;
+        ASSERT_NE(p.json.find("\"sector\":\"02 00\""), std::string::npos) << "through the gate";
+        EXPECT_NE(p.text().find("GOLD+"), std::string::npos) << "the rat killed: " << p.text();
+        EXPECT_EQ(burned_rats(w.data(), 3), 0);
+        EXPECT_EQ(burned_rats(w.data(), 2), 0);
+    }
 }
 
 } // namespace

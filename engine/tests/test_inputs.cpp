@@ -61,6 +61,47 @@ TEST_F(Inputs, ANamedPipeWhereAFileIsExpectedIsSaidAndPassedOver) {
     }
 }
 
+// An Earth sector whose file is misspelt, missing or unreadable is not played from planet 3's
+// mapg30 (nor stored over it): the start fails and says why; the planet's file stays as it was.
+TEST_F(Inputs, AnEarthSectorNeverOpensAPlanetsFile) {
+    const std::vector<uint8_t> planet(4096, 0x10); // a planet's map: mountains everywhere
+    struct Case {
+        const char *name;
+        std::function<void()> spoil;
+        bool unprivileged;
+        const char *reason;
+    } cases[] = {
+        {"misspelt", [&] { std::filesystem::rename(data + "/mapx30", data + "/MapX30"); }, false,
+         "no such sector file"},
+        {"missing", [&] { std::filesystem::remove(data + "/mapx30"); }, false, "no such sector file"},
+        {"unreadable",
+         [&] { std::filesystem::permissions(data + "/mapx30", std::filesystem::perms::none); }, true,
+         "I/O error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(data + "/MapX30");
+        std::filesystem::remove(data + "/mapx30");
+        kr_test::write_map(data, 3, 0, kr_test::SectorMap());
+        kr_test::write_bytes(data + "/mapg30", planet);
+        character();
+        c.spoil();
+        kr_test::RunResult r;
+        if (c.unprivileged) {
+            kr_test::give_to_nobody(dir.path());
+            for (const std::string &p : {data, saves, saves + "/PLAYER"}) kr_test::give_to_nobody(p);
+            r = kr_test::run_kr_as_nobody(play_args({"0xF3", "Q"}));
+            if (r.status == -2) GTEST_SKIP() << "cannot run as another user here";
+        } else {
+            r = run_kr(play_args({"0xF3", "Q"}));
+        }
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(std::string("overworld: sector 30: ") + c.reason), std::string::npos)
+            << r.err;
+        EXPECT_EQ(kr_test::read_bytes(data + "/mapg30"), planet);
+    }
+}
+
 // A script that is a directory ends the start like one that does not open.
 TEST_F(Inputs, AScriptThatCannotBeReadEndsTheStart) {
     std::filesystem::create_directories(dir.file("keys.d"));

@@ -103,14 +103,15 @@ TEST_F(PlayerView, ThePanelShowsTheNumbersOfTheState) {
         uint8_t hp_high;
         Keys keys;
         int line; // of the panel
-        const char *shown;
+        const char *shown;     // in enhanced fidelity
         const char *in_state;
+        const char *dos_shown; // the DOS panel keeps the numbers of its last redraw
     };
     const Case cases[] = {
-        {"five steps", 0x08, 0x04, {EAST, "0xF2", EAST, "0xF2", EAST}, 1, "FOOD=0399", "\"food\":399"},
-        {"a pass", 0x08, 0x04, {"SP"}, 1, "FOOD=0399", "\"food\":399"},
-        {"a swamp", SWAMP, 0x04, {EAST}, 0, "H.P.=0395", "\"hp\":395"},
-        {"a force field", FORCE_FIELD, 0x15, {EAST}, 0, "H.P.=0500", "\"hp\":500"},
+        {"five steps", 0x08, 0x04, {EAST, "0xF2", EAST, "0xF2", EAST}, 1, "FOOD=0399", "\"food\":399", "FOOD=0400"},
+        {"a pass", 0x08, 0x04, {"SP"}, 1, "FOOD=0399", "\"food\":399", "FOOD=0400"},
+        {"a swamp", SWAMP, 0x04, {EAST}, 0, "H.P.=0395", "\"hp\":395", "H.P.=0400"},
+        {"a force field", FORCE_FIELD, 0x15, {EAST}, 0, "H.P.=0500", "\"hp\":500", "H.P.=1500"},
     };
     for (const Case &c : cases)
         for (bool enhanced : {false, true}) {
@@ -120,9 +121,39 @@ TEST_F(PlayerView, ThePanelShowsTheNumbersOfTheState) {
             RunResult r = play(c.keys, enhanced ? std::vector<std::string>{"--enhanced"}
                                                 : std::vector<std::string>{});
             ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(panel(r, c.line), c.shown) << c.what << " " << enhanced << "\n" << window(r);
+            EXPECT_EQ(panel(r, c.line), enhanced ? c.shown : c.dos_shown)
+                << c.what << " " << enhanced << "\n" << window(r);
             EXPECT_NE(r.out.find(c.in_state), std::string::npos) << c.what;
         }
+}
+
+// A death on a swamp at 3 hit points. Original fidelity plays on with the zeroed character, whom
+// Q saves as the DOS program did; enhanced fidelity ends the game there (a key leads back to the
+// title, here the end of the run) and the save on disk stays the last one made alive.
+TEST_F(PlayerView, DeathEndsAnEnhancedGameAndKeepsTheLastSave) {
+    surface(SectorMap().set(34, 23, SWAMP));
+    ctx.ds[KR_DS_HP] = 0;
+    ctx.ds[KR_DS_HP + 1] = 3;
+    for (bool enhanced : {false, true}) {
+        SCOPED_TRACE(enhanced ? "enhanced" : "original");
+        save_character();
+        std::string alive = kr_test::read_file(saves + "/PLAYER");
+        Keys keys = {EAST, "Q", "Q", "0xF2"};
+        RunResult r = play(keys, {"--fidelity", enhanced ? "enhanced" : "original"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(window(r).find("ROWAN IS DEAD!"), std::string::npos) << window(r);
+        std::string stored = kr_test::read_file(saves + "/PLAYER");
+        if (enhanced) {
+            EXPECT_NE(window(r).find("[engine] THE GAME IS OVER."), std::string::npos) << window(r);
+            EXPECT_EQ(stored, alive) << "nothing saved after the death";
+            EXPECT_NE(r.out.find("\"pos\":{\"x\":34,\"y\":23}"), std::string::npos)
+                << "no step after the game ended";
+        } else {
+            EXPECT_EQ(window(r).find("THE GAME IS OVER"), std::string::npos);
+            EXPECT_EQ(stored[KR_DS_HP + 1 - KR_DS_PLAYER_RECORD], 0) << "the DOS Q saves the dead";
+            EXPECT_NE(stored, alive);
+        }
+    }
 }
 
 // The overworld starts on clean text rows, after the form of a new character and after the
@@ -137,12 +168,14 @@ TEST_F(PlayerView, TheWorldOpensOnCleanRowsFromTheTitle) {
     EXPECT_EQ(panel(r, 0), "H.P.=0400");
 
     save_character();
-    r = run(PAST_INTRO + Keys{"P", EAST}, {"--dump-state"});
+    r = run(PAST_INTRO + Keys{"P", EAST}, {"--enhanced", "--dump-state"});
     ASSERT_EQ(r.status, 0) << r.err;
     rows = screen(r);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(trimmed(rows[static_cast<size_t>(i)]), "") << "row " << i;
     EXPECT_EQ(window(r), "\n\nCMD: EAST\nCMD:\n");
     EXPECT_EQ(panel(r, 1), "FOOD=0399");
+    r = run(PAST_INTRO + Keys{"P", EAST}, {"--dump-state"});
+    EXPECT_NE(window(r), "\n\nCMD: EAST\nCMD:\n") << "the DOS rows keep the title's text";
     EXPECT_NE(r.out.find("\"pos\":{\"x\":34,\"y\":23}"), std::string::npos) << r.out;
 }
 

@@ -252,7 +252,7 @@ namespace {
 TEST_F(Save, ExtraBlockBelongsToItsRecord) {
     player(); // the save directory
     fill_record(7);
-    kr_save_extra ride{0x22, 1, 10, 63};
+    kr_save_extra ride{0x22, 1, 10, 63, 1, 7, 5, 0, -1}; // riding, and level 7 of a tower
     ASSERT_EQ(kr_save_store_extra(&ctx, &ride), 0);
     std::vector<uint8_t> file = read_bytes(player());
     ASSERT_EQ(file.size(), 384u);
@@ -262,6 +262,8 @@ TEST_F(Save, ExtraBlockBelongsToItsRecord) {
     ASSERT_EQ(kr_save_read_extra(&ctx, &got), 0);
     EXPECT_EQ(got.transport, 0x22);
     EXPECT_EQ(got.return_x * 100 + got.return_y, 1063);
+    EXPECT_EQ(got.has_dungeon * 100 + got.floor * 10 + got.light, 175);
+    EXPECT_EQ(got.facing_x * 10 + got.facing_y, -1);
 
     struct Damage {
         const char *what;
@@ -276,6 +278,9 @@ TEST_F(Save, ExtraBlockBelongsToItsRecord) {
         {"return flag", KR_SAVE_EXTRA_AT + 6, 2},
         {"column off the map", KR_SAVE_EXTRA_AT + 7, 64},
         {"checksum", KR_SAVE_EXTRA_AT + 9, static_cast<uint8_t>(file[KR_SAVE_EXTRA_AT + 9] ^ 1)},
+        {"dungeon flag", KR_SAVE_EXTRA_AT + 11, 2},
+        {"level past 15", KR_SAVE_EXTRA_AT + 12, 16},
+        {"a diagonal facing", KR_SAVE_EXTRA_AT + 14, 1},
     };
     for (const Damage &d : damages) {
         std::vector<uint8_t> bad = file;

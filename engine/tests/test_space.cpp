@@ -161,6 +161,22 @@ TEST_F(Space, LaunchFromEarthCommitsThenLandsInEra4) {
     EXPECT_TRUE(rolls().empty()) << "nothing in space draws but the hyperwarp";
 }
 
+// A key that is no rocket command: the DOS loop prints its prompt again before the next key;
+// enhanced fidelity leaves the prompt standing.
+TEST_F(Space, TheRocketsPromptAfterAKeyThatIsNoCommand) {
+    for (bool enhanced : {false, true}) {
+        earth(3, 33, 23);
+        kr_test::write_map(data, 4, 0, SectorMap(GRASS));
+        character(3, 33, 23, 0x09);
+        auto r = play({"B", "L", "Z", "L", "SP"}, {"--fidelity", enhanced ? "enhanced" : "original"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(said().find(enhanced ? "HYPERWARP ENGAGED!|CMD: |LANDING REQUESTED!"
+                                       : "HYPERWARP ENGAGED!|CMD: |CMD: |LANDING REQUESTED!"),
+                  std::string::npos)
+            << said();
+    }
+}
+
 // On course to Mars (6, 2, 3) from the third age: three draws through the random seam, the
 // orbit, the descent over Mars's own map to the landing cell where the key came (0x88 counts as
 // landing ground), the rocket parked there. The save that follows (enhanced mode) stores Mars's sector, and the
@@ -189,12 +205,19 @@ TEST_F(Space, HyperwarpToMarsLandParkAndResume) {
     EXPECT_EQ(stored(KR_DS_ROCKET_XY) * 100 + stored(KR_DS_ROCKET_XY + 1), 6);
     EXPECT_EQ(kr_test::read_map(data, 2, 0).at(10, 10), GRASS) << "the rocket left the third age";
 
-    // Resumed: on Mars, on foot, and the rocket stands where it landed.
+    // Resumed: on Mars, in the rocket where it landed, and no second rocket under it: nothing
+    // to board, and X gets off, leaving the rocket standing.
     r = play({"B"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(said().find("BOARD| ROCKET|CMD: "), std::string::npos) << said();
+    EXPECT_NE(said().find("BOARD| WHAT?|CMD: "), std::string::npos) << said();
     EXPECT_NE(r.out.find("\"stamp\":\"28\""), std::string::npos);
     EXPECT_NE(r.out.find("\"pos\":\"00 06\""), std::string::npos);
+    std::vector<uint8_t> mars = kr_test::read_bytes(data + "/mapg30");
+    mars[6 * 64] = GRASS; // ground that X may leave the rocket on
+    kr_test::write_bytes(data + "/mapg30", mars);
+    r = play({"X", "B"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(said().find("X-IT|CMD: |BOARD| ROCKET|CMD: "), std::string::npos) << said();
 }
 
 // Fuel 6: the launch leaves 5, the jump 4, and 4 AND 3 is 0: off course to the three draws AND
@@ -239,13 +262,16 @@ TEST_F(Space, NoFuelNoLaunchAndTheLastUnitIsNeverJumped) {
 
 // A key over anything but landing ground is a crash: the character dies on the spot.
 TEST_F(Space, CrashLandingKillsTheCharacter) {
-    earth(3, 33, 23);
+    // The DOS descent is over the map that is loaded, the enhanced one over era 4's: woods both.
     kr_test::write_map(data, 4, 0, SectorMap(WOODS));
-    character(3, 33, 23, 0x09);
-    auto r = play({"B", "L", "L", "SP"});
-    EXPECT_NE(said().find("(PRESS ANY KEY)|ROWAN| IS DEAD!|CMD: "), std::string::npos)
-        << said();
-    EXPECT_EQ(ds(KR_DS_HP) + ds(KR_DS_HP + 1), 0);
+    for (const char *fidelity : {"original", "enhanced"}) {
+        kr_test::write_map(data, 3, 0, SectorMap(WOODS).set(33, 23, ROCKET));
+        character(3, 33, 23, 0x09);
+        auto r = play({"B", "L", "L", "SP"}, {"--fidelity", fidelity});
+        EXPECT_NE(said().find("(PRESS ANY KEY)|ROWAN| IS DEAD!|CMD: "), std::string::npos)
+            << said();
+        EXPECT_EQ(ds(KR_DS_HP) + ds(KR_DS_HP + 1), 0);
+    }
 }
 
 // Launching from a planet writes nothing and keeps the rocket's old parking place; a landing
@@ -258,7 +284,7 @@ TEST_F(Space, LaunchFromAPlanetAndALandingThatCannotLoad) {
     rec.ds[KR_DS_ROCKET_XY + 1] = 20;
     kr_test::write_player(rec, saves);
     std::string before = read_file(saves + "/PLAYER");
-    auto r = play({"B", "L", "H", "6", "6", "6", "L", "H", "2", "8", "5", "L", "SP"});
+    auto r = play({"B", "L", "H", "6", "6", "6", "L", "H", "2", "8", "5", "L", "SP"}, {"--enhanced"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(said().find("ORBITING |EARTH.|CMD: |LANDING REQUESTED!|[engine] sector 40 not "
                           "loaded|CMD: |HYPERWARP TO:"),

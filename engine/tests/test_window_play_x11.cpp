@@ -285,6 +285,46 @@ TEST(X11Play, ClosingSavesWhereQMayAndAsksWhereItMayNot) {
     }
 }
 
+// Closing the window while the rocket orbits Mars: the record cannot hold an orbit, so nothing
+// is saved (PLAYER stays the launch's save, on Earth); N goes back to the rocket, Y quits.
+TEST(X11Play, ClosingInOrbitSavesNothing) {
+    std::string why;
+    if (!have_tools(&why)) GTEST_SKIP() << why;
+    Session x;
+    ASSERT_TRUE(x.open(false));
+    for (const char *fidelity : {"enhanced", "original"}) {
+        SCOPED_TRACE(fidelity);
+        Game game;
+        fs::copy(KR_WORLD_DIR, game.world, fs::copy_options::recursive);
+        fs::create_directories(game.saves);
+        fs::copy_file(game.world + "/pilot/PLAYER", game.saves + "/PLAYER");
+        std::string out = game.dir.file("out");
+        kr_test::StartedKr kr;
+        kr.pid = kr_test::start_kr(game.play({"--fidelity", fidelity, "--dump-state"}),
+                                   game.env(x.server.display), out, game.dir.file("err"));
+        Window w = x.wait_window(640, 480);
+        ASSERT_TRUE(w) << read_file(game.dir.file("err"));
+        for (KeySym k : {XK_Right, XK_b, XK_l, XK_h, XK_6, XK_2, XK_3}) kr_test::press(x.dpy, k);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kr_test::close_window(x.dpy, w);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kr_test::press(x.dpy, XK_n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kr_test::close_window(x.dpy, w);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kr_test::press(x.dpy, XK_y);
+        EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1) << read_file(game.dir.file("err"));
+        kr.pid = -1;
+        std::string player = read_file(game.saves + "/PLAYER");
+        ASSERT_EQ(player.size(), 384u);
+        // The record's planet (DS:006D) and rocket_parked (DS:0069); the record starts at DS:0036.
+        EXPECT_EQ(player[0x6D - 0x36], 0) << "the launch's save, on Earth";
+        EXPECT_EQ(player[0x69 - 0x36], 1);
+        std::string screen = read_file(out);
+        EXPECT_NE(screen.find("[engine] NOT SAVED IN ORBIT."), std::string::npos) << screen;
+    }
+}
+
 TEST(X11Play, TheSettingsFileSizesTheWindowAndTheCommandLineWins) {
     std::string why;
     if (!have_tools(&why)) GTEST_SKIP() << why;

@@ -76,13 +76,12 @@ TEST_F(World, CandidateOrder) {
     } cases[] = {
         {0, {"mapx10", "MAPX10", "mapg10", "MAPG10"}, "mapx", 0},
         {0, {"MAPX10", "mapg10", "MAPG10"}, "MAPX", 0},
-        {0, {"mapg10", "MAPG10"}, "mapg", 0},
-        {0, {"MAPG10", "updated/MAPG10"}, "MAPG", 0},
+        {0, {"mapg10", "MAPG10", "updated/MAPG10"}, nullptr, 0}, // Earth never reads a planet's
         {10, {"mapx10", "MAPG10", "updated/MAPG10"}, "mapx", 0}, // deep space searches like Earth
         {4, {"mapx10", "MAPG10"}, "MAPG", 1},
         {4, {"mapx10", "mapg10", "updated/mapg10"}, "mapg", 2},
         {4, {"MAPG10", "updated/mapg10", "updated/MAPG10"}, "MAPG", 2},
-        {4, {"mapx10", "MAPX10"}, "mapx", 0},
+        {4, {"mapx10", "MAPX10"}, nullptr, 0}, // nor a planet an Earth era's
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.files[0] + " planet " + std::to_string(c.planet));
@@ -91,6 +90,11 @@ TEST_F(World, CandidateOrder) {
         for (size_t i = 0; i < c.files.size(); ++i) put(c.files[i], 4096, static_cast<uint8_t>(i + 1));
         ctx.ds[KR_DS_PLANET] = c.planet;
         *ow = kr_overworld{};
+        if (!c.label) {
+            EXPECT_EQ(kr_world_load(&ctx, ow.get(), 1, 0x0001), 2);
+            EXPECT_EQ(ow->map_loaded, 0);
+            continue;
+        }
         ASSERT_EQ(kr_world_load(&ctx, ow.get(), 1, 0x0001), 0);
         EXPECT_STREQ(ow->map_label, c.label);
         EXPECT_EQ(ow->map[0], c.read + 1);
@@ -103,7 +107,7 @@ TEST_F(World, CandidateOrder) {
 TEST_F(World, CreatureAndTalkFilesFollowTheSameOrder) {
     put("MONX32", 256, 1);
     put("mong32", 256, 2);
-    put("TLKG32", 256, 3);
+    put("TLKX32", 256, 3);
     ASSERT_EQ(kr_world_load(&ctx, ow.get(), 0, 0x0203), 0);
     EXPECT_STREQ(ow->monx_label, "MONX");
     EXPECT_EQ(ow->monx[0], 1);
@@ -172,6 +176,7 @@ TEST_F(World, StoreWritesBackUnderTheLabelFound) {
     EXPECT_EQ(ow->map[0], 5);
 
     // The creature file: 256 bytes, its tail bytes 192..255 written back as read.
+    ctx.ds[KR_DS_PLANET] = 0;
     auto monx = filled(256, 3);
     write_bytes(at("monx30"), monx);
     ASSERT_EQ(kr_world_load(&ctx, ow.get(), 0, ERA3_SURFACE), 0);

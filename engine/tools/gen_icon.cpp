@@ -1,9 +1,12 @@
-// Draws kr's desktop icon from the engine's own substitute tiles: kr_gen_icon OUT.png
-// A 64 by 64 PNG of four tiles, each twice enlarged: the castle and the dragon above, the
-// fighter and the town below, in the 4-colour palette. The PNG is written uncompressed
-// (stored deflate blocks), so no compression library is needed.
+// Draws kr's desktop icon from the engine's own substitute tiles: kr_gen_icon OUT.png [SIZE]
+// A SIZE by SIZE PNG (16 to 256, default 64) in the 4-colour palette. From 48 pixels up it shows
+// four tiles, the castle and the dragon above, the fighter and the town below, each enlarged to
+// a quarter of the icon (nearest neighbour); below that the castle alone, so the small sizes
+// stay legible. The PNG is written uncompressed (stored deflate blocks), so no compression
+// library is needed.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "machine/frame.h"
@@ -11,7 +14,9 @@
 
 namespace {
 
-constexpr int SIZE = 64;
+constexpr int MAX_SIZE = 256;
+constexpr int SIDE = 16; // a tile is 16 by 16 pixels
+constexpr int CASTLE = 8;
 constexpr int TILES[2][2] = {{8, 16}, {60, 6}}; // castle, dragon / fighter, town
 
 uint32_t crc_table[256];
@@ -55,53 +60,72 @@ int tile_pixel(int t, int x, int y) {
     return (b >> (2 * (3 - x % 4))) & 3;
 }
 
+// The colour index of icon pixel (x, y) at the given size.
+int icon_pixel(int size, int x, int y) {
+    if (size < 48) return tile_pixel(CASTLE, x * SIDE / size, y * SIDE / size);
+    int half = size / 2;
+    int t = TILES[y / half][x / half];
+    return tile_pixel(t, (x % half) * SIDE / half, (y % half) * SIDE / half);
+}
+
+// A zlib stream of stored blocks (each at most 65535 bytes) around raw, and its Adler-32.
+size_t zlib_stored(const uint8_t *raw, size_t n, uint8_t *z) {
+    size_t at = 0;
+    z[at++] = 0x78;
+    z[at++] = 0x01;
+    size_t done = 0;
+    do {
+        size_t len = n - done < 65535 ? n - done : 65535;
+        z[at++] = done + len == n ? 1 : 0; // final block?
+        z[at++] = static_cast<uint8_t>(len & 0xFF);
+        z[at++] = static_cast<uint8_t>(len >> 8);
+        z[at++] = static_cast<uint8_t>(~len & 0xFF);
+        z[at++] = static_cast<uint8_t>((~len >> 8) & 0xFF);
+        std::memcpy(z + at, raw + done, len);
+        at += len;
+        done += len;
+    } while (done < n);
+    uint32_t a = 1, b = 0;
+    for (size_t i = 0; i < n; ++i) {
+        a = (a + raw[i]) % 65521;
+        b = (b + a) % 65521;
+    }
+    be32(z + at, b << 16 | a);
+    return at + 4;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kr_gen_icon OUT.png\n");
+    int size = argc == 3 ? std::atoi(argv[2]) : 64;
+    if (argc < 2 || argc > 3 || size < 16 || size > MAX_SIZE) {
+        std::fprintf(stderr, "usage: kr_gen_icon OUT.png [SIZE]   (SIZE 16 to 256, default 64)\n");
         return 2;
     }
     init_crc();
     uint8_t rgb[12];
     kr_frame_palette(rgb);
     // The image: one filter byte (0) per row, then RGB.
-    constexpr size_t ROW = 1 + SIZE * 3, RAW = ROW * SIZE;
-    static uint8_t raw[RAW];
-    for (int y = 0; y < SIZE; ++y) {
-        raw[y * ROW] = 0;
-        for (int x = 0; x < SIZE; ++x) {
-            int t = TILES[y / 32][x / 32];
-            int c = tile_pixel(t, (x % 32) / 2, (y % 32) / 2);
-            std::memcpy(raw + y * ROW + 1 + x * 3, rgb + 3 * c, 3);
-        }
+    constexpr size_t MAX_ROW = 1 + MAX_SIZE * 3, MAX_RAW = MAX_ROW * MAX_SIZE;
+    static uint8_t raw[MAX_RAW];
+    static uint8_t z[MAX_RAW + 6 + 5 * (MAX_RAW / 65535 + 1)];
+    const size_t row = 1 + static_cast<size_t>(size) * 3, n = row * static_cast<size_t>(size);
+    for (int y = 0; y < size; ++y) {
+        raw[y * row] = 0;
+        for (int x = 0; x < size; ++x)
+            std::memcpy(raw + y * row + 1 + x * 3, rgb + 3 * icon_pixel(size, x, y), 3);
     }
-    // zlib stream: header, one stored block (RAW < 65536), Adler-32.
-    static uint8_t z[RAW + 11];
-    z[0] = 0x78;
-    z[1] = 0x01;
-    z[2] = 1; // final block, stored
-    z[3] = RAW & 0xFF;
-    z[4] = RAW >> 8;
-    z[5] = static_cast<uint8_t>(~RAW & 0xFF);
-    z[6] = static_cast<uint8_t>((~RAW >> 8) & 0xFF);
-    std::memcpy(z + 7, raw, RAW);
-    uint32_t a = 1, b = 0;
-    for (size_t i = 0; i < RAW; ++i) {
-        a = (a + raw[i]) % 65521;
-        b = (b + a) % 65521;
-    }
-    be32(z + 7 + RAW, b << 16 | a);
+    size_t zn = zlib_stored(raw, n, z);
     uint8_t ihdr[13];
-    be32(ihdr, SIZE);
-    be32(ihdr + 4, SIZE);
+    be32(ihdr, static_cast<uint32_t>(size));
+    be32(ihdr + 4, static_cast<uint32_t>(size));
     ihdr[8] = 8;  // bits per channel
     ihdr[9] = 2;  // RGB
     ihdr[10] = ihdr[11] = ihdr[12] = 0;
     FILE *out = std::fopen(argv[1], "wb");
     static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     bool ok = out && std::fwrite(SIGNATURE, 1, 8, out) == 8 && chunk(out, "IHDR", ihdr, 13) &&
-              chunk(out, "IDAT", z, sizeof z) && chunk(out, "IEND", nullptr, 0);
+              chunk(out, "IDAT", z, static_cast<uint32_t>(zn)) && chunk(out, "IEND", nullptr, 0);
     if (out && std::fclose(out) != 0) ok = false;
     if (!ok) {
         std::fprintf(stderr, "kr_gen_icon: cannot write %s\n", argv[1]);

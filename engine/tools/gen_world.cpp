@@ -3,14 +3,36 @@
 // Every fault is one line "kr: FILE:LINE:COL: message" on standard error; with any fault nothing
 // is written and the status is 1.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "world_gen.h"
 
+namespace {
+
+// What the program does (the first line of --help) and its usage text; both make the manual
+// page kr-worldgen(1).
+const char WHAT[] = "kr-worldgen - builds a world's sector files from its text sources\n";
+const char USAGE[] =
+    "usage: kr-worldgen SOURCE_DIR OUT_DIR\n"
+    "  SOURCE_DIR  the text sources: the maps, creature and talk files, the stroke table and the\n"
+    "              pictures (the demonstration world's are in engine/assets/world)\n"
+    "  OUT_DIR     the folder to write the world into, with MANIFEST.txt and CELLS.txt\n"
+    "Every fault in the sources is one line \"kr: FILE:LINE:COL: message\" on standard error;\n"
+    "with any fault nothing is written.\n"
+    "exit status: 0 written, 1 a fault in the sources or a world that cannot be written,\n"
+    "2 a bad command line\n";
+
+} // namespace
+
 int main(int argc, char **argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(WHAT, stdout);
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "kr: usage: %s SOURCE_DIR OUT_DIR\n",
-                     argc > 0 ? argv[0] : "kr-worldgen");
+        std::fputs(USAGE, stderr);
         return 2;
     }
     kr_wg_diag d;

@@ -20,14 +20,21 @@ namespace {
 constexpr int GRID = 8, SIDE = 16, SHEET = GRID * SIDE + GRID - 1; // 135 pixels
 constexpr uint8_t GAP_RGB[3] = {0x80, 0x80, 0x80};
 
+// What the program does (the first line of --help) and its usage text; both make the manual
+// page kr-tilesheet(1).
+const char WHAT[] = "kr-tilesheet - writes a set of 64 tiles as one contact sheet of 8 by 8 tiles\n";
+const char USAGE[] =
+    "usage: kr-tilesheet [--scale N] OUT.ppm|OUT.png SOURCE\n"
+    "  SOURCE: cleanroom       the engine's own substitute tiles\n"
+    "          cache FILE      a tile cache (tiles.krtl)\n"
+    "          ega FILE        an EGATILES file (16 colours)\n"
+    "          exe FILE        a game executable (extracted, nothing cached)\n"
+    "  --scale N               enlarge every pixel N times (1 to 16, default 1)\n"
+    "exit status: 0 written, 1 a source that cannot be read or a sheet that cannot be written,\n"
+    "2 a bad command line\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: kr-tilesheet [--scale N] OUT.ppm|OUT.png SOURCE\n"
-                 "  SOURCE: cleanroom       the engine's own substitute tiles\n"
-                 "          cache FILE      a tile cache (tiles.krtl)\n"
-                 "          ega FILE        an EGATILES file (16 colours)\n"
-                 "          exe FILE        a game executable (extracted, nothing cached)\n"
-                 "  --scale N               enlarge every pixel N times (1 to 16, default 1)\n");
+    std::fputs(USAGE, stderr);
     return 2;
 }
 
@@ -124,6 +131,11 @@ int write_sheet(const sheet_source &src, const char *path, int scale) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(WHAT, stdout);
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     int scale = 1, i = 1;
     if (i + 1 < argc && std::strcmp(argv[i], "--scale") == 0) {
         scale = std::atoi(argv[i + 1]);

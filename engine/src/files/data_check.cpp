@@ -196,9 +196,9 @@ void check_sector(checker &c, kr_world_kind kind, int era, int site, bool planet
     const char *parts[8];
     int n = kr_world_spellings(kind, planet ? static_cast<uint8_t>(era) : 0, parts);
     long long wanted = static_cast<long long>(kr_world_kind_size(kind));
-    char what[48], names[8][32];
+    char what[48], names[8][32] = {};
     describe_sector(what, sizeof what, era, site, planet);
-    const char *spelt[8];
+    const char *spelt[8] = {};
     for (int i = 0; i < n; ++i) {
         std::snprintf(names[i], sizeof names[i], "%s%d%d", parts[i], era, site);
         spelt[i] = names[i];
@@ -212,37 +212,33 @@ void check_sector(checker &c, kr_world_kind kind, int era, int site, bool planet
         if (len < 0 || static_cast<size_t>(len) >= sizeof path) continue;
         probe p = look(path, wanted);
         if (p.verdict == KR_CHECK_MISSING) continue;
-        if (p.verdict == KR_CHECK_UNREADABLE) { // the engine moves on to the next spelling
-            if (!skipped) skipped = names[i], skipped_why = p.why;
-            continue;
+        if (p.verdict == KR_CHECK_UNREADABLE) { // the engine's search stops there
+            skipped = names[i];
+            skipped_why = p.why;
+            break;
         }
-        char also[96] = "";
-        if (skipped && std::snprintf(also, sizeof also, "; %s is unreadable (%s) and skipped",
-                                     skipped, skipped_why) < 0)
-            also[0] = 0;
         switch (p.verdict) {
         case KR_CHECK_PRESENT:
-            say(c, p.verdict, KR_CHECK_FINE, names[i], "%lld bytes, %s of %s%s", p.size,
-                kind_noun(kind), what, also);
+            say(c, p.verdict, KR_CHECK_FINE, names[i], "%lld bytes, %s of %s", p.size,
+                kind_noun(kind), what);
             return;
         case KR_CHECK_LONG:
             say(c, p.verdict, KR_CHECK_FINE, names[i],
-                "%lld bytes, %s of %s: the first %lld are read, the rest is kept%s", p.size,
-                kind_noun(kind), what, wanted, also);
+                "%lld bytes, %s of %s: the first %lld are read, the rest is kept", p.size,
+                kind_noun(kind), what, wanted);
             return;
         case KR_CHECK_SHORT:
             say(c, p.verdict, KR_CHECK_FAULT, names[i],
-                "%lld bytes, the engine reads %lld: the %s of %s fails to load (%s)%s", p.size,
-                wanted, kind_noun(kind), what, loss(kind, site, planet), also);
+                "%lld bytes, the engine reads %lld: the %s of %s fails to load (%s)", p.size,
+                wanted, kind_noun(kind), what, loss(kind, site, planet));
             lack_sector(c, kind, names[i]);
             return;
         default: // NOT_REGULAR
             say(c, p.verdict, KR_CHECK_FAULT, names[i],
-                "%s where the %s of %s belongs: the engine %s; put the file there%s", p.why,
+                "%s where the %s of %s belongs: the engine %s; put the file there", p.why,
                 kind_noun(kind), what,
                 std::strcmp(p.why, "a folder") == 0 ? "fails to read it"
-                                                    : "would wait on it for ever",
-                also);
+                                                    : "would wait on it for ever");
             lack_sector(c, kind, names[i]);
             return;
         }
@@ -254,16 +250,15 @@ void check_sector(checker &c, kr_world_kind kind, int era, int site, bool planet
         lack_sector(c, kind, skipped);
         return;
     }
-    const char *shown = names[planet ? n - 2 : n - 4]; // mapx30 on Earth, mapg40 on a planet
+    const char *shown = names[n - 1 - (planet ? 0 : 1)]; // mapx30 on Earth, mapg40 on a planet
     int to = 0;
     if (const char *miss = find_near_miss(c.files, spelt, n, &to)) {
         say(c, KR_CHECK_MISSING, missing_weight, shown,
             "%s of %s: found '%s', which the engine does not read: rename it to %s (%s)",
             kind_noun(kind), what, miss, names[to], loss(kind, site, planet));
     } else {
-        say(c, KR_CHECK_MISSING, missing_weight, shown,
-            "no %s of %s (looked for %s, %s, %s, %s%s): %s", kind_noun(kind), what, names[n - 4],
-            names[n - 3], names[n - 2], names[n - 1], n > 4 ? " and updated/" : "",
+        say(c, KR_CHECK_MISSING, missing_weight, shown, "no %s of %s (looked for %s, %s%s): %s",
+            kind_noun(kind), what, names[n - 2], names[n - 1], planet ? " and updated/" : "",
             loss(kind, site, planet));
     }
     lack_sector(c, kind, shown);

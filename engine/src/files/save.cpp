@@ -88,7 +88,17 @@ void put_extra(uint8_t *image, const kr_save_extra *extra) {
     uint16_t sum = record_sum(image);
     b[9] = static_cast<uint8_t>(sum);
     b[10] = static_cast<uint8_t>(sum >> 8);
+    if (extra->has_dungeon) {
+        b[11] = 1;
+        b[12] = extra->floor;
+        b[13] = extra->light;
+        b[14] = static_cast<uint8_t>(extra->facing_x);
+        b[15] = static_cast<uint8_t>(extra->facing_y);
+    }
 }
+
+// One step along a row or a column: (1, 0), (-1, 0), (0, 1) or (0, -1).
+bool is_facing(int8_t x, int8_t y) { return (x == 0) != (y == 0) && x >= -1 && x <= 1 && y >= -1 && y <= 1; }
 
 } // namespace
 
@@ -153,7 +163,10 @@ int kr_save_read_extra(const kr_ctx *ctx, kr_save_extra *out) {
     if ((b[5] != 0 && !is_conveyance(b[5])) || b[7] > 63 || b[8] > 63) return 1;
     uint16_t sum = record_sum(ctx->ds + KR_DS_PLAYER_RECORD);
     if (b[9] != static_cast<uint8_t>(sum) || b[10] != static_cast<uint8_t>(sum >> 8)) return 1;
-    *out = {b[5], b[6], b[7], b[8]};
+    auto fx = static_cast<int8_t>(b[14]), fy = static_cast<int8_t>(b[15]);
+    if (b[11] > 1 || (b[11] == 1 && (b[12] > 15 || !is_facing(fx, fy)))) return 1;
+    if (b[11] == 0 && (b[12] || b[13] || b[14] || b[15])) return 1;
+    *out = {b[5], b[6], b[7], b[8], b[11], b[12], b[13], fx, fy};
     return 0;
 }
 

@@ -34,7 +34,7 @@ int kr_installed_world_dir(char *out, size_t size) {
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return -1;
     exe[n] = 0;
-    // PREFIX/bin/kr: cut the program's name and its folder.
+    // PREFIX/games/kr (or PREFIX/bin/kr): cut the program's name and its folder.
     for (int cut = 0; cut < 2; ++cut) {
         char *slash = std::strrchr(exe, '/');
         if (!slash) return -1;

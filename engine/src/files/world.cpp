@@ -66,11 +66,15 @@ sector_slot slot_of(kr_sector *ow, int is_map) {
 int read_exact(const char *path, uint8_t *dest, size_t n) {
     // MEND: only a regular file is read (a named pipe would block the run for good); anything
     // else standing there is said and ends the search as an I/O error.
+    // MEND: a file that is there but cannot be opened (no read permission) or read (an I/O
+    // error) ends the search as an I/O error; the DOS search moved on to the next spelling.
     errno = 0;
     FILE *in = kr_fs_open_read(path);
-    if (!in) return errno == EINVAL ? KR_WORLD_IO : KR_WORLD_MISSING;
+    if (!in) return errno == ENOENT || errno == ENOTDIR ? KR_WORLD_MISSING : KR_WORLD_IO;
     size_t got = std::fread(dest, 1, n, in);
+    bool failed = std::ferror(in) != 0;
     std::fclose(in);
+    if (failed) return KR_WORLD_IO;
     return got == n ? KR_WORLD_OK : KR_WORLD_SHORT;
 }
 
@@ -78,12 +82,19 @@ const file_kind &kind_of(kr_world_kind kind) {
     return kind == KR_WORLD_KIND_MAP ? MAP_FILES : kind == KR_WORLD_KIND_MONX ? MONX_FILES : TLKX_FILES;
 }
 
-// The candidates in the order a load tries them: away from Earth the planet ones first.
+// The candidates in the order a load tries them.
+// MEND: Earth (and deep space) reads only the "x" spellings, a planet only the "g" ones. The
+// DOS list went on from a planet's four to the plain four and from Earth's "x" to the "g" ones,
+// so an Earth sector whose file was missing or misspelt (MapX30) opened planet 3's mapg30,
+// played it as Earth and stored it back over the planet's file; a planet without its file
+// opened an Earth era's.
 int spellings(const file_kind &kind, uint8_t planet, candidate list[8]) {
     int count = 0;
-    if (planet != PLANET_EARTH && planet != PLANET_DEEP_SPACE)
+    if (planet != PLANET_EARTH && planet != PLANET_DEEP_SPACE) {
         for (const candidate &c : kind.planet) list[count++] = c;
-    for (const char *p : kind.plain) list[count++] = {p, p};
+    } else {
+        for (int i = 0; i < 2; ++i) list[count++] = {kind.plain[i], kind.plain[i]};
+    }
     return count;
 }
 

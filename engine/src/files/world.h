@@ -42,7 +42,8 @@ enum : int {
 };
 
 // The three kinds of sector file, and the spellings a load tries for one, in order, on Earth or
-// in deep space (planet 0 or 10: four) or on another world (eight, the updated/ ones first).
+// in deep space (planet 0 or 10: the two "x" ones) or on another world (the four "g" ones, the
+// updated/ ones first).
 // parts receives the path parts ("updated/MAPG", "mapx", ...) that precede the two digits.
 enum kr_world_kind { KR_WORLD_KIND_MAP, KR_WORLD_KIND_MONX, KR_WORLD_KIND_TLKX };
 int kr_world_spellings(kr_world_kind kind, uint8_t planet, const char *parts[8]);

@@ -95,6 +95,10 @@ constexpr boarding BOARDINGS[] = {
 // Boarding does not look at the current conveyance: a horse ridden onto a plane is gone.
 int cmd_B(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_BOARD);
+    // MEND: enhanced fidelity only. No conveyance stands in a tower or dungeon; the DOS command
+    // read and rewrote the cell that surface addressing names, a cell of another level, which an
+    // enhanced game stores with the site (--keep-site-state, a save inside).
+    if (ctx->opt.enhanced == 1 && kr_site_is_dungeon(ctx)) return reply(ctx, KR_S_WHAT);
     uint8_t half = own_cell(ow) >> 1;
     for (const boarding &b : BOARDINGS) {
         if (b.half != half) continue;

@@ -165,19 +165,29 @@ int tribute(kr_ctx *ctx) {
 }
 
 // The numbered menu of the armour and weapons shops.
+// MEND: enhanced mode only. The DOS counts wrap from 99 to 00 (food 9900 and up to 00xx, which
+// starves the character at the next turn); a purchase or theft that would wrap is refused.
+bool carries_no_more(kr_ctx *ctx, uint8_t count) {
+    if (ctx->opt.enhanced != 1 || count != 0x99) return false;
+    seam_str_out(ctx, KR_S_CARRY_NO_MORE);
+    return true;
+}
+
 int sell_from_catalogue(kr_ctx *ctx, const catalogue &c) {
     seam_str_out(ctx, c.menu);
     uint8_t key = 0;
     do {
         if (!wait_key(ctx, &key)) return KR_TRADE_DECLINED;
-        // MEND: Escape leaves the menu as 0 does; the DOS menu waited on for a digit.
-    } while ((key < '0' || key > '9') && key != KEY_ESCAPE);
+        // MEND: enhanced fidelity only. Escape leaves the menu as 0 does; the DOS menu waited on
+        // for a digit.
+    } while ((key < '0' || key > '9') && (key != KEY_ESCAPE || ctx->opt.enhanced != 1));
     int d = key == KEY_ESCAPE ? 0 : key - '0';
     if (key != KEY_ESCAPE) seam_char_print(ctx, key);
     if (d == 0 || d > c.highest) {
         seam_str_out(ctx, KR_S_THANKS_FOR_COMING);
         return KR_TRADE_DECLINED;
     }
+    if (carries_no_more(ctx, ctx->ds[c.counts + d])) return KR_TRADE_DECLINED;
     seam_str_out(ctx, KR_S_AH_YES);
     seam_str_out(ctx, c.names[d]);
     kr_price price = price_of(ctx, c.value_step * d);
@@ -195,6 +205,7 @@ int sell_from_catalogue(kr_ctx *ctx, const catalogue &c) {
 }
 
 int sell_food(kr_ctx *ctx) {
+    if (carries_no_more(ctx, ctx->ds[KR_DS_FOOD])) return KR_TRADE_DECLINED;
     kr_price price = price_of(ctx, FOOD_VALUE);
     seam_str_out(ctx, KR_S_FOOD_COSTS);
     show_price(ctx, price);
@@ -357,16 +368,22 @@ int kr_commerce_steal(kr_ctx *ctx, kr_overworld *ow, int dx, int dy) {
     switch (kr_steal_loot_for(ow->x, ow->y, ds[KR_DS_SITE])) {
     case KR_LOOT_FOOD:
         seam_str_out(ctx, KR_S_STEAL_FOOD);
-        bcd_raise(ds[KR_DS_FOOD], 1);
+        if (!carries_no_more(ctx, ds[KR_DS_FOOD])) bcd_raise(ds[KR_DS_FOOD], 1);
         return KR_LOOT_FOOD;
     case KR_LOOT_WEAPONS:
+    {
         seam_str_out(ctx, KR_S_STEAL_WEAPONS);
-        bcd_raise(ds[KR_DS_WEAPON_COUNTS + (kr_rand_byte_at(ctx, STEAL_SITE) & 7) + 1], 1);
+        uint8_t &count = ds[KR_DS_WEAPON_COUNTS + (kr_rand_byte_at(ctx, STEAL_SITE) & 7) + 1];
+        if (!carries_no_more(ctx, count)) bcd_raise(count, 1);
         return KR_LOOT_WEAPONS;
+    }
     case KR_LOOT_ARMOUR:
+    {
         seam_str_out(ctx, KR_S_STEAL_ARMOUR);
-        bcd_raise(ds[KR_DS_ARMOUR_COUNTS + (kr_rand_byte_at(ctx, STEAL_SITE) & 3) + 1], 1);
+        uint8_t &count = ds[KR_DS_ARMOUR_COUNTS + (kr_rand_byte_at(ctx, STEAL_SITE) & 3) + 1];
+        if (!carries_no_more(ctx, count)) bcd_raise(count, 1);
         return KR_LOOT_ARMOUR;
+    }
     default:
         return no_luck(ctx);
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "files/save.h"
@@ -24,9 +25,10 @@ void carriage_return_prompt(kr_ctx *ctx) {
 }
 
 // MEND: what the DOS record cannot hold of an enhanced-fidelity save, which may be made riding
-// or inside a site: the conveyance (every open puts the player on foot) and the cell the site
-// was entered from (player_xy then holds the position inside it). Null when there is nothing
-// to keep, so such a save writes the same file as one of original fidelity.
+// or inside a site: the conveyance (every open puts the player on foot), the cell the site
+// was entered from (player_xy then holds the position inside it), and in a tower or dungeon the
+// level, the torch and the facing. Null when there is nothing to keep, so such a save writes
+// the same file as one of original fidelity.
 const kr_save_extra *extra_for(const kr_ctx *ctx, const kr_overworld *ow, kr_save_extra *extra) {
     if (ctx->opt.enhanced != 1) return nullptr;
     uint8_t ride = ctx->ds[KR_DS_TRANSPORT];
@@ -39,7 +41,16 @@ const kr_save_extra *extra_for(const kr_ctx *ctx, const kr_overworld *ow, kr_sav
         extra->return_x = static_cast<uint8_t>(ow->return_x & 63);
         extra->return_y = static_cast<uint8_t>(ow->return_y & 63);
     }
-    return riding || extra->has_return ? extra : nullptr;
+    if (ow->cur_site == 4 || ow->cur_site == 5) {
+        const uint8_t *ds = ctx->ds;
+        extra->has_dungeon = 1;
+        extra->floor = static_cast<uint8_t>(ds[KR_DS_FLOOR] & 15);
+        extra->light = ds[KR_DS_LIGHT];
+        extra->facing_x = static_cast<int8_t>(ds[KR_DS_DUNGEON_FACING]);
+        extra->facing_y = static_cast<int8_t>(ds[KR_DS_DUNGEON_FACING + 1]);
+        if ((extra->facing_x == 0) == (extra->facing_y == 0)) extra->facing_x = 1, extra->facing_y = 0;
+    }
+    return riding || extra->has_return || extra->has_dungeon ? extra : nullptr;
 }
 
 // --- Buffers held after a failed store --------------------------------------------------------
@@ -81,23 +92,7 @@ bool hold(kr_overworld *ow, int is_map) {
     return true;
 }
 
-} // namespace
-
-void kr_overworld_apply_held(kr_overworld *ow, int is_map) {
-    kr_held_buffer *h = find_held(ow, is_map, buffer_sector(ow, is_map), buffer_label(ow, is_map));
-    if (!h) return;
-    if (is_map) {
-        std::memcpy(ow->map, h->bytes, KR_SECTOR_MAP_SIZE);
-        std::memcpy(ow->map_base, ow->map, KR_SECTOR_MAP_SIZE);
-        ow->map_dirty = 1;
-    } else {
-        std::memcpy(ow->monx, h->bytes, KR_SECTOR_MONX_SIZE);
-        ow->monx_dirty = 1;
-    }
-    h->used = 0;
-}
-
-int kr_overworld_store(kr_ctx *ctx, kr_overworld *ow, int is_map) {
+int store_buffer(kr_ctx *ctx, kr_overworld *ow, int is_map) {
     int r = kr_world_store(ctx, ow, is_map);
     uint16_t sector = buffer_sector(ow, is_map);
     if (r == KR_WORLD_OK) {
@@ -127,14 +122,57 @@ int kr_overworld_store(kr_ctx *ctx, kr_overworld *ow, int is_map) {
     return r;
 }
 
+} // namespace
+
+void kr_overworld_apply_held(kr_overworld *ow, int is_map) {
+    kr_held_buffer *h = find_held(ow, is_map, buffer_sector(ow, is_map), buffer_label(ow, is_map));
+    if (!h) return;
+    if (is_map) {
+        std::memcpy(ow->map, h->bytes, KR_SECTOR_MAP_SIZE);
+        std::memcpy(ow->map_base, ow->map, KR_SECTOR_MAP_SIZE);
+        ow->map_dirty = 1;
+    } else {
+        std::memcpy(ow->monx, h->bytes, KR_SECTOR_MONX_SIZE);
+        ow->monx_dirty = 1;
+    }
+    h->used = 0;
+}
+
+int kr_overworld_store(kr_ctx *ctx, kr_overworld *ow, int is_map) {
+    if (!is_map) return store_buffer(ctx, ow, 0);
+    // MEND: a map is written without the creatures stamped into it: the terrain alone. The DOS
+    // store wrote the working map, whose stamps stood where the creatures stood; a creature file
+    // that did not list them there (a kill by the cannon, a table that went through a time gate,
+    // one stored later) left them in the file as terrain, tiles that cannot be fought and block
+    // the way. A load puts the creatures of the creature file back, as from the DOS files.
+    auto *live = static_cast<uint8_t *>(std::malloc(KR_SECTOR_MAP_SIZE));
+    if (!live) return KR_WORLD_IO;
+    std::memcpy(live, ow->map, KR_SECTOR_MAP_SIZE);
+    std::memcpy(ow->map, ow->map_base, KR_SECTOR_MAP_SIZE);
+    int r = store_buffer(ctx, ow, 1);
+    std::memcpy(ow->map, live, KR_SECTOR_MAP_SIZE);
+    std::free(live);
+    return r;
+}
+
+void kr_overworld_store_sector(kr_ctx *ctx, kr_overworld *ow) {
+    // MEND: a creature file is written with its map, so that the map on disk never keeps the
+    // creature tiles of a creature file it no longer goes with (a map file as it came holds them
+    // at the cells its creature file names).
+    if (ow->monx_dirty && ow->monx_loaded && ow->map_loaded && ow->map_sector == ow->monx_sector)
+        ow->map_dirty = 1;
+    if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
+    if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
+}
+
+
 int save_body(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     ds[KR_DS_PLAYER_XY] = static_cast<uint8_t>(ow->x);
     ds[KR_DS_PLAYER_XY + 1] = static_cast<uint8_t>(ow->y);
     ds[KR_DS_ERA] = static_cast<uint8_t>(ow->cur_era);
     ds[KR_DS_SITE] = static_cast<uint8_t>(ow->cur_site);
-    if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
-    if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
+    kr_overworld_store_sector(ctx, ow);
     kr_save_extra extra;
     if (kr_save_store_extra(ctx, extra_for(ctx, ow, &extra)) == 0) return 0;
     char path[512];

@@ -17,6 +17,8 @@ void kr_overworld_save(kr_ctx *ctx, kr_overworld *ow, const kr_save_policy *poli
 // Writes a map (is_map 1) or creature file back like kr_world_store; when that fails the
 // buffer's bytes are held in the record so that a reload of the sector brings them back.
 int kr_overworld_store(kr_ctx *ctx, kr_overworld *ow, int is_map);
+// Writes the changed sector files, the map with its creature file.
+void kr_overworld_store_sector(kr_ctx *ctx, kr_overworld *ow);
 // After a load of the map (is_map 1) or creature file: bytes held for that sector replace what
 // the file held, and stay to be written.
 void kr_overworld_apply_held(kr_overworld *ow, int is_map);

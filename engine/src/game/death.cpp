@@ -23,4 +23,8 @@ void kr_death(kr_ctx *ctx) {
     seam_str_out(ctx, name);
     seam_str_out(ctx, KR_S_IS_DEAD);
     seam_char_print(ctx, 0x0D);
+    // MEND: enhanced fidelity only. Death ends the game (the overworld loop stops at the next
+    // turn, nothing saved); the DOS program played on with the zeroed character, and the next
+    // save wrote it over the last one made alive.
+    if (ctx->opt.enhanced == 1) ctx->dead = 1;
 }

@@ -189,11 +189,14 @@ void kr_dungeon_tick(kr_ctx *ctx, kr_overworld *ow) {
     kr_dungeon_probe(ctx, ow);
 }
 
-void kr_dungeon_enter(kr_ctx *ctx, kr_overworld *ow) {
+void kr_dungeon_enter(kr_ctx *ctx, kr_overworld *ow) { kr_dungeon_enter_at(ctx, ow, 0, 0, 1, 0); }
+
+void kr_dungeon_enter_at(kr_ctx *ctx, kr_overworld *ow, int floor, int light, int col_step,
+                         int row_step) {
     uint8_t *ds = ctx->ds;
-    ds[KR_DS_FLOOR] = 0;
-    ds[KR_DS_LIGHT] = 0;
-    set_facing(ctx, 1, 0);
+    ds[KR_DS_FLOOR] = static_cast<uint8_t>(floor);
+    ds[KR_DS_LIGHT] = static_cast<uint8_t>(light);
+    set_facing(ctx, col_step, row_step);
     kr_dungeon_probe(ctx, ow);
     for (int s = 0; s < KR_MON_SLOTS; ++s) {
         uint8_t type = ds[KR_DS_MON_TYPE + s];

@@ -58,6 +58,9 @@ int kr_dungeon_light_step(kr_ctx *ctx);
 void kr_dungeon_tick(kr_ctx *ctx, kr_overworld *ow);
 // After a tower or dungeon sector and its stroke table were loaded: level 0, dark, facing east.
 void kr_dungeon_enter(kr_ctx *ctx, kr_overworld *ow);
+// The same entry on a given level, with the torch and the facing an enhanced save kept.
+void kr_dungeon_enter_at(kr_ctx *ctx, kr_overworld *ow, int floor, int light, int col_step,
+                         int row_step);
 
 // New creatures in the free slots (dungeon_creatures.cpp): the number created.
 int kr_dungeon_spawn(kr_ctx *ctx, kr_overworld *ow);

@@ -96,9 +96,11 @@ corridor sample(kr_ctx *ctx, kr_overworld *ow) {
         int x = ow->x + d * dx, y = ow->y + d * dy;
         uint8_t centre = at(x, y);
         c.centre[d] = centre & 0xF0;
-        // MEND: the DOS code took the low three bits of every cell as a creature's kind, so
-        // solid rock (0xFF) showed the creature of kind 7 in the wall; rock shows none.
-        c.kind[d] = centre == KR_DG_ROCK ? 0 : centre & KR_DG_KIND;
+        // MEND: enhanced fidelity only. The DOS code took the low three bits of every cell as a
+        // creature's kind, so solid rock (0xFF) showed the creature of kind 7 in the wall; there
+        // rock shows none.
+        bool hides = centre == KR_DG_ROCK && ctx->opt.enhanced == 1;
+        c.kind[d] = hides ? 0 : centre & KR_DG_KIND;
         c.left[d] = at(x + dy, y - dx) & 0xF0;
         c.right[d] = at(x - dy, y + dx) & 0xF0;
     }

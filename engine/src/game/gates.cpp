@@ -5,6 +5,7 @@
 
 #include "files/world.h"
 #include "game/commit.h"
+#include "game/creatures.h"
 #include "game/movement.h"
 #include "game/overworld.h"
 #include "game/sites.h"
@@ -48,24 +49,31 @@ void advance_phase(uint8_t *ds) {
     ds[KR_DS_GATE_PHASE] = static_cast<uint8_t>((ds[KR_DS_GATE_PHASE] + PHASE_STEP) & 7);
 }
 
-// MEND: the era's map replaces the loaded one only when it loads and its gate cell can be
-// entered by what the player rides; otherwise the player stays where they stood, on the map they
-// stood on, and the screen says why. The DOS transit placed the player whatever the load did.
+// MEND: the era's map replaces the loaded one only when it loads, in either fidelity (a save
+// after the DOS transit named an era whose map cannot be opened, so the game could not be
+// resumed), and, in enhanced fidelity only, when its gate cell can be entered by what the player
+// rides; otherwise the player stays where they stood, on the map they stood on, and the screen
+// says why. The DOS transit placed the player whatever the load did.
 bool load_era(kr_ctx *ctx, kr_overworld *ow, int era, int col, int row) {
-    // MEND: a changed map (a conveyance taken, a door opened) is written before the next era's
-    // map replaces it; the DOS transit dropped it.
-    ow->unkept = 0;
-    if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
-    if (kr_overworld_refuse_unkept(ctx, ow)) { // MEND: nor does it drop one it cannot keep
-        done(ctx);
-        return false;
+    // MEND: enhanced fidelity only. A changed map (a conveyance taken, a door opened) is
+    // written, with the creature file, before the next era's map replaces it; the DOS transit
+    // dropped it.
+    if (ctx->opt.enhanced == 1) {
+        ow->unkept = 0;
+        kr_monsters_store(ctx, ow);
+        kr_overworld_store_sector(ctx, ow);
+        if (kr_overworld_refuse_unkept(ctx, ow)) { // MEND: nor does it drop one it cannot keep
+            done(ctx);
+            return false;
+        }
     }
     auto *keep = static_cast<kr_map_keep *>(std::calloc(1, sizeof(kr_map_keep)));
     if (!keep) return false;
     kr_overworld_keep_map(ow, keep);
     auto sector = static_cast<uint16_t>(era & 0xFF);
     int r = kr_overworld_load_map(ctx, ow, sector);
-    bool open = r == KR_WORLD_OK && kr_mode_passable(ow, col, row, ctx->ds[KR_DS_TRANSPORT]);
+    bool open = r == KR_WORLD_OK && (ctx->opt.enhanced != 1 ||
+                                     kr_mode_passable(ow, col, row, ctx->ds[KR_DS_TRANSPORT]));
     if (!open) {
         kr_overworld_restore_map(ow, keep);
         char line[64];
@@ -113,10 +121,11 @@ void kr_gate_turn(kr_ctx *ctx, kr_overworld *ow) {
 
 int kr_gate_current_cell(kr_ctx *ctx, const kr_overworld *ow, int *col, int *row) {
     const uint8_t *ds = ctx->ds;
-    // MEND: the gates stand on Earth only. The DOS test looked at the era byte alone, which on a
-    // planet holds the planet's number, so planets 1 to 4 showed Earth's gates on their own
-    // ground and carried the player onto another planet's map.
-    if (!ow->gates_shown || ds[KR_DS_SITE] != 0 || ds[KR_DS_PLANET] != 0) return 0;
+    // MEND: enhanced fidelity only. The gates stand on Earth only. The DOS test looked at the era
+    // byte alone, which on a planet holds the planet's number, so planets 1 to 4 showed Earth's
+    // gates on their own ground and carried the player onto another planet's map.
+    if (!ow->gates_shown || ds[KR_DS_SITE] != 0) return 0;
+    if (ctx->opt.enhanced == 1 && ds[KR_DS_PLANET] != 0) return 0;
     return kr_gate_cell(ds[KR_DS_ERA], kr_gate_slot(ds[KR_DS_GATE_PHASE]), col, row);
 }
 
@@ -129,8 +138,12 @@ int kr_gate_transit(kr_ctx *ctx, kr_overworld *ow) {
     if (to < 0) return 0; // the gate shows but leads nowhere
     kr_gate_cell(to, slot, &col, &row);
     if (!load_era(ctx, ow, to, col, row)) return 0;
-    // Only the map changes: the creature slots, the creature file image and the talk file stay
-    // those of the era just left.
+    // Only the map changes: the creature slots and the talk file stay those of the era just
+    // left. MEND: the creature file image no longer goes with the table. The DOS program stored
+    // the table that travelled into the file of the era left, where a load cleared the cells it
+    // named in another era's terrain; that file keeps what it held when the player left.
+    ow->monx_loaded = 0;
+    ow->monx_dirty = 0;
     ds[KR_DS_ERA] = static_cast<uint8_t>(to);
     ow->cur_era = to;
     ow->x = col;

@@ -74,7 +74,16 @@ int direction_key(kr_ctx *ctx, kr_overworld *ow, const kr_direction &d) {
     case 'F': {
         seam_str_out(ctx, d.word);
         CombatOutcome outcome{};
-        if (kr_combat_cannon(ctx, tx, ty, &outcome) == 0) seam_str_out(ctx, KR_S_MISS);
+        int shot = kr_combat_cannon(ctx, tx, ty, &outcome);
+        if (shot == 0) seam_str_out(ctx, KR_S_MISS);
+        // MEND: enhanced fidelity only. A kill by the cannon takes the creature off the map at
+        // once, as a blow's kill does; the DOS program left its tile standing until a creature
+        // moved. (A save writes the map without it in either fidelity.)
+        if (shot == 2 && ctx->opt.enhanced == 1) {
+            kr_monsters_restamp(ctx, ow);
+            ow->map_dirty = 1;
+            kr_monsters_store(ctx, ow);
+        }
         kr_cmd_done(ctx);
         break;
     }
@@ -142,14 +151,31 @@ int idle_limit(const kr_ctx *ctx) {
     return ctx->opt.auto_pass_polls == 0 ? 256 : ctx->opt.auto_pass_polls;
 }
 
+// Enhanced fidelity after a death: the death line stays on the picture, a key ends the world
+// (back to the title, or the end of a --play-map run), and nothing is saved.
+void game_over(kr_ctx *ctx, kr_overworld *ow) {
+    ctx->dead = 0;
+    seam_str_out(ctx, KR_S_GAME_OVER);
+    kr_overworld_draw_pass(ctx, ow);
+    seam_present(ctx);
+    if (seam_present_frame(ctx) != 0) return;
+    uint8_t key[2] = {0, 0};
+    seam_key_wait_shown(ctx, key);
+}
+
 } // namespace
 
 int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
     ctx->frame = &ow->pixels;
     ctx->present_hook = present_now;
     ctx->present_arg = ow;
+    ctx->dead = 0;
     int idle = 0;
     for (;;) {
+        if (ctx->dead) {
+            game_over(ctx, ow);
+            break;
+        }
         // The window was closed, here or in a command waiting for a key: save, or ask.
         if (ctx->window_closed) {
             kr_monsters_ghosts_settle(ctx, ow);

@@ -96,9 +96,9 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
     const char *suffix = "";
     int count = kr_overworld_load_creatures(ctx, ow, sector, &suffix);
     ctx->unstamped_at_load = kr_monsters_unstamped_cells(ctx, ow);
-    // MEND: the overworld starts from a clean text screen; the rows under the map held what the
-    // title or the character form had left on them.
-    seam_clear_screen(ctx);
+    // MEND: enhanced fidelity only. The overworld starts from a clean text screen; the DOS rows
+    // under the map held what the title or the character form had left on them.
+    if (ctx->opt.enhanced == 1) seam_clear_screen(ctx);
     kr_status_draw(ctx);
     seam_goto(ctx, 0, 23);
     seam_str_out(ctx, KR_S_PROMPT);
@@ -142,9 +142,10 @@ int overworld_resume(kr_ctx *ctx, kr_overworld *ow) {
 
 // MEND: an enhanced save made riding or inside a site brings back the conveyance and the cell
 // the site was entered from (the PLAYER file's extra block); a DS checkpoint carries its own.
-void resume_extra(kr_ctx *ctx, kr_overworld *ow) {
+void resume_extra(kr_ctx *ctx, kr_overworld *ow, kr_save_extra *kept) {
     kr_save_extra extra;
     if (ctx->opt.load_ds || kr_save_read_extra(ctx, &extra) != 0) return;
+    *kept = extra;
     if (extra.transport) ctx->ds[KR_DS_TRANSPORT] = extra.transport;
     if (extra.has_return && ow->cur_site != 0) {
         ow->has_return = 1;
@@ -183,10 +184,28 @@ int kr_overworld_init_state(kr_ctx *ctx, kr_overworld *ow) {
     ow->cur_site = ds[KR_DS_SITE];
     ow->edge = ow->cur_site == 0 ? 255 : 4;
     if (open_and_resume(ctx, ow) != 0) return -1;
-    resume_extra(ctx, ow);
-    if (ds[KR_DS_ROCKET_PARKED] && ds[KR_DS_PLANET])
+    kr_save_extra kept{};
+    resume_extra(ctx, ow, &kept);
+    // MEND: an enhanced save made in the parked rocket resumes in it: the rocket is not stamped
+    // a second time under the player (X was refused there, and the planet kept a rocket after
+    // the launch).
+    bool aboard = ds[KR_DS_TRANSPORT] == KR_RIDE_ROCKET && ds[KR_DS_ROCKET_XY] == ow->x &&
+                  ds[KR_DS_ROCKET_XY + 1] == ow->y;
+    if (ds[KR_DS_ROCKET_PARKED] && ds[KR_DS_PLANET] && !aboard)
         kr_overworld_set_cell(ow, ds[KR_DS_ROCKET_XY], ds[KR_DS_ROCKET_XY + 1], ROCKET);
-    if (kr_site_is_dungeon(ctx)) kr_dungeon_enter(ctx, ow);
+    if (kr_site_is_dungeon(ctx)) {
+        // MEND: resuming inside a tower or dungeon loads the creature strokes, as entering does;
+        // a DS checkpoint resumes as it was taken, and an enhanced save's level, torch and facing
+        // come back. Every resume put the player on level 0, dark, facing east, at the saved
+        // column and row, often inside rock, with no creature sprites the whole visit.
+        kr_overworld_load_strokes(ctx, ow);
+        if (!ctx->opt.load_ds) {
+            if (kept.has_dungeon)
+                kr_dungeon_enter_at(ctx, ow, kept.floor, kept.light, kept.facing_x, kept.facing_y);
+            else
+                kr_dungeon_enter(ctx, ow);
+        }
+    }
     return 0;
 }
 

@@ -129,6 +129,14 @@ void reload_or_stay(kr_ctx *ctx, kr_overworld *ow, const site_position &back) {
 
 } // namespace
 
+void kr_overworld_load_strokes(kr_ctx *ctx, kr_overworld *ow) {
+    if (ow->strokes_loaded) return;
+    int s = kr_world_load_strokes(ctx, ow);
+    if (s != KR_WORLD_OK)
+        std::fprintf(stderr, "site: no `monsters` stroke table (%s) — sprites off\n",
+                     kr_world_result_text(s));
+}
+
 int site_reload(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     uint16_t sector = sector_of(ow->cur_era, ow->cur_site);
@@ -145,12 +153,7 @@ int site_reload(kr_ctx *ctx, kr_overworld *ow) {
     ow->edge = ow->cur_site != 0 ? 4 : 255;
     ds[KR_DS_EDGE_TILE] = ow->edge;
     if (kr_site_is_dungeon(ctx)) {
-        if (!ow->strokes_loaded) {
-            int s = kr_world_load_strokes(ctx, ow);
-            if (s != KR_WORLD_OK)
-                std::fprintf(stderr, "site: no `monsters` stroke table (%s) — sprites off\n",
-                             kr_world_result_text(s));
-        }
+        kr_overworld_load_strokes(ctx, ow);
         kr_dungeon_enter(ctx, ow);
     }
     kr_status_draw(ctx);
@@ -180,8 +183,7 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow) {
     ow->return_y = ow->y;
     kr_monsters_store(ctx, ow);
     if (ctx->opt.keep_site_state) {
-        if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
-        if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
+        kr_overworld_store_sector(ctx, ow);
     }
     if (kr_overworld_refuse_unkept(ctx, ow)) return seam_str_out(ctx, KR_S_PROMPT);
     change_site(ctx, ow, {col, row, kind, ds[KR_DS_EDGE_TILE]});
@@ -195,8 +197,7 @@ int kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
     ow->unkept = 0;
     kr_monsters_store(ctx, ow);
     if (ctx->opt.keep_site_state) {
-        if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
-        if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
+        kr_overworld_store_sector(ctx, ow);
     }
     if (kr_overworld_refuse_unkept(ctx, ow)) return -1;
     // MEND: the cell the site was entered from, kept by the record (and by an enhanced save made

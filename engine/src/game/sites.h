@@ -21,6 +21,8 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow);
 int kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow);
 // Loads the sector (cur_era, cur_site) and its creatures: 0, or -1 with the old map kept.
 int site_reload(kr_ctx *ctx, kr_overworld *ow);
+// The creature stroke table of the towers and dungeons, once a run (said when it is missing).
+void kr_overworld_load_strokes(kr_ctx *ctx, kr_overworld *ow);
 // The creature file of the sector whose map is loaded: the slots spawned and stamped, and the
 // talk file. Returns the count of placed slots; suffix is " (no monx file)" without the file.
 int kr_overworld_load_creatures(kr_ctx *ctx, kr_overworld *ow, uint16_t sector,

@@ -71,6 +71,42 @@ bool next_key(kr_ctx *ctx, kr_overworld *ow, uint8_t *key) {
     }
 }
 
+// MEND: closing the window while the rocket flies. The record cannot hold an orbit (a save
+// there resumed on a planet's map at the launch cell), so nothing is saved; the quit is asked
+// once, and N goes back to the rocket's commands, never onto a map the record does not name.
+// True when the rocket flies on.
+bool orbit_closed(kr_ctx *ctx) {
+    int32_t closed = ctx->window_closed;
+    ctx->quit = 0;
+    ctx->input_ended = 0;
+    ctx->window_closed = 0;
+    say(ctx, KR_S_NOT_SAVED_IN_ORBIT);
+    cr(ctx);
+    seam_str_out(ctx, KR_S_QUIT_UNSAVED);
+    uint8_t key[2] = {0, 0};
+    if (seam_key_wait_shown(ctx, key) < 1 || key[0] == 'Y') {
+        ctx->quit = closed;
+        ctx->input_ended = 1;
+        return false;
+    }
+    return true;
+}
+
+// A key of the rocket's loop or of the coordinate entry: false when the input ended, or the
+// window was closed and the quit confirmed. After N the question asked (again) is put anew, or
+// the prompt.
+bool command_key(kr_ctx *ctx, kr_overworld *ow, uint8_t *key, const char *again = nullptr) {
+    while (!next_key(ctx, ow, key)) {
+        if (!ctx->window_closed || !orbit_closed(ctx)) return false;
+        if (again) {
+            say(ctx, again);
+        } else {
+            done(ctx);
+        }
+    }
+    return true;
+}
+
 // H: the jump to typed coordinates. False when the input ended during the entry.
 bool hyperwarp(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t &fuel = fuel_of(ctx);
@@ -87,7 +123,7 @@ bool hyperwarp(kr_ctx *ctx, kr_overworld *ow) {
         seam_str_out(ctx, asks[i]);
         uint8_t key = 0;
         do {
-            if (!next_key(ctx, ow, &key)) return false;
+            if (!command_key(ctx, ow, &key, asks[i])) return false;
         } while (key < '0' || key > '9');
         to[i] = static_cast<uint8_t>(key - '0'); // not echoed
     }
@@ -108,7 +144,8 @@ bool hyperwarp(kr_ctx *ctx, kr_overworld *ow) {
     return true;
 }
 
-// MEND: the landing sector's files are loaded before the descent, so that the descent, the
+// MEND: enhanced fidelity only. The landing sector's files are loaded before the descent, so
+// that the descent, the
 // touchdown and everything after it take place on the world being landed on, and the commit
 // step stores that world's era and site. The DOS landing changed only the DS era and site: the
 // player came down on the map of the world just left, and the next commit wrote that map's era
@@ -118,8 +155,7 @@ bool load_landing_sector(kr_ctx *ctx, kr_overworld *ow, int era, int site) {
     uint8_t *ds = ctx->ds;
     kr_monsters_store(ctx, ow);
     ow->unkept = 0;
-    if (ow->map_dirty) kr_overworld_store(ctx, ow, 1);
-    if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
+    kr_overworld_store_sector(ctx, ow);
     if (kr_overworld_refuse_unkept(ctx, ow)) return false; // nothing unsaved is dropped
     auto *keep = static_cast<kr_map_keep *>(std::calloc(1, sizeof(kr_map_keep)));
     if (!keep) return false;
@@ -152,7 +188,14 @@ landing land(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     int planet = ds[KR_DS_PLANET];
     int sector = kr_space_dive_sector(planet);
-    if (!load_landing_sector(ctx, ow, sector / 10, sector % 10)) return landing::in_orbit;
+    if (ctx->opt.enhanced == 1) {
+        if (!load_landing_sector(ctx, ow, sector / 10, sector % 10)) return landing::in_orbit;
+    } else {
+        // DOS: only the DS era and site change; the descent and the touchdown take place on the
+        // map that is loaded.
+        ds[KR_DS_ERA] = static_cast<uint8_t>(sector / 10);
+        ds[KR_DS_SITE] = static_cast<uint8_t>(sector % 10);
+    }
     ow->x = 0;
     ow->y = 0;
     ow->edge = 255;
@@ -167,10 +210,17 @@ landing land(kr_ctx *ctx, kr_overworld *ow) {
         }
         uint8_t key[2] = {0, 0};
         if (seam_key_poll(ctx, key)) break;
-        if (ended(ctx)) return landing::ended;
+        if (ended(ctx)) {
+            if (!ctx->window_closed || !orbit_closed(ctx)) return landing::ended;
+            say(ctx, KR_S_PRESS_ANY_KEY); // N: the descent goes on
+            continue;
+        }
         if (!ctx->opt.headless) seam_wait_ms(ctx, DESCENT_MS);
     }
     if (!kr_space_dive_survives(ow->map[ow->y * 64 + ow->x])) {
+        // MEND: enhanced fidelity only. The rocket that crashed is parked nowhere; the DOS record
+        // kept naming the cell where it stood on the world left.
+        if (ctx->opt.enhanced == 1) ds[KR_DS_ROCKET_PARKED] = 0;
         kr_death(ctx);
         return landing::down;
     }
@@ -187,10 +237,12 @@ void rocket_loop(kr_ctx *ctx, kr_overworld *ow) {
     for (;;) {
         done(ctx); // the prompt before each command key
         uint8_t key = 0;
-        bool known = false;
-        while (!known) {
-            if (!next_key(ctx, ow, &key)) return done(ctx);
-            known = key == 'H' || key == 'L' || (key >= 0xF0 && key <= 0xF3);
+        for (;;) {
+            if (!command_key(ctx, ow, &key)) return done(ctx);
+            if (key == 'H' || key == 'L' || (key >= 0xF0 && key <= 0xF3)) break;
+            // MEND: enhanced fidelity only: a key that is no command leaves the prompt standing.
+            // The DOS loop printed it again before the next key.
+            if (ctx->opt.enhanced != 1) done(ctx);
         }
         if (key == 'H') {
             if (!hyperwarp(ctx, ow)) return done(ctx);

@@ -5,6 +5,7 @@
 #include "game/commands.h"
 #include "game/creatures.h"
 #include "game/death.h"
+#include "game/dungeon.h"
 #include "game/movement.h"
 #include "game/overworld.h"
 #include "game/status.h"
@@ -26,6 +27,18 @@ void kr_overworld_pass(kr_ctx *ctx, kr_overworld *ow) {
     seam_str_out(ctx, KR_S_PASS);
     kr_cmd_done(ctx);
     kr_overworld_spend_food(ctx, PASS_FOOD);
+    // MEND: in a tower or dungeon the pass is the dungeon's creature turn, which keeps each
+    // creature to its own level and never takes hit points. The surface turn there matched the
+    // dungeon's creatures by column and row whatever their level, so one on another level struck
+    // (a window's idle passes killed a player standing still) and moved through other levels'
+    // cells with surface addressing.
+    if (kr_site_is_dungeon(ctx)) {
+        ow->turns++;
+        kr_overworld_tick_countdowns(ctx);
+        kr_dungeon_creatures(ctx, ow);
+        kr_dungeon_probe(ctx, ow);
+        return;
+    }
     creature_turn(ctx, ow);
 }
 

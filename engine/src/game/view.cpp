@@ -112,9 +112,10 @@ void draw(kr_ctx *ctx, kr_overworld *ow, bool ghosts_later) {
     uint8_t *ds = ctx->ds;
     ds[KR_DS_VIEW_XY] = static_cast<uint8_t>(ow->x);
     ds[KR_DS_VIEW_XY + 1] = static_cast<uint8_t>(ow->y);
-    // MEND: the panel is redrawn whenever one of its numbers changed (a move's food, a pass,
-    // a swamp or a force field), before the text rows go into the picture.
-    kr_status_refresh(ctx);
+    // MEND: enhanced fidelity only. The panel is redrawn whenever one of its numbers changed (a
+    // move's food, a pass, a swamp, a force field, a theft), before the text rows go into the
+    // picture; the DOS panel kept the old numbers until one of its own redraws.
+    if (ctx->opt.enhanced == 1) kr_status_refresh(ctx);
     bool new_turn = ow->turns != ow->turns_logged;
     ow->turns_logged = ow->turns;
     auto turn = static_cast<unsigned>(ow->turns);

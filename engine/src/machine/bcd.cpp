@@ -12,10 +12,14 @@ int kr_bcd16(uint8_t hi, uint8_t lo) {
 int bcd_sbb(uint8_t a, uint8_t b, int borrow, uint8_t *out) {
     int d = a - b - borrow;
     int e = d & 0xFF;
+    // MEND: the hundreds adjust is taken, and borrows, when the byte before any adjust is past
+    // 0x99, as the 8086's decimal adjust decides it; a borrow only from the subtraction itself
+    // let gold of FFFF pay (FFFF - 0032 left 9967).
+    bool hundreds = (d & 0xFF) > 0x99 || d < 0;
     if ((a & 0x0F) < (b & 0x0F) + borrow || (d & 0x0F) > 9) e = (e - 6) & 0xFF;
-    if (e > 0x99 || d < 0) e = (e - 0x60) & 0xFF;
+    if (hundreds) e = (e - 0x60) & 0xFF;
     *out = static_cast<uint8_t>(e);
-    return d < 0 ? 1 : 0;
+    return hundreds ? 1 : 0;
 }
 
 uint8_t bcd_add_byte(uint8_t a, uint8_t b, int *carry) {

@@ -10,7 +10,8 @@ int kr_bcd_dec1(uint8_t b);
 int kr_bcd16(uint8_t hi, uint8_t lo);
 
 // One byte of BCD subtraction, the 8086 subtract-with-borrow and decimal adjust: out = a - b -
-// borrow; returns the borrow out (1 when a - b - borrow went below zero).
+// borrow; returns the borrow out (1 when a - b - borrow went below zero, or its byte was past
+// 0x99 before the adjust, as with a non-decimal byte).
 int bcd_sbb(uint8_t a, uint8_t b, int borrow, uint8_t *out);
 
 // One byte of decimal addition with a carry in, the 8086 add and decimal adjust: the sum byte,

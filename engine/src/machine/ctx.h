@@ -100,6 +100,7 @@ struct kr_ctx {
     int32_t enter_world;
     int32_t input_ended;
     int32_t window_closed; // the player closed the window (the input has ended with quit 1)
+    int32_t dead;          // enhanced fidelity: the character died, and the world ends
     int32_t quit; // non-zero stops every waiting loop; its final value is the exit status
 };
 

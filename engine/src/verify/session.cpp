@@ -79,8 +79,12 @@ std::string vfy_find_kr(const char *argv0, const std::string &given) {
     if (!given.empty()) return given;
     std::string dir = vfy_program_dir(argv0);
     if (!dir.empty()) {
-        std::string beside = dir + "/kr";
-        if (kr_fs_stat(beside.c_str()).kind == KR_FS_REGULAR) return beside;
+        // Beside kr-verify (a build folder), or where a package puts the game: PREFIX/games/kr
+        // beside PREFIX/bin/kr-verify.
+        for (const char *name : {"/kr", "/../games/kr"}) {
+            std::string path = dir + name;
+            if (kr_fs_stat(path.c_str()).kind == KR_FS_REGULAR) return path;
+        }
     }
     return "kr";
 }

@@ -35,7 +35,8 @@ vfy_process vfy_session_run_piped(const vfy_session &s, const std::string &kr,
 // kr's build line ("kr --version"), or empty.
 std::string vfy_kr_build_line(const vfy_session &s, const std::string &kr);
 
-// The kr to run: the one given, else the kr beside this program, else kr on PATH.
+// The kr to run: the one given, else the kr beside this program or in the games folder beside
+// its folder (an installed package), else kr on PATH.
 std::string vfy_find_kr(const char *argv0, const std::string &given);
 
 // Whole files: true on success.
