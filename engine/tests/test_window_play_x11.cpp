@@ -129,6 +129,18 @@ struct Session {
     ~Session() {
         if (dpy) XCloseDisplay(dpy);
     }
+    // Returns once the window's picture is the same twice 300 ms apart: the game has drawn
+    // what the last key or close asked for and waits for the next (or the kr of pid ended).
+    void settle(Window win, int pid) {
+        std::vector<uint32_t> last = kr_test::window_pixels(dpy, win, 640, 480);
+        eventually([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::vector<uint32_t> now = kr_test::window_pixels(dpy, win, 640, 480);
+            bool same = now == last;
+            last = now;
+            return same;
+        }, pid);
+    }
     // The window at that size, once it shows a picture: SDL may replace its first window with
     // another of the same name while it sets up the renderer, so it is looked up each time; 0
     // when the kr of that pid ended first.
@@ -302,18 +314,20 @@ TEST(X11Play, ClosingInOrbitSavesNothing) {
         kr_test::StartedKr kr;
         kr.pid = kr_test::start_kr(game.play({"--fidelity", fidelity, "--dump-state"}),
                                    game.env(x.server.display), out, game.dir.file("err"));
-        Window w = x.wait_window(640, 480);
+        Window w = x.wait_window(640, 480, kr.pid);
         ASSERT_TRUE(w) << read_file(game.dir.file("err"));
+        // Each step waits until the game has drawn its answer and waits for a key again (the
+        // picture stays the same), however long a busy machine takes to get there.
         for (KeySym k : {XK_Right, XK_b, XK_l, XK_h, XK_6, XK_2, XK_3}) kr_test::press(x.dpy, k);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        x.settle(w, kr.pid);
         kr_test::close_window(x.dpy, w);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        x.settle(w, kr.pid);
         kr_test::press(x.dpy, XK_n);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        x.settle(w, kr.pid);
         kr_test::close_window(x.dpy, w);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        x.settle(w, kr.pid);
         kr_test::press(x.dpy, XK_y);
-        EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1) << read_file(game.dir.file("err"));
+        EXPECT_EQ(kr_test::wait_for(kr.pid), 1) << read_file(game.dir.file("err"));
         kr.pid = -1;
         std::string player = read_file(game.saves + "/PLAYER");
         ASSERT_EQ(player.size(), 384u);
