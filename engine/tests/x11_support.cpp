@@ -152,15 +152,36 @@ std::vector<uint32_t> window_pixels(Display *dpy, Window w, int width, int heigh
     return out;
 }
 
+namespace {
+
+// True when a is w or one of its ancestors (a window manager's frame around it).
+bool holds(Display *dpy, Window a, Window w) {
+    for (Window at = w; at;) {
+        if (at == a) return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, at, &root, &parent, &children, &n)) return false;
+        if (children) XFree(children);
+        if (parent == root) return false;
+        at = parent;
+    }
+    return false;
+}
+
+} // namespace
+
 bool focus(Display *dpy, Window w, int pid) {
     return eventually(
         [&] {
+            // The pointer inside the window too: where a window manager keeps the focus on its
+            // frame, or on the pointer's window, the keys still reach this one.
+            XWarpPointer(dpy, None, w, 0, 0, 0, 0, 8, 8);
             XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
             XSync(dpy, False);
             Window now = 0;
             int revert = 0;
             XGetInputFocus(dpy, &now, &revert);
-            return now == w;
+            return now == w || now == PointerRoot || holds(dpy, now, w);
         },
         pid);
 }

@@ -47,9 +47,10 @@ bool viewable(Display *dpy, Window w, int width, int height);
 // The window's pixels as 0xRRGGBB, row by row; empty when they cannot be read.
 std::vector<uint32_t> window_pixels(Display *dpy, Window w, int width, int height);
 
-// Gives w the keyboard focus and waits until the server says it has it (a window manager that
-// maps the window late, or a window SDL replaced, would otherwise take the keys that follow);
-// false when the kr of that pid ended first.
+// Gives w the keyboard focus, with the pointer inside it, and waits until the server says the
+// keys go there (to w, or to a frame around it that holds the pointer): a window manager that
+// maps the window late would otherwise take the keys that follow. False when the kr of that pid
+// ended first.
 bool focus(Display *dpy, Window w, int pid);
 
 // One key press and release, with a modifier held when given.
