@@ -149,11 +149,22 @@ struct Session {
         bool shown = eventually([&] {
             win = kr_test::find_window(dpy);
             if (!win || !kr_test::viewable(dpy, win, w, h)) return false;
+            // All of it on the screen, which reading its pixels needs, wherever a window
+            // manager first placed it.
+            XMoveWindow(dpy, win, 0, 0);
+            XSync(dpy, False);
             for (uint32_t p : kr_test::window_pixels(dpy, win, w, h))
                 if (p) return true;
             return false;
         }, pid);
-        if (!shown || !kr_test::focus(dpy, win, pid)) return 0;
+        if (!shown) {
+            ADD_FAILURE() << "no window of " << w << " by " << h << " showed a picture";
+            return 0;
+        }
+        if (!kr_test::focus(dpy, win, pid)) {
+            ADD_FAILURE() << "the window never got the keyboard focus";
+            return 0;
+        }
         return win;
     }
 };
