@@ -59,8 +59,9 @@ check() { # after kill $1
     if [ -e "$r" ] && [ "$(tail -n 1 "$r")" != "}" ]; then say_torn "$1" "replay report torn"; fi
 }
 
-# How long an unkilled run takes, in microseconds: the kills fall inside that span. Timed again
-# on every unkilled run, since the machine's load changes while the test runs.
+# How long an unkilled run takes, in microseconds: the kills fall inside that span. The shortest
+# of three runs to start with (one slowed by a busy machine would put most kills after the end),
+# then timed again on every unkilled run, since the machine's load changes while the test runs.
 timed_run() {
     local start
     start=$(date +%s%N)
@@ -71,7 +72,12 @@ timed_run() {
     [ "$span" -gt 1000 ] || span=1000
 }
 cp "$work/exe.a" "$work/data/MORVANIA.EXE"
-timed_run
+shortest=0
+for _ in 1 2 3; do
+    timed_run
+    ((shortest == 0 || span < shortest)) && shortest=$span
+done
+span=$shortest
 
 # Waits the microseconds given without starting a process (sleep's own start would be most of
 # a short delay): a read that times out on a pipe nobody writes.

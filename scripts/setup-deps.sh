@@ -7,12 +7,20 @@ want=(g++ cmake ninja-build libsdl2-dev libpng-dev)
 # The tests also drive a real window under Xvfb (with jwm for fullscreen), with the X11 and
 # XTest client libraries; netpbm decodes the screenshots; valgrind counts the instructions of
 # the scripted walks.
-[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb jwm libx11-dev libxtst-dev valgrind)
+[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb jwm libx11-dev libxtst-dev valgrind clang-tidy)
 # The package test runs Debian's own checks on the packages, the metadata and the desktop file.
 [ "${1:-}" = "test" ] && want+=(lintian appstream desktop-file-utils)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)
+# The WebAssembly build (scripts/build-web.sh): emscripten with the JavaScript modules its
+# optimiser needs. The tests also play the page in headless Chromium.
+[ "${1:-}" = "web" ] && want+=(emscripten node-acorn)
+[ "${1:-}" = "test" ] && want+=(emscripten node-acorn chromium)
 # The fuzz targets and the determinism check's clang builds: clang with its libFuzzer runtime.
 [ "${1:-}" = "test" ] || [ "${1:-}" = "fuzz" ] && want+=(clang libclang-rt-dev)
+# The Windows build: the MinGW-w64 cross compiler, Wine to run what it makes, dpkg-source and
+# zip for the zip (scripts/build-windows.sh), and for its window test Xvfb, jwm, xdotool to type,
+# xwd and netpbm for the pictures.
+[ "${1:-}" = "test" ] || [ "${1:-}" = "windows" ] && want+=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip unzip xvfb jwm xdotool x11-apps netpbm)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then

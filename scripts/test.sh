@@ -68,8 +68,11 @@ configure_and_build() { # DIR CMAKE-OPTIONS...
 
 if stage build configure_and_build build; then
     stage tests ctest --test-dir build --output-on-failure -j "$jobs"
+    # clang-tidy's checks (.clang-tidy) over engine/src, on the normal build's compile commands.
+    stage tidy scripts/tidy.sh build
 else
     skipped tests "the build failed"
+    skipped tidy "the build failed"
 fi
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
@@ -90,6 +93,11 @@ fi
 # Every fuzz target builds with clang and runs over its seeds (scripts/reliability.sh runs them
 # at length).
 stage fuzz-smoke env KR_FUZZ_BUILD=build-fuzz-smoke scripts/fuzz.sh smoke
+# The WebAssembly build under node and its page in headless Chromium, against the normal build
+# (emscripten and Chromium come with scripts/setup-deps.sh test).
+if command -v emcc >/dev/null 2>&1; then stage web scripts/test-web.sh build build-web; fi
+# The Windows kr, cross-built and checked under Wine against the Linux build.
+stage windows scripts/test-windows.sh build
 
 echo
 echo "kr: stage            result   time  last line of its log"
@@ -98,4 +106,4 @@ if [ ${#failed[@]} -gt 0 ]; then
     echo "kr: FAILED: ${failed[*]}"
     exit 1
 fi
-echo "kr: all tests passed (normal and sanitizer builds)"
+echo "kr: all tests passed (normal and sanitizer builds, the web build and the Windows build under Wine)"

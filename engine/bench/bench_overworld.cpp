@@ -8,7 +8,11 @@
 // instructions test compares the counts with engine/bench/instructions.txt.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+
 #include "game/view.h"
+#include "machine/recording.h"
 #include "walk.h"
 
 namespace {
@@ -59,3 +63,24 @@ void BM_PictureStep(benchmark::State &state) {
 BENCHMARK(BM_PictureStep);
 
 } // namespace
+
+// The time from a key press to its picture (the move, its creature turn, the draw and the present)
+// with the session recorded (--record-keys): each key a line written and flushed to a file.
+void BM_PressToPicture(benchmark::State &state, bool recorded) {
+    WalkGame game(Place::demo, false);
+    if (!game.opened) return state.SkipWithError("the demonstration world did not open");
+    std::string path = game.world.dir + "/session.keys";
+    FILE *keys = recorded ? std::fopen(path.c_str(), "w") : nullptr;
+    if (recorded && (!keys || kr_recording_begin(&game.ctx, keys, "--seed 0", "benchmark") != 0))
+        return state.SkipWithError("cannot record");
+    for (auto _ : state) game.run(MOVES);
+    if (recorded) {
+        kr_recording_end(&game.ctx);
+        std::fclose(keys);
+    }
+    state.counters["time_per_key"] = benchmark::Counter(static_cast<double>(state.iterations() * MOVES),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                     benchmark::Counter::kIs1000);
+}
+BENCHMARK_CAPTURE(BM_PressToPicture, plain, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PressToPicture, recorded, true)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,4 @@
-# Writes a copy of the move rules with one rule changed: a step costs 0.29 of a food unit instead
+# Writes a copy of the upkeep rules with one rule changed: a step costs 0.29 of a food unit instead
 # of 0.19. Linked before the game library into a second kr, it stands in for a build that breaks
 # one rule; kr-verify must name the step, the key and the DS field where the runs part.
 file(READ "${IN}" text)

@@ -2,9 +2,10 @@
 # layers before it, never of one after it; only platform/ includes SDL, and only platform/, files/
 # and verify/ (the verifier, which starts kr and watches its files) include operating-system
 # headers (game logic reaches the outside world through the seams and the file interface). Every
-# engine include names its layer. Fails with each offending line.
+# engine include names its layer. Inside a layer, no files call each other, and no headers
+# include each other, in a circle (check_circles.py). Fails with each offending line or circle.
 set(layers machine files game screens platform entry verify)
-set(os_headers "<unistd|<windows|<sys/|<fcntl|<dirent|<pwd|<signal|<termios|<poll")
+set(os_headers "<unistd|<windows|<sys/|<fcntl|<dirent|<pwd|<signal|<termios|<poll|<emscripten")
 file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.cpp" "${SRC}/*.h")
 set(bad "")
 foreach(rel IN LISTS sources)
@@ -35,7 +36,15 @@ foreach(rel IN LISTS sources)
     endif()
   endforeach()
 endforeach()
+# The circle check first proves itself on a small tree with one circle of each kind.
+foreach(what IN ITEMS --self-test "${SRC}")
+  execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/check_circles.py" "${what}"
+                  RESULT_VARIABLE circles_rc OUTPUT_VARIABLE circles ERROR_VARIABLE circles)
+  if(NOT circles_rc EQUAL 0)
+    string(APPEND bad "${circles}")
+  endif()
+endforeach()
 if(bad)
   message(FATAL_ERROR "layering broken:\n${bad}")
 endif()
-message(STATUS "layering: ${CMAKE_CURRENT_LIST_FILE}: every include keeps to its layer")
+message(STATUS "layering: ${CMAKE_CURRENT_LIST_FILE}: every include keeps to its layer, no circle inside one")

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "game/attack.h"
 #include "game/commands.h"
 #include "game/quit.h"
 #include "machine/ds_map.h"

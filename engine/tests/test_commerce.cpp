@@ -13,6 +13,7 @@
 
 #include "game/commerce.h"
 #include "game/movement.h"
+#include "game/terrain.h"
 #include "machine/ds_map.h"
 #include "world_support.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "game/terrain.h"
 #include "machine/ds_map.h"
 #include "game/gates.h"
 #include "game/movement.h"

@@ -11,6 +11,7 @@
 #include "game/creatures.h"
 #include "game/movement.h"
 #include "game/overworld.h"
+#include "game/terrain.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/state.h"

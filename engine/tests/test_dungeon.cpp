@@ -9,6 +9,7 @@
 #include <random>
 
 #include "game/dungeon.h"
+#include "game/dungeon_map.h"
 #include "game/overworld.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"

@@ -4,6 +4,7 @@
 // and the line trace named by KR_DG_LINES. With KR_DUNGEON_VIEWS set to a directory, each
 // case's frame is left there as a PPM (the contact sheet in docs is made from them).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -339,6 +340,22 @@ TEST_F(View, LineTraceNamesEverySegment) {
     EXPECT_EQ(kr_test::count_of(text, "dg_6425 d=0 (16,16)->(271,16)"),
               kr_test::count_of(text, "dg_6425 d=2 (112,64)->(175,64)"))
         << "the file starts afresh with each run";
+}
+
+// A named pipe nobody reads as the line trace: the run is refused as it starts, where the trace
+// opened at the first dungeon picture used to wait on the pipe for ever.
+TEST_F(View, ALineTraceThatIsAPipeIsRefusedAtTheStart) {
+    cell(5, 5) = 0;
+    frame("before-pipe"); // writes the dungeon and the character
+    std::string fifo = dir.file("lines.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int pid = kr_test::start_kr({"--headless", "--cleanroom", "--play-map", "--data-dir", data,
+                                 "--save-dir", saves, "--script", dir.file("keys")},
+                                {"KR_DG_LINES=" + fifo}, dir.file("out"), dir.file("err"));
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(kr_test::wait_for(pid, 20000), 2);
+    EXPECT_NE(read_file(dir.file("err")).find("kr: cannot open the KR_DG_LINES file '" + fifo + "'\n"),
+              std::string::npos);
 }
 
 } // namespace

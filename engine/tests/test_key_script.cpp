@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "machine/ctx.h"
+#include "machine/recording.h"
 #include "platform/key_script.h"
 #include "support.h"
 
@@ -48,6 +49,9 @@ TEST(KeyScript, TokensBecomeKeyCodes) {
         {"WAIT\n0xFF\n", {KR_SCRIPT_WAIT, KR_SCRIPT_WAIT}},
         {"x\nEOF\ny\n", {'x'}},
         {"Q\r\n#\n\t0\n", {'Q', '0'}},
+        // A recorded session's runs of idle polls and the window's close.
+        {"WAIT*3\nx\nWAIT*1\n", {KR_SCRIPT_WAIT, KR_SCRIPT_WAIT, KR_SCRIPT_WAIT, 'x', KR_SCRIPT_WAIT}},
+        {"CLOSE\n", {KR_SCRIPT_WAIT}},
     };
     for (const auto &c : cases) {
         Parsed p = parse(c.text);
@@ -66,6 +70,12 @@ TEST(KeyScript, UnknownTokenNamesItsEntryPosition) {
         {"x\nWAIT\n\n# c\ny\nAB\n", "kr: keys.txt:4: unknown key token 'AB'\n"},
         {"eof\n", "kr: keys.txt:1: unknown key token 'eof'\n"},
         {"wait\n", "kr: keys.txt:1: unknown key token 'wait'\n"},
+        {"WAIT*\n", "kr: keys.txt:1: unknown key token 'WAIT*'\n"},
+        {"x\nWAIT*2x\n", "kr: keys.txt:2: unknown key token 'WAIT*2x'\n"},
+        {"WAIT*99999999999999999999\n", "kr: keys.txt:1: unknown key token 'WAIT*99999999999999999999'\n"},
+        {"close\n", "kr: keys.txt:1: unknown key token 'close'\n"},
+        // Runs that together pass the bound of entries are refused, not allocated.
+        {"WAIT*16777216\nx\n", "kr: keys.txt:16777217: the script holds more than 16777216 entries\n"},
     };
     for (const auto &c : cases) {
         Parsed p = parse(c.text);
@@ -131,6 +141,21 @@ TEST_F(ScriptInput, PollSeesWaitsAndWaitSkipsThem) {
     EXPECT_EQ(ctx.script_pos, 0); // wait does not move the position
 }
 
+// CLOSE ends the input as closing the window does, and the keys after it still come.
+TEST_F(ScriptInput, CloseEndsTheInputLikeTheWindowAndKeysFollow) {
+    ASSERT_EQ(init("CLOSE\nN\nCLOSE\n"), 0);
+    uint8_t key[2] = {0, 0};
+    EXPECT_EQ(kr_input_script.poll(&ctx, key), -1);
+    EXPECT_EQ(ctx.quit, 1);
+    EXPECT_EQ(ctx.window_closed, 1);
+    EXPECT_EQ(ctx.script_pos, 1);
+    ctx.quit = ctx.window_closed = 0;
+    EXPECT_EQ(kr_input_script.wait(&ctx, key), 1);
+    EXPECT_EQ(key[0], 'N');
+    EXPECT_EQ(kr_input_script.wait(&ctx, key), -1);
+    EXPECT_EQ(ctx.window_closed, 1);
+}
+
 TEST_F(ScriptInput, MissingFileFailsWithItsName) {
     ctx.opt.script_path = "/nonexistent/keys.txt";
     ::testing::internal::CaptureStderr();
@@ -157,3 +182,47 @@ TEST(ScriptClock, TicksCountCallsWhateverWasSlept) {
 }
 
 } // namespace
+
+// The recorder writes what the key-script input will give back, and counts script_pos as it does.
+TEST(KeyRecording, PollsAndWaitsBecomeTheLinesAScriptPlaysBack) {
+    TempDir dir;
+    std::string path = dir.file("rec.keys");
+    FILE *out = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(out);
+    kr_ctx ctx;
+    kr_ctx_reset(&ctx);
+    ASSERT_EQ(kr_recording_begin(&ctx, out, "--seed 7", "note"), 0);
+    const uint8_t a[2] = {'A', 0x1E}, up[2] = {0xF0, 0x48}, hash[2] = {'#', 0}, sp[2] = {' ', 0x39};
+    const uint8_t esc[2] = {0x1B, 1}, none[2] = {0, 0};
+    struct step {
+        bool wait;
+        int result;
+        const uint8_t *key;
+        int pos; // script_pos after it
+    } steps[] = {{false, 0, none, 1},  {false, 0, none, 2}, {false, 1, a, 3},   {true, 1, up, 3},
+                 {false, 0, none, 5},  {false, 1, hash, 6}, {true, 1, sp, 6},   {true, 1, esc, 6},
+                 {false, -1, none, 9}, {false, 0, none, 10}};
+    for (const step &s : steps) {
+        if (&s == &steps[8]) ctx.window_closed = 1; // the window's close
+        if (s.wait) kr_recording_wait(&ctx, s.result, s.key);
+        else kr_recording_poll(&ctx, s.result, s.key);
+        EXPECT_EQ(ctx.script_pos, s.pos) << &s - steps;
+    }
+    EXPECT_EQ(kr_recording_end(&ctx), 0);
+    std::fclose(out);
+    EXPECT_EQ(kr_test::read_file(path),
+              "# kr-recording 1 --seed 7\n# note\nWAIT*2\nA\n0xF0\nWAIT\n0x23\nSP\nESC\nCLOSE\nWAIT\n");
+    // Played back, the same entries in the same places.
+    ctx.opt.script_path = path.c_str();
+    ASSERT_EQ(kr_input_script.init(&ctx), 0);
+    uint8_t key[2];
+    EXPECT_EQ(kr_input_script.poll(&ctx, key), 0);
+    EXPECT_EQ(kr_input_script.poll(&ctx, key), 0);
+    EXPECT_EQ(kr_input_script.poll(&ctx, key), 1);
+    EXPECT_EQ(key[0], 'A');
+    EXPECT_EQ(kr_input_script.wait(&ctx, key), 1);
+    EXPECT_EQ(key[0], 0xF0);
+    EXPECT_EQ(kr_input_script.poll(&ctx, key), 0);
+    EXPECT_EQ(ctx.script_pos, 5);
+    kr_input_script.shutdown(&ctx);
+}

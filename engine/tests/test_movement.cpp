@@ -8,6 +8,7 @@
 
 #include "game/movement.h"
 #include "game/sites.h"
+#include "game/terrain.h"
 #include "machine/ds_map.h"
 #include "world_support.h"
 

@@ -90,7 +90,7 @@ TEST_F(Overworld, HeadlessLoopEndsWithTheScriptAndNeverPassesByItself) {
     EXPECT_EQ(ow.turns, 0);
     EXPECT_EQ(w.food(), 40000u);
     EXPECT_EQ(ctx.frame, nullptr);
-    EXPECT_EQ(ctx.present_hook, nullptr);
+    EXPECT_EQ(ctx.present_owner, nullptr);
 }
 
 // An interactive run passes a turn after the idle limit: 256 polls by default, the given count,

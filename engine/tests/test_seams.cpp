@@ -168,7 +168,7 @@ int fake_wait(kr_ctx *, uint8_t key[2]) {
     return 1;
 }
 int hook_calls = 0;
-void hook(kr_ctx *) { hook_calls++; }
+void hook(kr_ctx *, kr_present_owner *) { hook_calls++; }
 
 TEST_F(Seams, KeyWaitUpperCasesAndShownWaitPresentsFirst) {
     kr_input_ops in = kr_input_term;
@@ -179,9 +179,13 @@ TEST_F(Seams, KeyWaitUpperCasesAndShownWaitPresentsFirst) {
     EXPECT_EQ(key[0], 0x51);
     EXPECT_EQ(traced(), "trace: seam=key_wait asm=4F4D got=1 ch=0x51\n");
     seam_key_wait_shown(&ctx, key);
-    ctx.present_hook = hook;
-    seam_key_wait_shown(&ctx, key);
+    kr_present_owner owner{hook};
+    {
+        kr_present_scope shown(&ctx, &owner, nullptr);
+        seam_key_wait_shown(&ctx, key);
+    }
     EXPECT_EQ(hook_calls, 1);
+    EXPECT_EQ(ctx.present_owner, nullptr);
     EXPECT_EQ(traced(), "trace: seam=present asm=- present=skipped no_present_now\n"
                         "trace: seam=key_wait asm=4F4D got=1 ch=0x51\n"
                         "trace: seam=present asm=- present=menu before=key_wait\n"

@@ -36,7 +36,9 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
              "headless\n"
              "scale = 0\n"
              "save-dir =\n"
-             "aspect=square\n");
+             "aspect=square\n"
+             "record-keys = ~/kr/last.keys\n"
+             "windowed = yes\n");
     auto r = run_kr({"--print-config", "--scale", "5", "--windowed", "--data-dir", "here"}, "",
                     c.env());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -50,12 +52,16 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
                      "scale = 5  (command line)\n"
                      "ega-theme = DUSK  (" + f + ":8)\n"
                      "ega-theme-dir = (searched: the data directory, ../references/krupgrade, "
-                     "references/krupgrade)  (default)\n");
+                     "references/krupgrade)  (default)\n"
+                     "record-keys = /home/player/kr/last.keys  (" + f + ":13)\n"
+                     "demo-speed = 1  (default)\n");
     EXPECT_EQ(r.err, "kr: " + f + ":5: aspect takes '4:3' or 'square' (got 'wide')\n"
                      "kr: " + f + ":9: unknown setting 'headless' (a settings file holds data-dir, "
-                     "save-dir, fidelity, aspect, fullscreen, scale, ega-theme and ega-theme-dir)\n"
+                     "save-dir, fidelity, aspect, fullscreen, scale, ega-theme, ega-theme-dir, record-keys and "
+                     "demo-speed)\n"
                      "kr: " + f + ":10: scale takes a whole number from 1 to 8 (got '0')\n"
-                     "kr: " + f + ":11: save-dir needs a value\n");
+                     "kr: " + f + ":11: save-dir needs a value\n"
+                     "kr: " + f + ":14: windowed takes no value (got 'yes')\n");
     // Without the command line the file's own values stand; ~ is the home directory.
     r = run_kr({"--print-config"}, "", c.env());
     EXPECT_NE(r.out.find("data-dir = /home/player/games/morvania  (" + f + ":2)\n"),

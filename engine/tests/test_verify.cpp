@@ -132,6 +132,42 @@ TEST_F(Verify, ABundleRecordedAndCheckedByTheSameBuildPassesAndCarriesTheReports
     }
 }
 
+// kr-verify reads no settings file: a bundle holds every option that shaped its run, so a
+// player's kr.conf on either machine changes nothing, and --fidelity is carried like --enhanced.
+TEST_F(Verify, ABundlePassesUnderAnySettingsFile) {
+    for (const char *conf : {"enhanced", "original"}) {
+        std::string home = dir.file(std::string("config-") + conf);
+        std::filesystem::create_directories(home + "/kr");
+        write_file(home + "/kr/kr.conf", std::string("fidelity = ") + conf + "\nega-theme = NONE\n");
+    }
+    auto with_config = [&](const char *which, std::vector<std::string> args) {
+        return run_program(KR_VERIFY, args, "", {"XDG_CONFIG_HOME=" + dir.file(std::string("config-") + which)});
+    };
+    const run_case cases[] = {
+        {"fidelity", {"--fidelity", "enhanced", "--script", CASES + "/walk.keys"}, false},
+        // A new character enters the world at once only in the enhanced fidelity.
+        {"create", {"--script", CASES + "/create.keys"}, false},
+    };
+    for (const run_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bundle = dir.file(std::string(c.name) + ".jsonl");
+        std::vector<std::string> args = {"record", bundle, "--", "--cleanroom", "--data-dir", WORLD, "--save-dir",
+                                         dir.file("none")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        RunResult r = with_config("enhanced", args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        // What the file would have changed is said; an option given on the line is not.
+        EXPECT_EQ(contains(r.out, "kr-verify: note: the settings file sets fidelity = enhanced; "),
+                  std::string(c.name) == "create")
+            << r.out;
+        EXPECT_TRUE(contains(r.out, "kr-verify: note: the settings file sets ega-theme = NONE; ")) << r.out;
+        r = with_config("original", {"check", bundle, "--data-dir", WORLD, "--save-dir", dir.file("none")});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.rfind("kr-verify: PASS ", 0), 0u) << r.out;
+        std::filesystem::remove_all(dir.file("none"));
+    }
+}
+
 TEST_F(Verify, NoLimitOnStepsOrKeys) {
     std::string script;
     for (int i = 0; i < 5000; ++i) script += "ABCD"[i % 4] + std::string("\n");

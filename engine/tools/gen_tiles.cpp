@@ -118,7 +118,10 @@ int write_table(const char *out_path, const tile *tiles) {
         std::fprintf(out, "    0x%08Xu, // %d\n", fnv1a(tiles[i].pixels, SIDE * SIDE), i);
     std::fprintf(out, "};\n");
     bool ok = std::fclose(out) == 0;
-    if (!ok || std::rename(tmp.c_str(), out_path) != 0) {
+    // A rename onto an existing file fails on Windows: the old table goes first there.
+    if (ok && std::rename(tmp.c_str(), out_path) != 0) ok = std::remove(out_path) == 0 &&
+                                                          std::rename(tmp.c_str(), out_path) == 0;
+    if (!ok) {
         std::remove(tmp.c_str());
         return fail(out_path, 0, 0, "cannot write the table");
     }

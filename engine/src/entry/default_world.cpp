@@ -37,8 +37,9 @@ int kr_use_default_world(kr_ctx *ctx, int sync, kr_default_world *w) {
                              "for a copy of the demonstration world; give --data-dir\n");
         return 1;
     }
-    if (!fits(std::snprintf(w->data_dir, sizeof w->data_dir, "%s/world", home), sizeof w->data_dir) ||
-        !fits(std::snprintf(w->save_dir, sizeof w->save_dir, "%s/saves", home), sizeof w->save_dir)) {
+    const char *sep = KR_FS_SEPARATOR;
+    if (!fits(std::snprintf(w->data_dir, sizeof w->data_dir, "%s%sworld", home, sep), sizeof w->data_dir) ||
+        !fits(std::snprintf(w->save_dir, sizeof w->save_dir, "%s%ssaves", home, sep), sizeof w->save_dir)) {
         std::fprintf(stderr, "kr: the data folder path %s is too long; give --data-dir\n", home);
         return 1;
     }

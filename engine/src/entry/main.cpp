@@ -2,14 +2,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <vector>
 
 #include "entry/check_data.h"
 #include "entry/default_world.h"
 #include "entry/options.h"
 #include "entry/settings.h"
+#include "files/fs.h"
 #include "files/out_file.h"
 #include "files/save.h"
+#include "files/user_dirs.h"
 #include "game/loop.h"
 #include "game/overworld.h"
 #include "machine/ctx.h"
@@ -25,6 +27,12 @@
 
 namespace {
 
+struct recording_words {
+    char line[1024];
+    std::vector<char *> words;
+    std::vector<char *> argv;
+};
+
 struct backend_set {
     const kr_renderer_ops *renderer;
     const kr_input_ops *input;
@@ -34,11 +42,17 @@ struct backend_set {
 
 backend_set choose_backends(const kr_ctx *ctx) {
     if (ctx->opt.headless == 1)
-        return {&kr_renderer_null, ctx->opt.script_path ? &kr_input_script : &kr_input_term,
-                &kr_audio_null, &kr_clock_script};
+        return {ctx->opt.as_played ? &kr_renderer_null_frame : &kr_renderer_null,
+                ctx->opt.script_path ? &kr_input_script : &kr_input_term, &kr_audio_null,
+                &kr_clock_script};
     if (ctx->opt.renderer_kind == 2)
         return {&kr_renderer_term, &kr_input_term, &kr_audio_beep, &kr_clock_win32};
+#if defined(__EMSCRIPTEN__) // the WebAssembly build plays in a browser page instead of a window
+    return {&kr_renderer_web, &kr_input_web, &kr_audio_web, &kr_clock_win32};
+#else
+    if (ctx->opt.demo_path) return {&kr_renderer_sdl, &kr_input_demo, &kr_audio_sdl, &kr_clock_win32};
     return {&kr_renderer_sdl, &kr_input_sdl, &kr_audio_sdl, &kr_clock_win32};
+#endif
 }
 
 // Clock, renderer, input, audio; the first failure stops start-up.
@@ -88,11 +102,9 @@ int print_test_vector(kr_ctx *ctx, int count) {
 // --debug cli: the run directory is the debug path and the UTC start time.
 void name_debug_run(kr_ctx *ctx, char *dir, size_t size) {
     char stamp[32];
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::snprintf(dir, size, "%s/%s", ctx->opt.debug_path ? ctx->opt.debug_path : "/tmp", stamp);
+    kr_fs_utc_stamp(stamp, sizeof stamp);
+    std::snprintf(dir, size, "%s/%s", ctx->opt.debug_path ? ctx->opt.debug_path : kr_fs_temp_dir(),
+                  stamp);
     ctx->opt.debug_path = dir;
     std::fprintf(stderr, "kr: --debug cli writing to %s\n", dir);
 }
@@ -101,14 +113,14 @@ void write_ds_dump(kr_ctx *ctx, const char *path) {
     kr_out_file out;
     if (kr_out_open(&out, path) != 0) {
         std::fprintf(stderr, "kr: cannot open --dump-ds file '%s'\n", path);
-        ctx->quit = 1;
+        ctx->exit_status = 1;
         return;
     }
     bool written = kr_state_write_dump(ctx->ds, out.stream) == 0;
     if (!written) kr_out_abandon(&out);
     if (!written || kr_out_commit(&out) != 0) {
         std::fprintf(stderr, "kr: cannot write --dump-ds file '%s'\n", path);
-        ctx->quit = 1;
+        ctx->exit_status = 1;
     }
 }
 
@@ -116,14 +128,14 @@ void write_ds_dump(kr_ctx *ctx, const char *path) {
 // Returns 0 when the record holds a character, else says why not and returns 1.
 int need_character(kr_ctx *ctx) {
     int r = kr_save_load(ctx);
-    if (r == 0) return 0;
+    if (r == KR_SAVE_LOADED) return 0;
     char path[1024];
     kr_save_path(ctx, path, sizeof path);
     std::fprintf(stderr,
                  "kr: --play-map: no saved character in '%s' (%s); create one first: run kr "
                  "without --play-map (with the same --save-dir) and choose C on the title "
                  "screen\n",
-                 path, r == 1 ? "the record is blank" : kr_save_load_problem(ctx));
+                 path, r == KR_SAVE_BLANK ? "the record is blank" : kr_save_load_problem(ctx));
     return 1;
 }
 
@@ -136,7 +148,7 @@ void report_unsaved(kr_ctx *ctx) {
         std::fprintf(stderr, "kr: not saved: %s%s\n", u.names, u.more ? " and more" : "");
     else
         std::fprintf(stderr, "kr: a save failed during the run; every file was saved later\n");
-    if (ctx->opt.headless == 1 && ctx->quit == 0) ctx->quit = 1;
+    if (ctx->opt.headless == 1 && ctx->exit_status == 0) ctx->exit_status = 1;
 }
 
 // --play-map: the world from the player record, without the title sequence.
@@ -144,7 +156,7 @@ void play_map(kr_ctx *ctx) {
     auto *ow = static_cast<kr_overworld *>(std::calloc(1, sizeof(kr_overworld)));
     if (!ow) {
         std::fprintf(stderr, "overworld: no memory for the overworld record\n");
-        ctx->quit = 1;
+        kr_ctx_end(ctx, 1);
         return;
     }
     int opened = kr_overworld_init_state(ctx, ow);
@@ -152,23 +164,26 @@ void play_map(kr_ctx *ctx) {
     if (opened == 0)
         kr_overworld_loop(ctx, ow);
     else
-        ctx->quit = 1; // MEND: a world that does not open is a failed run, not a normal end
+        kr_ctx_end(ctx, 1); // MEND: a world that does not open is a failed run, not a normal end
     std::free(ow);
 }
 
 // The step log: its end line, then the file put in place (a pipe is written as it stands).
 int finish_step_log(kr_ctx *ctx, kr_entry_opts &o, int status) {
     if (!ctx->steplog) return status;
+    if (o.record.steps) { // --record-bundle's, put in place with the bundle
+        if (kr_steplog_end(ctx) != 0) o.record.keys_failed = 1;
+        return status;
+    }
     if (kr_steplog_end(ctx) == 0 && kr_out_commit(&o.step_file) == 0) return status;
     kr_out_abandon(&o.step_file);
     std::fprintf(stderr, "kr: cannot write --step-log file '%s'\n", o.step_log_path);
     return status == 0 ? 1 : status;
 }
 
-// The last steps of every run that got past start-up step 2: the step log is ended, the recorder
-// and the trace go.
+// The last steps of every run that got past start-up step 2: the recorder and the trace go (the
+// step log is ended once, as the process ends).
 int end_run(kr_ctx *ctx, kr_entry_opts &o, int status) {
-    status = finish_step_log(ctx, o, status);
     kr_replay_end(ctx);
     if (!ctx->trace_on) return status;
     if (kr_trace_finish(ctx, &o.trace_file) != 0) {
@@ -191,6 +206,7 @@ int finish_run(kr_ctx *ctx, kr_entry_opts &o) {
     kr_game_shutdown(ctx);
     seam_present(ctx);
     release_backends(ctx);
+    kr_session_record_keys_end(ctx, &o.record);
     if (ctx->opt.dump_state) {
         kr_dump_screen(ctx, stdout);
         kr_dump_state_json(ctx, stdout);
@@ -198,12 +214,11 @@ int finish_run(kr_ctx *ctx, kr_entry_opts &o) {
     if (o.dump_ds_path) write_ds_dump(ctx, o.dump_ds_path);
     if (o.replay_path && kr_replay_write(ctx, o.replay_path) != 0) {
         std::fprintf(stderr, "kr: cannot write replay report '%s'\n", o.replay_path);
-        ctx->quit = 1;
+        ctx->exit_status = 1;
     }
-    int status = end_run(ctx, o, ctx->quit);
-    ctx->quit = status;
+    ctx->exit_status = end_run(ctx, o, ctx->exit_status);
     report_unsaved(ctx);
-    return ctx->quit;
+    return ctx->exit_status;
 }
 
 // The settings file, read after the command line but only for what the command line left unset,
@@ -215,17 +230,47 @@ void read_settings(kr_ctx *ctx, const kr_entry_opts &o, kr_settings *s) {
     if (o.no_config) return;
     if (o.config_path)
         std::snprintf(s->path, sizeof s->path, "%s", o.config_path);
-    else if (kr_settings_default_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
-                                      s->path, sizeof s->path) != 0)
+    else if (kr_user_settings_path(s->path, sizeof s->path) != 0)
         return;
     kr_settings_read_file(ctx, s, stderr);
     if (o.config_path && s->state == KR_SETTINGS_ABSENT)
         std::fprintf(stderr, "kr: --config %s: no such file; no settings were read\n", s->path);
 }
 
+// A recorded session's key script: the words of its first line are read as if they came first on
+// the command line (so the command line still overrides them), and it plays as it was played.
+// Returns KR_PARSE_CONTINUE or the exit status.
+int read_recording(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv, recording_words &rw) {
+    const char *refused = nullptr;
+    const char *path = ctx->opt.demo_path ? ctx->opt.demo_path : ctx->opt.script_path;
+    if (!kr_recording_header(path, rw.line, sizeof rw.line, &rw.words, &refused)) {
+        if (!ctx->opt.demo_path) return KR_PARSE_CONTINUE;
+        std::fprintf(stderr, "kr: --demo %s: not a recorded session (kr --record-keys FILE makes "
+                             "one)\n", path);
+        return 2;
+    }
+    if (refused) {
+        std::fprintf(stderr, "kr: %s: the recording's first line holds '%s', which a recording does "
+                             "not carry\n", path, refused);
+        return 2;
+    }
+    rw.argv.assign(argv, argv + 1);
+    rw.argv.insert(rw.argv.end(), rw.words.begin(), rw.words.end());
+    rw.argv.insert(rw.argv.end(), argv + 1, argv + argc);
+    kr_ctx_reset(ctx);
+    o = kr_entry_opts{};
+    int rc = kr_parse_command_line(ctx, &o, static_cast<int>(rw.argv.size()), rw.argv.data());
+    ctx->opt.as_played = 1;
+    return rc;
+}
+
 int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     int rc = kr_parse_command_line(ctx, &o, argc, argv);
     if (rc != KR_PARSE_CONTINUE) return rc;
+    recording_words rw; // the parsed options may point into it until the run ends
+    if (((ctx->opt.script_path && ctx->opt.headless == 1) || ctx->opt.demo_path) &&
+        (rc = read_recording(ctx, o, argc, argv, rw)) != KR_PARSE_CONTINUE)
+        return rc;
     kr_settings settings{}; // the file's values, pointed at by the options until run returns
     read_settings(ctx, o, &settings);
     kr_default_world world; // the options may point here until the run ends
@@ -235,6 +280,7 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
         return 0;
     }
     if (!o.check_data && (rc = kr_check_options(ctx)) != KR_PARSE_CONTINUE) return rc;
+    if (!o.check_data && (rc = kr_session_record_check(ctx, o)) != KR_PARSE_CONTINUE) return rc;
     bool reads_world = o.check_data || (o.rng_sequence <= 0 && !ctx->opt.selftest);
     if (reads_world && kr_use_default_world(ctx, !o.check_data, &world) != 0) return 1;
     if (o.check_data) return kr_run_check_data(ctx, stdout);
@@ -264,6 +310,15 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
             return 1;
         }
     }
+    // The dungeon's line trace, a developer's output named in the environment.
+    const char *dg_path = std::getenv("KR_DG_LINES");
+    if (dg_path && *dg_path) {
+        if (kr_out_open(&o.dg_file, dg_path) != 0) {
+            std::fprintf(stderr, "kr: cannot open the KR_DG_LINES file '%s'\n", dg_path);
+            return 2;
+        }
+        ctx->dg_lines = o.dg_file.stream;
+    }
     kr_vram_init(&ctx->vram);
     kr_state_init(ctx->ds);
     uint8_t seed = o.seed_value;
@@ -280,6 +335,9 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     if (o.dump_map_path) {
         return end_run(ctx, o, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);
     }
+    kr_recording_check_inputs(ctx);
+    if ((rc = kr_demo_folders_begin(ctx, &o.record.demo)) != 0) return end_run(ctx, o, rc);
+    if ((rc = kr_session_record_begin(ctx, o, &o.record)) != 0) return end_run(ctx, o, rc);
     if (init_backends(ctx, choose_backends(ctx)) != 0) {
         std::fprintf(stderr, "kr: backend initialisation failed\n");
         return end_run(ctx, o, 1);
@@ -301,12 +359,20 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    kr_fs_binary_io(); // every output the same bytes as on any other system
     kr_ctx ctx; // the one context of the process, zero-filled before the first option is read
     kr_ctx_reset(&ctx);
     kr_entry_opts o{}; // with the trace and roll trace files, put in place as the process ends
     int status = run(&ctx, o, argc, argv);
-    status = finish_step_log(&ctx, o, status);              // the test vector leaves it open
-    if (ctx.trace_on) status = end_run(&ctx, o, status); // ... and the trace
-    if (ctx.dg_lines) std::fclose(ctx.dg_lines);
+    status = finish_step_log(&ctx, o, status);           // the one place the step log ends
+    if (ctx.trace_on) status = end_run(&ctx, o, status); // the test vector leaves the trace open
+    kr_session_record_keys_end(&ctx, &o.record);
+    status = kr_session_record_finish(&o.record, status);
+    kr_demo_folders_end(&o.record.demo);
+    if (ctx.dg_lines && kr_out_commit(&o.dg_file) != 0 && status == 0) {
+        std::fprintf(stderr, "kr: cannot write the KR_DG_LINES file\n");
+        status = 1;
+    }
+    ctx.dg_lines = nullptr;
     return close_roll_trace(&ctx, o, status);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "entry/option_table.h"
+#include "entry/session_record.h"
 #include "files/out_file.h"
 
 struct kr_ctx;
@@ -23,6 +25,7 @@ struct kr_entry_opts {
     kr_out_file trace_file; // --trace=FILE while it is written
     kr_out_file roll_file;  // --trace-rolls while it is written
     kr_out_file step_file;  // --step-log while it is written
+    kr_out_file dg_file;    // the dungeon line trace (KR_DG_LINES) while it is written
     int check_data;          // --check-data: report on the game folder instead of playing
     // The settings file: --config FILE names another, --no-config reads none; --print-config
     // shows what is in force and ends the run. from_line has bit (1 << kr_setting_id) set for
@@ -31,6 +34,8 @@ struct kr_entry_opts {
     int no_config;
     int print_config;
     uint32_t from_line;
+    kr_print_request print_request; // --help, --version ...: printed as soon as it is read
+    kr_session_record record; // --record-keys, --record-bundle
 };
 
 inline constexpr int KR_PARSE_CONTINUE = -1;

@@ -8,73 +8,16 @@
 
 namespace {
 
-constexpr const char *NAMES[KR_SET_COUNT] = {
-    "data-dir", "save-dir", "fidelity", "aspect", "fullscreen", "scale", "ega-theme", "ega-theme-dir",
-};
-
 constexpr size_t MAX_LINE = 1023; // characters of one line, without its end
-constexpr int MAX_SCALE = 8;
 
 bool is(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
-// A setting's value after its text was checked: a number for the switches and the scale.
-struct parsed {
-    int32_t number;
-};
+const char *name_of(kr_setting_id id) { return kr_option_for_setting(id)->setting_key; }
 
-// 0 when text is a well-formed value of the setting; else the refusal in why.
-int parse(kr_setting_id id, const char *text, parsed *out, char *why, size_t size) {
-    auto refuse = [&](const char *wants) {
-        std::snprintf(why, size, "%s %s (got '%s')", NAMES[id], wants, text);
-        return -1;
-    };
-    switch (id) {
-    case KR_SET_DATA_DIR:
-    case KR_SET_SAVE_DIR:
-    case KR_SET_EGA_THEME:
-    case KR_SET_EGA_THEME_DIR:
-        return 0; // any text; an empty one means the default, as on the command line
-    case KR_SET_FIDELITY:
-        if (is(text, "original")) out->number = 0;
-        else if (is(text, "enhanced")) out->number = 1;
-        else return refuse("takes 'original' or 'enhanced'");
-        return 0;
-    case KR_SET_ASPECT:
-        if (is(text, "4:3")) out->number = 0;
-        else if (is(text, "square")) out->number = 1;
-        else return refuse("takes '4:3' or 'square'");
-        return 0;
-    case KR_SET_FULLSCREEN:
-        if (is(text, "yes") || is(text, "on") || is(text, "true") || is(text, "1")) out->number = 1;
-        else if (is(text, "no") || is(text, "off") || is(text, "false") || is(text, "0"))
-            out->number = 0;
-        else return refuse("takes 'yes' or 'no'");
-        return 0;
-    case KR_SET_SCALE: {
-        char *end = nullptr;
-        long v = text[0] >= '0' && text[0] <= '9' ? std::strtol(text, &end, 10) : 0;
-        if (!end || *end || v < 1 || v > MAX_SCALE) return refuse("takes a whole number from 1 to 8");
-        out->number = static_cast<int32_t>(v);
-        return 0;
-    }
-    case KR_SET_COUNT: break;
-    }
-    return -1;
-}
-
-void set(kr_ctx *ctx, kr_setting_id id, const char *text, const parsed &p) {
-    kr_options &o = ctx->opt;
-    switch (id) {
-    case KR_SET_DATA_DIR: o.data_dir = text; break;
-    case KR_SET_SAVE_DIR: o.save_dir = text; break;
-    case KR_SET_EGA_THEME: o.ega_theme = text; break;
-    case KR_SET_EGA_THEME_DIR: o.ega_theme_dir = text; break;
-    case KR_SET_FIDELITY: o.enhanced = p.number; break;
-    case KR_SET_ASPECT: o.aspect = p.number; break;
-    case KR_SET_FULLSCREEN: o.fullscreen = p.number; break;
-    case KR_SET_SCALE: o.scale = p.number; break;
-    case KR_SET_COUNT: break;
-    }
+// Sets the row's setting from text (null for a switch); 0, or -1 with the refusal in why.
+int apply_row(kr_ctx *ctx, const kr_option_row &row, const char *text, char *why, size_t size) {
+    kr_option_target t{row.setting_key, &ctx->opt, nullptr, why, size};
+    return row.apply(&t, text) == KR_APPLY_OK ? 0 : -1;
 }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -104,45 +47,47 @@ int apply_line(kr_ctx *ctx, kr_settings *s, char *line, int number, FILE *err) {
     if (name_end == name || (!has_equals && name_end == p && *p))
         return bad("not a setting line: '%s'", line);
     *name_end = 0;
-    const char *value = p;
-    // The switches' own names stand alone: "enhanced", "fullscreen", "windowed".
-    kr_setting_id id = KR_SET_COUNT;
-    if (!*value && !has_equals) {
-        if (is(name, "enhanced") || is(name, "original")) {
-            id = KR_SET_FIDELITY;
-            value = name;
-        } else if (is(name, "fullscreen")) {
-            id = KR_SET_FULLSCREEN;
-            value = "yes";
-        } else if (is(name, "windowed")) {
-            id = KR_SET_FULLSCREEN;
-            value = "no";
-        }
+    const char *value = p, *key = name;
+    // "original" stands alone for "fidelity = original", beside the switches' own names.
+    if (!*value && !has_equals && is(name, "original")) {
+        key = "fidelity";
+        value = "original";
     }
-    for (int i = 0; i < KR_SET_COUNT && id == KR_SET_COUNT; ++i)
-        if (is(name, NAMES[i])) id = static_cast<kr_setting_id>(i);
-    if (id == KR_SET_COUNT)
-        return bad("unknown setting '%s' (a settings file holds data-dir, save-dir, fidelity, "
-                   "aspect, fullscreen, scale, ega-theme and ega-theme-dir)",
-                   name);
-    if (!*value) return bad("%s needs a value", NAMES[id]);
+    const kr_option_row *row = kr_option_for_setting_key(key);
+    if (!row) {
+        char known[256] = "";
+        for (int i = 0; i < KR_SET_COUNT; ++i) {
+            size_t at = std::strlen(known);
+            std::snprintf(known + at, sizeof known - at, "%s%s", i == 0 ? "" : i + 1 == KR_SET_COUNT ? " and " : ", ",
+                          name_of(static_cast<kr_setting_id>(i)));
+        }
+        std::fprintf(err, "kr: %s:%d: unknown setting '%s' (a settings file holds %s)\n", s->path,
+                     number, name, known);
+        return -1;
+    }
+    kr_setting_id id = row->setting;
+    bool is_switch = row->value == KR_VALUE_NONE;
+    if (!*value && !is_switch) return bad("%s needs a value", row->setting_key);
     // A directory may start with ~ for the home directory.
     char expanded[KR_SETTINGS_VALUE_SIZE];
-    bool is_dir = id == KR_SET_DATA_DIR || id == KR_SET_SAVE_DIR || id == KR_SET_EGA_THEME_DIR;
-    if (is_dir && value[0] == '~' && (value[1] == '/' || !value[1])) {
+    bool names_file = row->kind == KR_OPT_INPUT || row->kind == KR_OPT_OUTPUT;
+    if (names_file && value[0] == '~' && (value[1] == '/' || !value[1])) {
         const char *home = std::getenv("HOME");
-        if (!home || !*home) return bad("%s starts with ~, but HOME is not set", NAMES[id]);
+        if (!home || !*home) return bad("%s starts with ~, but HOME is not set", row->setting_key);
         if (std::snprintf(expanded, sizeof expanded, "%s%s", home, value + 1) >=
             static_cast<int>(sizeof expanded))
-            return bad("the %s is too long", NAMES[id]);
+            return bad("the %s is too long", row->setting_key);
         value = expanded;
     }
+    // The value is checked on a scratch copy of the options, then kept and set for real.
     char why[KR_SETTINGS_VALUE_SIZE + 128];
-    parsed v{};
-    if (parse(id, value, &v, why, sizeof why) != 0) return bad("%s", why);
+    const char *given = is_switch && !*value ? nullptr : value;
+    kr_options trial = ctx->opt;
+    kr_option_target t{row->setting_key, &trial, nullptr, why, sizeof why};
+    if (row->apply(&t, given) != KR_APPLY_OK) return bad("%s", why);
     if (s->origin[id].source == KR_FROM_COMMAND_LINE) return 0; // the command line overrides
     std::snprintf(s->values[id], sizeof s->values[id], "%s", value);
-    set(ctx, id, s->values[id], v);
+    apply_row(ctx, *row, given ? s->values[id] : nullptr, why, sizeof why);
     s->origin[id] = {KR_FROM_FILE, number};
     return 0;
 }
@@ -165,30 +110,14 @@ void value_text(const kr_ctx *ctx, kr_setting_id id, char *out, size_t size) {
         text(o.ega_theme_dir, "(searched: the data directory, ../references/krupgrade, "
                               "references/krupgrade)");
         break;
+    case KR_SET_RECORD_KEYS: text(o.record_keys, "(no recording)"); break;
+    case KR_SET_DEMO_SPEED: std::snprintf(out, size, "%d", o.demo_speed > 1 ? o.demo_speed : 1); break;
+    case KR_SET_NONE:
     case KR_SET_COUNT: out[0] = 0; break;
     }
 }
 
 } // namespace
-
-int kr_settings_default_path(const char *xdg, const char *home, char *out, size_t size) {
-    int n;
-    if (xdg && xdg[0] == '/') // a relative XDG_CONFIG_HOME is to be ignored
-        n = std::snprintf(out, size, "%s/kr/kr.conf", xdg);
-    else if (home && *home)
-        n = std::snprintf(out, size, "%s/.config/kr/kr.conf", home);
-    else
-        return -1;
-    return n > 0 && static_cast<size_t>(n) < size ? 0 : -1;
-}
-
-int kr_setting_apply(kr_ctx *ctx, kr_setting_id id, const char *value, char *why, size_t size) {
-    if (id < 0 || id >= KR_SET_COUNT || !value) return -1;
-    parsed v{};
-    if (parse(id, value, &v, why, size) != 0) return -1;
-    set(ctx, id, value, v);
-    return 0;
-}
 
 int kr_settings_apply_text(kr_ctx *ctx, kr_settings *s, const char *text, size_t len,
                            FILE *err) {
@@ -271,9 +200,9 @@ void kr_settings_print(const kr_ctx *ctx, const kr_settings *s, FILE *out) {
         value_text(ctx, static_cast<kr_setting_id>(i), value, sizeof value);
         const kr_setting_origin &o = s->origin[i];
         if (o.source == KR_FROM_FILE)
-            std::fprintf(out, "%s = %s  (%s:%d)\n", NAMES[i], value, s->path, o.line);
+            std::fprintf(out, "%s = %s  (%s:%d)\n", name_of(static_cast<kr_setting_id>(i)), value, s->path, o.line);
         else
-            std::fprintf(out, "%s = %s  (%s)\n", NAMES[i], value,
+            std::fprintf(out, "%s = %s  (%s)\n", name_of(static_cast<kr_setting_id>(i)), value,
                          o.source == KR_FROM_COMMAND_LINE ? "command line" : "default");
     }
 }

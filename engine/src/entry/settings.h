@@ -7,20 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
-struct kr_ctx;
+#include "entry/option_table.h"
 
-// The options a settings file may hold, by their long-option names.
-enum kr_setting_id : int {
-    KR_SET_DATA_DIR,
-    KR_SET_SAVE_DIR,
-    KR_SET_FIDELITY,
-    KR_SET_ASPECT,
-    KR_SET_FULLSCREEN,
-    KR_SET_SCALE,
-    KR_SET_EGA_THEME,
-    KR_SET_EGA_THEME_DIR,
-    KR_SET_COUNT
-};
+struct kr_ctx;
 
 enum kr_setting_source : int { KR_FROM_DEFAULT = 0, KR_FROM_FILE, KR_FROM_COMMAND_LINE };
 
@@ -48,17 +37,6 @@ enum : int32_t {
     KR_SETTINGS_READ,
     KR_SETTINGS_UNREADABLE,     // there, but not a readable regular file (said on stderr)
 };
-
-// The default file: $XDG_CONFIG_HOME/kr/kr.conf when that variable holds an absolute path, else
-// $HOME/.config/kr/kr.conf. Either variable may be null. Returns 0, or -1 when neither gives a
-// usable folder or the path does not fit.
-int kr_settings_default_path(const char *xdg_config_home, const char *home, char *out,
-                             size_t size);
-
-// Sets one setting from its text, as the command line or a file line gives it; the context's
-// string fields then point at value itself. 0, or -1 with the refusal in why (a whole sentence
-// without "kr: ").
-int kr_setting_apply(kr_ctx *ctx, kr_setting_id id, const char *value, char *why, size_t size);
 
 // Reads settings text (the bytes of a file named name): every line that is well formed sets its
 // setting unless the command line set it already (origin KR_FROM_COMMAND_LINE); a bad line is

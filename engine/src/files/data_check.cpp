@@ -25,14 +25,10 @@
 
 namespace {
 
-bool fits(int n, size_t size) { return n >= 0 && static_cast<size_t>(n) < size; }
-
 constexpr size_t PATH_SIZE = 1024;
 constexpr size_t DETAIL_SIZE = 640;
 constexpr int LISTING_MAX = 4096; // directory entries remembered for the spelling hints
 constexpr size_t NAME_MAX_KEPT = 64;
-constexpr const char *EXE_NAMES[] = {"morvania.exe", "MORVANIA.EXE", "Morvania.exe"};
-constexpr const char *PICTURES[] = {"picspa", "picvor", "picdra"};
 constexpr const char *SITE_NAMES[] = {"surface", "plain site", "town", "castle", "tower",
                                       "dungeon"};
 
@@ -267,7 +263,7 @@ void check_sector(checker &c, kr_world_kind kind, int era, int site, bool planet
 void check_sectors(checker &c) {
     for (int kind = KR_WORLD_KIND_MAP; kind <= KR_WORLD_KIND_TLKX; ++kind) {
         for (int era = 0; era <= 4; ++era)
-            for (int site = 0; site <= 5; ++site)
+            for (int site = KR_SITE_SURFACE; site <= KR_SITE_DUNGEON; ++site)
                 check_sector(c, static_cast<kr_world_kind>(kind), era, site, false);
         for (int planet = 1; planet <= 9; ++planet)
             check_sector(c, static_cast<kr_world_kind>(kind), planet, 0, true);
@@ -283,8 +279,7 @@ struct exe_facts {
 
 // A tile cache that loads: the tiles of a run without the executable come from it.
 bool cache_usable(const kr_ctx *ctx, char *path, size_t size, kr_tileset *set) {
-    const char *save = ctx->opt.save_dir && *ctx->opt.save_dir ? ctx->opt.save_dir : ".";
-    if (!fits(std::snprintf(path, size, "%s/tiles.krtl", save), size)) return false;
+    if (kr_tiles_cache_path(ctx, path, size) != 0) return false;
     probe p = look(path, KR_TILE_CACHE_SIZE);
     return (p.verdict == KR_CHECK_PRESENT || p.verdict == KR_CHECK_LONG) &&
            kr_tiles_cache_load(path, set) == 0;
@@ -303,7 +298,7 @@ exe_facts check_executable(checker &c) {
     char path[PATH_SIZE];
     if (kr_tiles_find_exe(path, sizeof path, c.ctx) != 0) {
         // Say why each spelling the engine tries was passed over.
-        for (const char *name : EXE_NAMES) {
+        for (const char *name : KR_EXE_SPELLINGS) {
             std::snprintf(path, sizeof path, "%s/%s", dir, name);
             probe p = look(path, 0);
             if (p.verdict == KR_CHECK_NOT_REGULAR || p.verdict == KR_CHECK_UNREADABLE) {
@@ -313,14 +308,14 @@ exe_facts check_executable(checker &c) {
             }
         }
         int to = 0;
-        const char *miss = find_near_miss(c.files, EXE_NAMES, 3, &to);
+        const char *miss = find_near_miss(c.files, KR_EXE_SPELLINGS, KR_EXE_SPELLING_COUNT, &to);
         if (miss)
             say(c, KR_CHECK_MISSING, missing, "executable",
-                "found '%s', which the engine does not read: rename it to %s%s", miss, EXE_NAMES[to],
+                "found '%s', which the engine does not read: rename it to %s%s", miss, KR_EXE_SPELLINGS[to],
                 cleanroom ? " (not needed with --cleanroom)" : "");
         else
-            say(c, KR_CHECK_MISSING, missing, "executable", "no morvania.exe, MORVANIA.EXE or "
-                "Morvania.exe in %s%s", dir,
+            say(c, KR_CHECK_MISSING, missing, "executable", "no %s, %s or %s in %s%s",
+                KR_EXE_SPELLINGS[0], KR_EXE_SPELLINGS[1], KR_EXE_SPELLINGS[2], dir,
                 cleanroom    ? " (not needed with --cleanroom: the engine's own tiles)"
                 : from_cache ? ": the tiles come from the tile cache instead, unverified"
                              : ": the map tiles come from it (or from a tile cache; --cleanroom "
@@ -424,15 +419,12 @@ void check_strokes(checker &c) {
     lack(c, "creature sprites (monsters)");
 }
 
-// The title's pictures: the name as the title gives it, then in upper case.
+// The title's pictures, by the spellings the picture reader tries.
 void check_pictures(checker &c) {
-    for (const char *name : PICTURES) {
-        char upper[16];
-        size_t n = 0;
-        for (; name[n] && n + 1 < sizeof upper; ++n)
-            upper[n] = static_cast<char>(name[n] >= 'a' && name[n] <= 'z' ? name[n] - 32 : name[n]);
-        upper[n] = 0;
-        const char *spelt[] = {name, upper};
+    for (const char *name : KR_PIC_TITLE_PICTURES) {
+        char spellings[KR_PIC_CGA_SPELLINGS][32];
+        kr_pic_cga_spellings(name, spellings);
+        const char *spelt[] = {spellings[0], spellings[1]};
         probe found{KR_CHECK_MISSING, 0, nullptr};
         const char *at = name;
         for (const char *s : spelt) {
@@ -453,7 +445,7 @@ void check_pictures(checker &c) {
             say(c, found.verdict, KR_CHECK_FINE, at, "%lld bytes, the %s", found.size, what);
             continue;
         case KR_CHECK_MISSING:
-            if (const char *miss = find_near_miss(c.files, spelt, 2, &to))
+            if (const char *miss = find_near_miss(c.files, spelt, KR_PIC_CGA_SPELLINGS, &to))
                 say(c, KR_CHECK_MISSING, KR_CHECK_LACK, at, "found '%s', which the engine does not "
                     "read: rename it to %s (the %s)", miss, spelt[to], what);
             else
@@ -480,12 +472,12 @@ void check_ega(checker &c) {
     char why[512];
     int r = kr_tiles_ega_validate(c.ctx, why, sizeof why);
     const char *theme = c.ctx->opt.ega_theme && *c.ctx->opt.ega_theme ? c.ctx->opt.ega_theme : "default";
-    if (r == 0) {
+    if (r == KR_EGA_OK) {
         say(c, KR_CHECK_PRESENT, KR_CHECK_FINE, "EGA themes", "the theme '%s' loads%s", theme,
             wanted ? "" : " (only --ega draws with it)");
         return;
     }
-    say(c, r == 2 ? KR_CHECK_SHORT : KR_CHECK_MISSING, wanted ? KR_CHECK_FAULT : KR_CHECK_FINE,
+    say(c, r == KR_EGA_WRONG_SIZE ? KR_CHECK_SHORT : KR_CHECK_MISSING, wanted ? KR_CHECK_FAULT : KR_CHECK_FINE,
         "EGA themes", "%s%s", why, wanted ? ": --ega is refused" : " (optional: only --ega needs them)");
 }
 

@@ -1,12 +1,22 @@
 // The few file-system operations the engine needs beyond <cstdio>: status, access, directory
 // creation and listing, forcing a file to disk, and the replace-by-rename store. Declared here
-// so the other layers stay free of operating-system headers; files/fs_posix.cpp implements them.
+// so the other layers stay free of operating-system headers; files/fs_posix.cpp implements them
+// on POSIX systems and files/fs_win32.cpp on Windows, where every path is UTF-8 and is turned
+// into a wide one for the system, and both separators are accepted. What the two share is in
+// files/fs_common.cpp.
 // Every open, write, fsync, close, rename and directory sync of a store passes kr_fs_fault, so a
 // test build can make any one of them fail (engine/tests/fs_fault.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+
+// The separator the system writes in the paths it shows (either is accepted on Windows).
+#ifdef _WIN32
+inline constexpr char KR_FS_SEPARATOR[] = "\\";
+#else
+inline constexpr char KR_FS_SEPARATOR[] = "/";
+#endif
 
 enum kr_fs_kind { KR_FS_NONE = 0, KR_FS_REGULAR, KR_FS_DIR, KR_FS_OTHER };
 
@@ -22,7 +32,22 @@ bool kr_fs_writable(const char *path);
 // write (write true).
 bool kr_fs_dir_allows(const char *path, bool write);
 int kr_fs_mkdir(const char *path); // one level; 0 or -1
-
+// The path of the running program: 0, or -1 when it cannot be found or does not fit.
+int kr_fs_program_path(char *out, size_t size);
+// Makes the standard streams, and every stream opened after, read and write bytes as they are:
+// Windows would turn every line end into two bytes and stop reading at a Ctrl-Z. Nothing on
+// POSIX systems.
+void kr_fs_binary_io();
+// The current UTC time for a file name, "%Y-%m-%dT%H:%M:%SZ"; on Windows, whose names cannot
+// hold a colon, "%Y-%m-%dT%H-%M-%SZ".
+void kr_fs_utc_stamp(char *out, size_t size);
+// The folder for debug output when none is named: "/tmp"; on Windows %TEMP% (else ".").
+const char *kr_fs_temp_dir();
+// Creates path for writing, only when nothing stands there yet ("wbx", which not every C
+// library knows): null with errno EEXIST when something does.
+FILE *kr_fs_create_new(const char *path);
+// Opens path with the mode of fopen, the name taken as UTF-8 on every system.
+FILE *kr_fs_fopen(const char *path, const char *mode);
 // Calls visit(arg, name) for each entry of dir except "." and ".."; a non-zero answer stops the
 // walk. Returns 0, or -1 when the directory cannot be read.
 int kr_fs_list(const char *dir, int (*visit)(void *arg, const char *name), void *arg);
@@ -91,6 +116,12 @@ void kr_fs_copy_mode(FILE *f, const char *like);
 FILE *kr_fs_open_in_place(const char *path);
 // Cuts the open file to size bytes: 0 or -1.
 int kr_fs_truncate(FILE *f, long long size);
+// Makes a new directory of this process's own below $TMPDIR (else /tmp; on Windows the user's
+// temporary folder): 0 with its name in out, or -1.
+int kr_fs_make_temp_dir(char *out, size_t size);
+// Removes the entries of dir (one level: files, and directories that are empty) and dir itself.
+void kr_fs_remove_flat(const char *dir);
+
 // Opens what is not a regular file (a device, a pipe, a terminal) for writing as it stands:
 // nothing is created or truncated, and a pipe nobody reads fails (ENXIO) instead of blocking.
 FILE *kr_fs_open_direct(const char *path);

@@ -36,14 +36,13 @@ void add(pic_paths *p, const char *dir, const char *name, const char *suffix) {
     if (n >= 0 && static_cast<size_t>(n) < PATH_SIZE) p->count++;
 }
 
-// The name as given, then in upper case, in the content directory.
+// The spellings of kr_pic_cga_spellings, in the content directory.
 void cga_candidates(const kr_ctx *ctx, const char *name, pic_paths *p) {
     const char *dir = set(ctx->opt.data_dir) ? ctx->opt.data_dir : ".";
-    char upper[32];
-    upper_case(name, 31, upper);
+    char spelt[KR_PIC_CGA_SPELLINGS][32];
+    kr_pic_cga_spellings(name, spelt);
     p->count = 0;
-    add(p, dir, name, "");
-    add(p, dir, upper, "");
+    for (const char *s : spelt) add(p, dir, s, "");
 }
 
 // In each directory: B-E, upper B-E, B.EGA, upper B.EGA.
@@ -106,6 +105,11 @@ void decode_cga(const uint8_t *buf, kr_frame *frame) {
 }
 
 } // namespace
+
+void kr_pic_cga_spellings(const char *name, char out[KR_PIC_CGA_SPELLINGS][32]) {
+    std::snprintf(out[0], 32, "%s", name);
+    upper_case(name, 31, out[1]);
+}
 
 int kr_pic_backend_has_frames(const kr_ctx *ctx) {
     return ctx && ctx->renderer && ctx->renderer->present_frame ? 1 : 0;

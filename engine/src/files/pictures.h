@@ -9,6 +9,18 @@ struct kr_frame;
 inline constexpr int KR_PIC_CGA_BYTES = 16000; // two 8000-byte banks: even rows, then odd rows
 inline constexpr int KR_PIC_EGA_BYTES = 64000; // 200 rows of 320 one-byte pixels
 
+// The title's pictures: under the story's first stanza, under the others, after the sales card;
+// the folder check looks for them in this order.
+inline constexpr const char *KR_PIC_STORY_FIRST = "picspa";
+inline constexpr const char *KR_PIC_STORY = "picvor";
+inline constexpr const char *KR_PIC_TITLE = "picdra";
+inline constexpr const char *KR_PIC_TITLE_PICTURES[] = {KR_PIC_STORY_FIRST, KR_PIC_STORY, KR_PIC_TITLE};
+
+// The file names a CGA picture is read from, in the order tried: the name as given, then in
+// upper case. Each out name holds at most 31 characters.
+inline constexpr int KR_PIC_CGA_SPELLINGS = 2;
+void kr_pic_cga_spellings(const char *name, char out[KR_PIC_CGA_SPELLINGS][32]);
+
 // 1 when the renderer can present frames, else 0.
 int kr_pic_backend_has_frames(const kr_ctx *ctx);
 // 1 when the renderer can present frames and the CGA picture exists in full, else 0.

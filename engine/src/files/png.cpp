@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "files/fs.h"
+
 #if defined(KR_HAVE_PNG)
 #include <png.h>
 
@@ -9,15 +11,12 @@ bool kr_png_available() { return true; }
 
 kr_png_result kr_png_write_rgb(const char *path, int w, int h, const uint8_t *rgb, bool exclusive) {
     if (!path || !rgb || w <= 0 || h <= 0) return KR_PNG_CANNOT_OPEN;
-    FILE *out = std::fopen(path, exclusive ? "wbx" : "wb");
+    // The exclusive create is the file interface's own: the C library of Windows ignores "x",
+    // and every F12 there would write over the first screenshot.
+    FILE *out = exclusive ? kr_fs_create_new(path) : kr_fs_fopen(path, "wb");
     if (!out) {
-        // "x" fails on an existing file; tell that apart from a directory that refuses it.
-        if (exclusive) {
-            if (FILE *there = std::fopen(path, "rb")) {
-                std::fclose(there);
-                return KR_PNG_EXISTS;
-            }
-        }
+        // An existing file, told apart from a directory that refuses it.
+        if (exclusive && kr_fs_stat(path).kind != KR_FS_NONE) return KR_PNG_EXISTS;
         return KR_PNG_CANNOT_OPEN;
     }
     png_image image{};

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr size_t PATH_SIZE = 1024;
-constexpr uint8_t ON_FOOT = 0x78; // transport values from 0x78 up are the player on foot
 
 const char *save_dir(const kr_ctx *ctx) {
     return ctx->opt.save_dir && ctx->opt.save_dir[0] ? ctx->opt.save_dir : "saves";
@@ -65,7 +64,9 @@ uint16_t record_sum(const uint8_t *record) {
     return static_cast<uint16_t>(b << 8 | a);
 }
 
-bool is_conveyance(uint8_t t) { return t == 0x22 || t == 0x24 || t == 0x26 || t == 0x28; }
+bool is_conveyance(uint8_t t) {
+    return t == KR_RIDE_HORSE || t == KR_RIDE_FRIGATE || t == KR_RIDE_PLANE || t == KR_RIDE_ROCKET;
+}
 
 bool has_extra_magic(const uint8_t *image) {
     return std::memcmp(image + KR_SAVE_EXTRA_AT, EXTRA_MAGIC, sizeof EXTRA_MAGIC) == 0;
@@ -223,6 +224,6 @@ const char *kr_save_refusal(const kr_ctx *ctx, const kr_save_policy *policy) {
     const uint8_t *ds = ctx->ds;
     if (!policy->allow_in_site && ds[KR_DS_SITE] != 0) return KR_S_ONLY_OUTDOORS;
     if (!policy->allow_off_earth && ds[KR_DS_PLANET] != 0) return KR_S_ONLY_ON_EARTH;
-    if (!policy->allow_mounted && ds[KR_DS_TRANSPORT] < ON_FOOT) return KR_S_ONLY_ON_FOOT;
+    if (!policy->allow_mounted && ds[KR_DS_TRANSPORT] < KR_ON_FOOT) return KR_S_ONLY_ON_FOOT;
     return nullptr;
 }

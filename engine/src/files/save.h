@@ -28,15 +28,16 @@ int kr_save_blank_template(uint8_t *buffer);
 // 0 a PLAYER of 256 bytes or more exists; 1 a blank one was written (save_created = 1);
 // 2 the directory or the file is unusable; 3 writing the blank file failed.
 int kr_save_ensure(kr_ctx *ctx);
-// 0 a character was loaded; 1 loaded, but it holds no character; 2 missing, unreadable,
-// shorter than 256 bytes or longer than 384 (the DS mirror is then untouched).
+// What kr_save_load found: a character; a record that holds none; or no usable file (missing,
+// unreadable, shorter than 256 bytes or longer than 384; the DS mirror is then untouched).
+enum : int { KR_SAVE_LOADED = 0, KR_SAVE_BLANK = 1, KR_SAVE_UNUSABLE = 2 };
 int kr_save_load(kr_ctx *ctx);
 // 0 written; 2 the file cannot be written (store never creates the directory), is read-only
 // or is no regular file; 3 the write failed. The old file is untouched unless 0 is returned.
 // The outcome is noted in the context for the run's last line. Writes no extra block (below)
 // and removes one the tail held.
 int kr_save_store(kr_ctx *ctx);
-// Why kr_save_load gives 2, as words for a message ("there is no such file", ...).
+// Why kr_save_load gives KR_SAVE_UNUSABLE, as words for a message ("there is no such file", ...).
 const char *kr_save_load_problem(const kr_ctx *ctx);
 
 // What an enhanced-fidelity save keeps beyond the DOS record, in a 16-byte block at bytes

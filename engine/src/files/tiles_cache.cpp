@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char *EXE_NAMES[] = {"morvania.exe", "MORVANIA.EXE", "Morvania.exe"};
 constexpr size_t PATH_MAX_OPEN = 512; // the opener's own path buffers
 
 // Cache header, offsets 0..15: magic, version 1, 64 tiles of 16 by 16, 64 bytes a bitmap,
@@ -76,17 +75,20 @@ void make_cache_dir(const char *cache_path) {
     if (!kr_fs_writable(dir)) kr_fs_mkdir(dir);
 }
 
-int cache_path_for(const kr_ctx *ctx, char *out, size_t size) {
+} // namespace
+
+const char *const KR_EXE_SPELLINGS[KR_EXE_SPELLING_COUNT] = {"morvania.exe", "MORVANIA.EXE",
+                                                              "Morvania.exe"};
+
+int kr_tiles_cache_path(const kr_ctx *ctx, char *out, size_t size) {
     int n = std::snprintf(out, size, "%s/tiles.krtl", dir_or_dot(ctx ? ctx->opt.save_dir : nullptr));
     return fits(n, size) ? 0 : KR_TILES_IO;
 }
 
-} // namespace
-
 int kr_tiles_find_exe(char *path, size_t size, const kr_ctx *ctx) {
     if (!path || size == 0) return KR_TILES_IO;
     const char *dir = dir_or_dot(ctx ? ctx->opt.data_dir : nullptr);
-    for (const char *name : EXE_NAMES) {
+    for (const char *name : KR_EXE_SPELLINGS) {
         if (!fits(std::snprintf(path, size, "%s/%s", dir, name), size)) {
             path[0] = 0;
             return KR_TILES_IO;
@@ -183,7 +185,7 @@ int kr_tiles_open(kr_ctx *ctx, kr_tileset *set, char *exe_path, size_t exe_size,
     if (exe_path && exe_size && exe_path[0]) set_text(exe, sizeof exe, exe_path);
     else kr_tiles_find_exe(exe, sizeof exe, ctx); // not finding one is no error yet
     if (cache_path && cache_size && cache_path[0]) set_text(cache, sizeof cache, cache_path);
-    else if (cache_path_for(ctx, cache, sizeof cache) != 0) return KR_TILES_IO;
+    else if (kr_tiles_cache_path(ctx, cache, sizeof cache) != 0) return KR_TILES_IO;
     if (exe_path && exe_size) set_text(exe_path, exe_size, exe);
     if (cache_path && cache_size) set_text(cache_path, cache_size, cache);
     // MEND: temporaries that runs killed during a store left behind go once their run is gone.
@@ -220,15 +222,15 @@ int kr_tiles_open(kr_ctx *ctx, kr_tileset *set, char *exe_path, size_t exe_size,
 int kr_tiles_explain(const kr_ctx *ctx, int code, char *buf, size_t size) {
     if (!buf || size == 0) return 0;
     char exe[PATH_MAX_OPEN], cache[PATH_MAX_OPEN];
-    if (cache_path_for(ctx, cache, sizeof cache) != 0) cache[0] = 0;
+    if (kr_tiles_cache_path(ctx, cache, sizeof cache) != 0) cache[0] = 0;
     if (code == KR_TILES_MISSING) {
         const char *state = kr_fs_stat(cache).kind == KR_FS_NONE ? "no tile cache at"
                                                                  : "an unusable tile cache at";
         return std::snprintf(buf, size,
                              "no game executable in '%s' (looked for %s, %s and %s) and %s '%s': "
                              "point --data-dir at your Morvania directory",
-                             dir_or_dot(ctx ? ctx->opt.data_dir : nullptr), EXE_NAMES[0],
-                             EXE_NAMES[1], EXE_NAMES[2], state, cache);
+                             dir_or_dot(ctx ? ctx->opt.data_dir : nullptr), KR_EXE_SPELLINGS[0],
+                             KR_EXE_SPELLINGS[1], KR_EXE_SPELLINGS[2], state, cache);
     }
     if (code == KR_TILES_BAD_EXE && kr_tiles_find_exe(exe, sizeof exe, ctx) == 0)
         return std::snprintf(buf, size, "%s: %s", exe, kr_tiles_result_text(code));

@@ -22,6 +22,12 @@ inline constexpr int KR_TILE_CACHE_SIZE = 4272; // tiles.krtl
 // non-empty path in it overrides the search, and on return it holds the path used.
 int kr_tiles_open(kr_ctx *ctx, kr_tileset *set, char *exe_path, size_t exe_size, char *cache_path,
                   size_t cache_size);
+// The spellings of the game executable in the order the opener tries them.
+inline constexpr int KR_EXE_SPELLING_COUNT = 3;
+extern const char *const KR_EXE_SPELLINGS[KR_EXE_SPELLING_COUNT];
+// The cache file the opener reads and writes: tiles.krtl in the save folder. 0, or 4 when the
+// path does not fit.
+int kr_tiles_cache_path(const kr_ctx *ctx, char *out, size_t size);
 // 0 found, 1 not found (buffer emptied), 4 the path does not fit.
 int kr_tiles_find_exe(char *path, size_t size, const kr_ctx *ctx);
 int kr_tiles_extract_from_memory(const uint8_t *exe, size_t size, kr_tileset *set);

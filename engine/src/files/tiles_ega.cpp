@@ -213,7 +213,7 @@ int kr_tiles_ega_next_theme(const char *dir, const char *current, char *name, si
 int kr_tiles_ega_validate(const kr_ctx *ctx, char *msg, size_t size) {
     const char *theme = ctx && ctx->opt.ega_theme && *ctx->opt.ega_theme ? ctx->opt.ega_theme : "default";
     if (ctx && ctx->opt.ega_theme_dir && *ctx->opt.ega_theme_dir && !kr_fs_is_dir(ctx->opt.ega_theme_dir))
-        return say(msg, size, 1, "themes dir does not exist: %s", ctx->opt.ega_theme_dir);
+        return say(msg, size, KR_EGA_MISSING, "themes dir does not exist: %s", ctx->opt.ega_theme_dir);
     const char *dirs[3];
     char looked[LOOKED_MAX + 1] = "";
     size_t used = 0;
@@ -230,12 +230,12 @@ int kr_tiles_ega_validate(const kr_ctx *ctx, char *msg, size_t size) {
         if (theme_file(dirs[i], theme, path, SEARCH_PATH_MAX) != 0) continue;
         kr_fs_status st = kr_fs_stat(path);
         if (st.kind != KR_FS_REGULAR) continue;
-        if (st.size >= KR_EGA_FILE_BYTES) return 0;
-        return say(msg, size, 2, "EGATILES present but wrong size (%ld B): %s",
+        if (st.size >= KR_EGA_FILE_BYTES) return KR_EGA_OK;
+        return say(msg, size, KR_EGA_WRONG_SIZE, "EGATILES present but wrong size (%ld B): %s",
                    static_cast<long>(st.size), path);
     }
-    if (some_dir) return say(msg, size, 1, "theme '%s' not found (looked in: %s)", theme, looked);
-    return say(msg, size, 1, "no EGA themes directory found (looked in: %s)", looked);
+    if (some_dir) return say(msg, size, KR_EGA_MISSING, "theme '%s' not found (looked in: %s)", theme, looked);
+    return say(msg, size, KR_EGA_MISSING, "no EGA themes directory found (looked in: %s)", looked);
 }
 
 const char *kr_tiles_ega_result_text(int code) {

@@ -26,6 +26,7 @@ int kr_tiles_ega_read_file(kr_ega_tiles *set, const char *path, const char *dir)
 void kr_tiles_ega_listed_name(const char *theme, char *out, size_t size);
 // The number of themes in dir; name receives the one after current (or the first).
 int kr_tiles_ega_next_theme(const char *dir, const char *current, char *name, size_t size);
-// 0 when --ega can go ahead, else 1 or 2 with the reason in msg (which may be null).
+// KR_EGA_OK when --ega can go ahead, else KR_EGA_MISSING or KR_EGA_WRONG_SIZE with the reason in
+// msg (which may be null).
 int kr_tiles_ega_validate(const kr_ctx *ctx, char *msg, size_t size);
 const char *kr_tiles_ega_result_text(int code);

@@ -4,6 +4,7 @@
 
 #include "game/combat.h"
 #include "game/overworld.h"
+#include "game/replies.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
@@ -32,7 +33,7 @@ uint8_t &at(const turn &t, int array, int slot) { return t.ds[array + slot]; }
 
 bool site_with_roles(const uint8_t *ds) {
     uint8_t site = ds[KR_DS_SITE];
-    return site >= 1 && site <= 3;
+    return site >= KR_SITE_PLAIN && site <= KR_SITE_CASTLE;
 }
 
 // One axis toward the player, the shorter way round the 64-cell wrap (a tie at 32 goes -1).
@@ -43,17 +44,15 @@ int step_toward(int to, int from) {
 
 bool is_player(const turn &t, int col, int row) { return col == t.px && row == t.py; }
 
-void line_break(kr_ctx *ctx) { seam_char_print(ctx, 0x0D); }
-
 // A paralysing special: its text, then the counter unless the protecting item saves.
 void paralyse(turn &t, const char *text, int counter, const char *saved) {
     seam_str_out(t.ctx, text);
-    line_break(t.ctx);
+    kr_carriage_return(t.ctx);
     if (kr_combat_special(t.ctx, counter)) {
         t.r.specials++;
     } else {
         seam_str_out(t.ctx, saved);
-        line_break(t.ctx);
+        kr_carriage_return(t.ctx);
     }
     seam_str_out(t.ctx, KR_S_PROMPT);
 }
@@ -69,7 +68,7 @@ void specials(turn &t, int x, int y, uint8_t tile) {
     case GHOST: paralyse(t, KR_S_SLEEP_SPELL, KR_COUNTER_SLEEP, KR_S_SAVED_BY_IDOL); break;
     case WIZARD:
         seam_str_out(t.ctx, KR_S_MAGIC_MISSILE);
-        line_break(t.ctx);
+        kr_carriage_return(t.ctx);
         t.r.specials += static_cast<uint32_t>(kr_combat_magic_missile(t.ctx));
         seam_str_out(t.ctx, KR_S_PROMPT);
         break;
@@ -83,7 +82,7 @@ void strike(turn &t, int slot, uint8_t tile) {
     if (tile == THIEF && kr_combat_thief_steal(t.ctx)) {
         t.r.thefts++;
         seam_str_out(t.ctx, KR_S_THIEF_STOLE);
-        line_break(t.ctx);
+        kr_carriage_return(t.ctx);
         seam_str_out(t.ctx, KR_S_PROMPT);
     }
     unsigned r = kr_rand_byte_at(t.ctx, "kr_ai_creature_turn");

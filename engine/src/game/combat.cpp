@@ -37,11 +37,11 @@ int protecting_item(int counter) {
 
 int kr_combat_attack(kr_ctx *ctx, int slot, CombatOutcome *outcome) {
     put(outcome, 0, 0, 0);
-    if (slot < 0 || slot >= KR_MON_SLOTS) return 0;
+    if (slot < 0 || slot >= KR_MON_SLOTS) return KR_BLOW_MISSED;
     const uint8_t *ds = ctx->ds;
     // The AGILITY byte is the threshold by its raw value: 0x25 counts as 37.
     unsigned r = kr_rand_byte_at(ctx, "kr_combat_attack");
-    if (r / 2 >= ds[AGILITY]) return 0;
+    if (r / 2 >= ds[AGILITY]) return KR_BLOW_MISSED;
     int damage = (ds[STRENGTH] + 8 * ds[KR_DS_READY_WEAPON]) / 4;
     return apply_damage_to_slot(ctx, slot, damage, outcome, true);
 }
@@ -56,7 +56,7 @@ int kr_combat_cannon(kr_ctx *ctx, int col, int row, CombatOutcome *outcome) {
         int damage = static_cast<int>(kr_rand_byte_at(ctx, "kr_combat_cannon") | 0x20);
         return apply_damage_to_slot(ctx, s, damage, outcome, false);
     }
-    return 0;
+    return KR_BLOW_MISSED;
 }
 
 int apply_damage_to_slot(kr_ctx *ctx, int slot, int damage, CombatOutcome *outcome, bool pay) {
@@ -67,14 +67,14 @@ int apply_damage_to_slot(kr_ctx *ctx, int slot, int damage, CombatOutcome *outco
     if (lives) {
         hp = static_cast<uint8_t>(hp - damage);
         put(outcome, damage, 0, 0);
-        return 1;
+        return KR_BLOW_HIT;
     }
     hp = 0;
     slot_byte(ctx, KR_DS_MON_TYPE, slot) = 0;
     slot_byte(ctx, KR_DS_MON_KIND, slot) = 0; // the column and row stay
     if (!pay) {
         put(outcome, damage, 0, 0);
-        return 2;
+        return KR_BLOW_KILLED;
     }
     unsigned g = kr_rand_byte_at(ctx, "apply_damage_to_slot");
     unsigned e = kr_rand_byte_at(ctx, "apply_damage_to_slot");
@@ -84,7 +84,7 @@ int apply_damage_to_slot(kr_ctx *ctx, int slot, int damage, CombatOutcome *outco
     bcd_adc2(&ds[KR_DS_GOLD], &ds[KR_DS_GOLD + 1], gold);
     bcd_adc2(&ds[KR_DS_EXP], &ds[KR_DS_EXP + 1], exp);
     put(outcome, damage, gold, exp);
-    return 2;
+    return KR_BLOW_KILLED;
 }
 
 int kr_combat_special(kr_ctx *ctx, int counter) {

@@ -20,7 +20,10 @@ inline constexpr int KR_COUNTER_LEGS = 0x26B;  // move_lock
 inline constexpr int KR_COUNTER_ARMS = 0x26C;  // attack_lock
 inline constexpr int KR_COUNTER_SLEEP = 0x26D; // sleep_turns
 
-// The player's hand-weapon blow at a slot: 0 miss (or no such slot), 1 hit, 2 killed.
+// What a blow did to a creature.
+enum : int { KR_BLOW_MISSED = 0, KR_BLOW_HIT = 1, KR_BLOW_KILLED = 2 };
+
+// The player's hand-weapon blow at a slot: missed (or no such slot), hit or killed.
 int kr_combat_attack(kr_ctx *ctx, int slot, CombatOutcome *outcome);
 // A cannon shot at a cell of the sector: 0 nothing hit, 1 hit, 2 killed; a kill pays nothing.
 int kr_combat_cannon(kr_ctx *ctx, int col, int row, CombatOutcome *outcome);

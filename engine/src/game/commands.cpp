@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "files/save.h"
-#include "game/ai.h"
-#include "game/combat.h"
 #include "game/commit.h"
 #include "game/creatures.h"
 #include "game/dungeon.h"
+#include "game/dungeon_map.h"
 #include "game/movement.h"
 #include "game/overworld.h"
+#include "game/replies.h"
 #include "game/sites.h"
 #include "game/space.h"
 #include "game/status.h"
@@ -37,7 +37,6 @@ using handler = int (*)(kr_ctx *, kr_overworld *, uint8_t);
 uint8_t &ds_at(kr_ctx *ctx, int offset) { return ctx->ds[offset]; }
 uint8_t &item(kr_ctx *ctx, int index) { return ctx->ds[KR_DS_ITEMS + index]; }
 void decrease(uint8_t &count) { count = static_cast<uint8_t>(kr_bcd_dec1(count)); }
-void cr(kr_ctx *ctx) { seam_char_print(ctx, 0x0D); }
 
 // The text and the end of the reply.
 int reply(kr_ctx *ctx, const char *text) {
@@ -130,7 +129,7 @@ int climb(kr_ctx *ctx, kr_overworld *ow, const char *word, uint8_t ladder, bool 
     char line[16];
     std::snprintf(line, sizeof line, "%s%c%c", KR_S_TO_LEVEL, '0' + ((shown >> 4) & 15),
                   '0' + (shown & 15));
-    cr(ctx);
+    kr_carriage_return(ctx);
     return reply(ctx, line);
 }
 
@@ -170,7 +169,7 @@ int cmd_I(kr_ctx *ctx, kr_overworld *, uint8_t) {
             decrease(torches);
             ds_at(ctx, KR_DS_LIGHT) = TORCH_LIGHT;
         } else {
-            cr(ctx);
+            kr_carriage_return(ctx);
             seam_str_out(ctx, KR_S_NONE_OWNED);
         }
     }
@@ -205,7 +204,7 @@ void fly(kr_ctx *ctx, kr_overworld *ow) {
         kr_overworld_draw(ctx, ow);
         // MEND: an interactive flight shows the frame and waits a little per cell (its pace is
         // the engine's choice); a headless run neither presents nor waits here.
-        if (!ctx->opt.headless) {
+        if (!kr_polls_once(ctx->opt)) {
             if (seam_present_frame(ctx) != 0) return kr_cmd_done(ctx);
             seam_wait_ms(ctx, 100);
         }
@@ -221,7 +220,7 @@ int cmd_L(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     if (ride != KR_RIDE_PLANE) return reply(ctx, KR_S_LAUNCH_WHAT);
     seam_str_out(ctx, KR_S_LAUNCH_PLANE);
     if (!item(ctx, ITEM_BRASS_BUTTON)) {
-        cr(ctx);
+        kr_carriage_return(ctx);
         return reply(ctx, KR_S_PLANE_NO_BUTTON);
     }
     kr_cmd_done(ctx);
@@ -246,12 +245,12 @@ int cmd_N(kr_ctx *ctx, kr_overworld *, uint8_t) {
     uint8_t &coins = item(ctx, ITEM_STRANGE_COIN);
     if (coins) {
         decrease(coins);
-        cr(ctx);
+        kr_carriage_return(ctx);
         seam_str_out(ctx, KR_S_RUB_COIN);
         ds_at(ctx, KR_DS_TIME_STOP) = COIN_TIME_STOP;
     } else {
         seam_str_out(ctx, KR_S_HOW);
-        cr(ctx);
+        kr_carriage_return(ctx);
         seam_str_out(ctx, KR_S_NOT_EINSTEIN);
     }
     kr_cmd_done(ctx);
@@ -308,7 +307,7 @@ int cmd_V(kr_ctx *ctx, kr_overworld *, uint8_t) {
     seam_str_out(ctx, KR_S_VIEW);
     uint8_t &helm = item(ctx, ITEM_HELM);
     if (!helm || ds_at(ctx, KR_DS_SITE) >= 4) return reply(ctx, KR_S_WHAT);
-    cr(ctx);
+    kr_carriage_return(ctx);
     seam_str_out(ctx, KR_S_VIEW_HELM);
     decrease(helm);
     kr_cmd_done(ctx);
@@ -317,7 +316,7 @@ int cmd_V(kr_ctx *ctx, kr_overworld *, uint8_t) {
 
 // The armour menu of enhanced mode lists only what is owned; false when nothing is.
 bool owned_armour_menu(kr_ctx *ctx) {
-    cr(ctx);
+    kr_carriage_return(ctx);
     bool any = false;
     for (int n = 1; n <= 6; ++n) {
         if (!ds_at(ctx, KR_DS_ARMOUR_COUNTS + n)) continue;
@@ -327,7 +326,7 @@ bool owned_armour_menu(kr_ctx *ctx) {
         any = true;
     }
     if (!any) return false;
-    cr(ctx);
+    kr_carriage_return(ctx);
     seam_str_out(ctx, KR_S_WHICH);
     return true;
 }
@@ -359,8 +358,8 @@ int cmd_W(kr_ctx *ctx, kr_overworld *, uint8_t) {
 int cmd_X(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_EXIT);
     switch (kr_overworld_dismount(ctx, ow)) {
-    case 0: seam_str_out(ctx, KR_S_WHAT); break;
-    case 1: seam_str_out(ctx, KR_S_NOT_HERE); break;
+    case KR_DISMOUNT_ON_FOOT: seam_str_out(ctx, KR_S_WHAT); break;
+    case KR_DISMOUNT_NOT_HERE: seam_str_out(ctx, KR_S_NOT_HERE); break;
     default: break;
     }
     kr_cmd_done(ctx);
@@ -369,12 +368,12 @@ int cmd_X(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
 
 int cmd_Y(kr_ctx *ctx, kr_overworld *, uint8_t) {
     seam_str_out(ctx, KR_S_YELL);
-    cr(ctx);
+    kr_carriage_return(ctx);
     for (;;) {
         uint8_t key[2] = {0, 0};
         if (seam_key_wait_shown(ctx, key) < 1) break;
         seam_char_print(ctx, key[0]);
-        if (key[0] == 0x0D) break;
+        if (key[0] == KR_KEY_RETURN) break;
     }
     kr_cmd_done(ctx);
     return 0;
@@ -416,11 +415,6 @@ constexpr handler CMD_TABLE[26] = {
 
 } // namespace
 
-void kr_cmd_done(kr_ctx *ctx) {
-    seam_char_print(ctx, 0x0D);
-    seam_str_out(ctx, KR_S_PROMPT);
-}
-
 int kr_cmd_dispatch(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
     if (key < 'A' || key > 'Z' || !CMD_TABLE[key - 'A']) return 2;
     return CMD_TABLE[key - 'A'](ctx, ow, key);
@@ -437,35 +431,3 @@ int kr_cmd_implemented(char *buffer, size_t length) {
     return count;
 }
 
-void kr_overworld_attack_dir(kr_ctx *ctx, kr_overworld *ow, const char *word, int dx, int dy) {
-    uint8_t *ds = ctx->ds;
-    seam_str_out(ctx, word);
-    if (ds[KR_DS_ATTACK_LOCK]) {
-        reply(ctx, KR_S_PARALIZED);
-        return;
-    }
-    int slot = kr_monsters_at(ctx, (ow->x + dx) & 63, (ow->y + dy) & 63);
-    CombatOutcome outcome{};
-    int r = slot < 0 ? 0 : kr_combat_attack(ctx, slot, &outcome);
-    if (r == 0) {
-        reply(ctx, KR_S_MISS);
-        return;
-    }
-    seam_str_out(ctx, KR_S_HIT);
-    kr_overworld_flash(ctx, ow, 9 + dx, 5 + dy);
-    kr_ai_alarm(ctx);
-    if (r == 2) {
-        kr_monsters_restamp(ctx, ow);
-        // MEND: the working map now differs from the sector file (the dead creature's tile is
-        // gone); marked changed, a save writes it, or the tile would come back as terrain.
-        ow->map_dirty = 1;
-        kr_monsters_store(ctx, ow);
-        char line[40];
-        std::snprintf(line, sizeof line, "%s%u%s%02u", KR_S_KILLED_GOLD,
-                      (outcome.gold_won >> 4) * 10u + (outcome.gold_won & 15u), KR_S_KILLED_EXP,
-                      static_cast<unsigned>(outcome.exp_won));
-        seam_str_out(ctx, line);
-        kr_status_draw(ctx);
-    }
-    kr_cmd_done(ctx);
-}

@@ -13,7 +13,3 @@ int kr_cmd_dispatch(kr_ctx *ctx, kr_overworld *ow, uint8_t key);
 // The letters that have handlers, in alphabetical order, zero-terminated when there is room;
 // returns how many there are.
 int kr_cmd_implemented(char *buffer, size_t length);
-// A carriage return and "CMD: ", the end of every reply.
-void kr_cmd_done(kr_ctx *ctx);
-// The attack made by the direction key after A (the dungeon's A uses it too).
-void kr_overworld_attack_dir(kr_ctx *ctx, kr_overworld *ow, const char *word, int dx, int dy);

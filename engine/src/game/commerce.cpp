@@ -15,12 +15,9 @@
 
 namespace {
 
-constexpr uint8_t CR = 0x0D;
-constexpr uint8_t KEY_ESCAPE = 0x1B;
 constexpr uint8_t COUNTER = 0x7C;  // a shop counter; every code from 0x80 up serves too
 constexpr uint8_t MERCHANT = 0x68; // who stands two cells beyond the counter
 constexpr uint8_t TAX_COLLECTOR = 0x6C;
-constexpr uint8_t HORSE = 0x22;     // `transport` on horseback
 constexpr uint8_t ROLE_TALK = 0x80; // a role from here up speaks talk text role - 0x80
 constexpr uint8_t ROLE_HOSTILE = 1; // slot 0's role once the town is alarmed
 constexpr uint8_t CLASS_THIEF = 3;
@@ -180,9 +177,9 @@ int sell_from_catalogue(kr_ctx *ctx, const catalogue &c) {
         if (!wait_key(ctx, &key)) return KR_TRADE_DECLINED;
         // MEND: enhanced fidelity only. Escape leaves the menu as 0 does; the DOS menu waited on
         // for a digit.
-    } while ((key < '0' || key > '9') && (key != KEY_ESCAPE || ctx->opt.enhanced != 1));
-    int d = key == KEY_ESCAPE ? 0 : key - '0';
-    if (key != KEY_ESCAPE) seam_char_print(ctx, key);
+    } while ((key < '0' || key > '9') && (key != KR_KEY_ESCAPE || ctx->opt.enhanced != 1));
+    int d = key == KR_KEY_ESCAPE ? 0 : key - '0';
+    if (key != KR_KEY_ESCAPE) seam_char_print(ctx, key);
     if (d == 0 || d > c.highest) {
         seam_str_out(ctx, KR_S_THANKS_FOR_COMING);
         return KR_TRADE_DECLINED;
@@ -236,7 +233,7 @@ int sell_horse(kr_ctx *ctx) {
     }
     if (!kr_spend_price(ctx, price)) return KR_TRADE_DECLINED;
     seam_str_out(ctx, KR_S_HORSE_RIDE);
-    ctx->ds[KR_DS_TRANSPORT] = HORSE;
+    ctx->ds[KR_DS_TRANSPORT] = KR_RIDE_HORSE;
     return KR_TRADE_BOUGHT;
 }
 
@@ -326,7 +323,7 @@ int kr_commerce_shop_for(int column, int row, int site_kind) {
     bool east = column >= 32, south = row >= 32;
     int shop =
         south ? (east ? KR_SHOP_HORSE : KR_SHOP_NONE) : (east ? KR_SHOP_ARMOUR : KR_SHOP_WEAPONS);
-    return site_kind == 2 ? shop : shop + 1;
+    return site_kind == KR_SITE_TOWN ? shop : shop + 1;
 }
 
 int kr_tribute_raise_for(uint8_t hp_high) {
@@ -338,8 +335,8 @@ int kr_tribute_raise_for(uint8_t hp_high) {
 
 int kr_steal_loot_for(int column, int row, int site_kind) {
     if (row >= 32) return KR_LOOT_NONE;
-    if (site_kind == 1 && column >= 32) return KR_LOOT_FOOD;
-    if (site_kind == 2) return column >= 32 ? KR_LOOT_ARMOUR : KR_LOOT_WEAPONS;
+    if (site_kind == KR_SITE_PLAIN && column >= 32) return KR_LOOT_FOOD;
+    if (site_kind == KR_SITE_TOWN) return column >= 32 ? KR_LOOT_ARMOUR : KR_LOOT_WEAPONS;
     return KR_LOOT_NONE;
 }
 

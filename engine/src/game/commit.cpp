@@ -10,19 +10,14 @@
 #include "files/save.h"
 #include "files/world.h"
 #include "game/creatures.h"
-#include "game/movement.h"
 #include "game/overworld.h"
+#include "game/replies.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/seams.h"
 
 namespace {
-
-void carriage_return_prompt(kr_ctx *ctx) {
-    seam_char_print(ctx, 0x0D);
-    seam_str_out(ctx, KR_S_PROMPT);
-}
 
 // MEND: what the DOS record cannot hold of an enhanced-fidelity save, which may be made riding
 // or inside a site: the conveyance (every open puts the player on foot), the cell the site
@@ -185,20 +180,20 @@ int kr_overworld_autosave(kr_ctx *ctx, kr_overworld *ow) { return save_body(ctx,
 
 void kr_overworld_save(kr_ctx *ctx, kr_overworld *ow, const kr_save_policy *policy) {
     seam_str_out(ctx, KR_S_SAVE_HEADING);
-    carriage_return_prompt(ctx);
+    kr_cmd_done(ctx);
     if (const char *refusal = kr_save_refusal(ctx, policy)) {
         seam_str_out(ctx, refusal);
-        carriage_return_prompt(ctx);
+        kr_cmd_done(ctx);
         return;
     }
     seam_str_out(ctx, KR_S_ONE_MOMENT);
-    carriage_return_prompt(ctx);
+    kr_cmd_done(ctx);
     // Saving stores the creature table first, so a wound or a kill that no creature's move has
     // stored since is kept with the sector.
     kr_monsters_store(ctx, ow);
     // MEND: a save that did not reach the disk is said, not passed off as done.
     if (save_body(ctx, ow) != 0) {
         seam_str_out(ctx, KR_S_SAVE_FAILED);
-        carriage_return_prompt(ctx);
+        kr_cmd_done(ctx);
     }
 }

@@ -36,7 +36,7 @@ struct slot_view {
 
 bool in_dungeon(const kr_ctx *ctx) {
     uint8_t site = ctx->ds[KR_DS_SITE];
-    return site == 4 || site == 5;
+    return site == KR_SITE_TOWER || site == KR_SITE_DUNGEON;
 }
 
 } // namespace

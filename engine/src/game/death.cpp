@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "game/replies.h"
 #include "game/status.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
@@ -14,7 +15,7 @@ void kr_death(kr_ctx *ctx) {
     uint8_t *ds = ctx->ds;
     std::memset(ds + KR_DS_HP, 0, KR_DS_PLAYER_XY - KR_DS_HP); // hp, food, exp and gold
     kr_status_draw(ctx);
-    for (int i = 0; i < 3; ++i) seam_char_print(ctx, 0x0D);
+    for (int i = 0; i < 3; ++i) kr_carriage_return(ctx);
     char name[17];
     int n = 0;
     for (; n < 16 && ds[KR_DS_PLAYER_NAME + n]; ++n)
@@ -22,7 +23,7 @@ void kr_death(kr_ctx *ctx) {
     name[n] = 0;
     seam_str_out(ctx, name);
     seam_str_out(ctx, KR_S_IS_DEAD);
-    seam_char_print(ctx, 0x0D);
+    kr_carriage_return(ctx);
     // MEND: enhanced fidelity only. Death ends the game (the overworld loop stops at the next
     // turn, nothing saved); the DOS program played on with the zeroed character, and the next
     // save wrote it over the last one made alive.

@@ -4,9 +4,11 @@
 // dungeon_view.cpp.
 #include "game/dungeon.h"
 
-#include "game/commands.h"
-#include "game/movement.h"
+#include "game/attack.h"
+#include "game/dungeon_map.h"
 #include "game/overworld.h"
+#include "game/replies.h"
+#include "game/upkeep.h"
 #include "gen_content.h"
 #include "machine/backends.h"
 #include "machine/bcd.h"
@@ -17,8 +19,6 @@
 namespace {
 
 constexpr uint32_t STEP_FOOD = 0x10; // BCD ten in the lowest food byte: 0.10 of a unit
-
-void cr(kr_ctx *ctx) { seam_char_print(ctx, 0x0D); }
 
 void set_facing(kr_ctx *ctx, int col_step, int row_step) {
     ctx->ds[KR_DS_DUNGEON_FACING] = static_cast<uint8_t>(col_step);
@@ -37,7 +37,7 @@ void trap_roll(kr_ctx *ctx) {
     uint8_t *ds = ctx->ds;
     if (seam_rand_byte(ctx) >= ds[KR_DS_FLOOR]) return;
     ds[KR_DS_LIGHT] = 0;
-    cr(ctx);
+    kr_carriage_return(ctx);
     seam_str_out(ctx, KR_S_DG_TRAP);
     if (ds[KR_DS_TOOLS]) {
         seam_str_out(ctx, KR_S_DG_TOOLS);
@@ -46,25 +46,6 @@ void trap_roll(kr_ctx *ctx) {
 }
 
 } // namespace
-
-int kr_site_is_dungeon(const kr_ctx *ctx) {
-    uint8_t site = ctx->ds[KR_DS_SITE];
-    return site == 4 || site == 5;
-}
-
-int kr_dungeon_facing(const kr_ctx *ctx, int *col_step, int *row_step) {
-    int dx = static_cast<int8_t>(ctx->ds[KR_DS_DUNGEON_FACING]);
-    int dy = static_cast<int8_t>(ctx->ds[KR_DS_DUNGEON_FACING + 1]);
-    if (col_step) *col_step = dx;
-    if (row_step) *row_step = dy;
-    return dy;
-}
-
-uint8_t &kr_dungeon_cell(uint8_t *map, int floor, int col, int row) {
-    // The DOS code formed the row term in a byte before multiplying, and the sum in a byte.
-    int in_level = (static_cast<uint8_t>(row) * 16 + col) & 0xFF;
-    return map[(floor & 15) * 256 + in_level];
-}
 
 int kr_dungeon_probe(kr_ctx *ctx, const kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
@@ -145,7 +126,7 @@ void kr_dungeon_get(kr_ctx *ctx, kr_overworld *ow) {
     // Only a chest alone: one with a creature standing in it (0x41) is not opened.
     if (ds[KR_DS_CELL_HERE] == KR_DG_CHEST) {
         seam_str_out(ctx, KR_S_DG_CHEST);
-        cr(ctx);
+        kr_carriage_return(ctx);
         seam_str_out(ctx, KR_S_DG_CONTAINS);
         int f = ds[KR_DS_FLOOR];
         kr_dungeon_cell(ow->map, f, ow->x, ow->y) = 0;
@@ -170,12 +151,12 @@ void kr_dungeon_attack(kr_ctx *ctx, kr_overworld *ow) {
 int kr_dungeon_light_step(kr_ctx *ctx) {
     uint8_t &light = ctx->ds[KR_DS_LIGHT];
     if (light == 0) {
-        cr(ctx);
+        kr_carriage_return(ctx);
         seam_str_out(ctx, KR_S_DG_DARK);
         return 0;
     }
     if (--light == 0) {
-        cr(ctx);
+        kr_carriage_return(ctx);
         seam_str_out(ctx, KR_S_DG_BURNED_OUT);
     }
     return 1;

@@ -32,15 +32,9 @@ struct DungeonTurnResult {
     uint32_t effects;  // attacks that did something: food stolen, sleep, the torch blown out
 };
 
-// 1 when the player is in a tower or a dungeon (site 4 or 5).
-int kr_site_is_dungeon(const kr_ctx *ctx);
-// The facing DS:0002..0003 as signed steps; returns the row step.
-int kr_dungeon_facing(const kr_ctx *ctx, int *col_step, int *row_step);
 // Reads the cells here, ahead and behind on the current level into DS:0014..DS:0016; returns
 // the cell behind.
 int kr_dungeon_probe(kr_ctx *ctx, const kr_overworld *ow);
-// The cell of level f at column x, row y, by the level-map address rule.
-uint8_t &kr_dungeon_cell(uint8_t *map, int floor, int col, int row);
 
 // The arrow keys inside: advance, retreat, turn left, turn right, each followed by the
 // bookkeeping (kr_dungeon_tick). 0 for any other key, which is left alone.
@@ -73,5 +67,5 @@ void kr_dungeon_settle_loaded(kr_ctx *ctx, kr_overworld *ow);
 
 // The first-person picture into the overworld's frame (dungeon_view.cpp); nothing when lit is 0.
 void kr_dungeon_render(kr_ctx *ctx, kr_overworld *ow, int lit);
-// 1 when the line trace named by KR_DG_LINES is on (it is opened on the first call of the run).
+// 1 when the line trace named by KR_DG_LINES is on (the entry opens it as the run starts).
 int kr_dungeon_lines_traced(kr_ctx *ctx);

@@ -6,9 +6,11 @@
 
 #include <initializer_list>
 
-#include "game/movement.h"
+#include "game/dungeon_map.h"
 #include "game/overworld.h"
 #include "gen_content.h"
+#include "game/replies.h"
+#include "game/upkeep.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/seams.h"
@@ -35,8 +37,6 @@ int sign_of(int delta) {
     return d > 0 ? 1 : d < 0 ? -1 : 0;
 }
 
-void cr(kr_ctx *ctx) { seam_char_print(ctx, 0x0D); }
-
 // The creature reached for the player's cell: a byte decides whether it touches; only a
 // creature on the player's own level has any effect, and only three kinds have one.
 void attack(kr_ctx *ctx, const slot_ref &m, DungeonTurnResult &r) {
@@ -45,20 +45,20 @@ void attack(kr_ctx *ctx, const slot_ref &m, DungeonTurnResult &r) {
     if (seam_rand_byte(ctx) > ATTACK_MISS || m.level() != ds[KR_DS_FLOOR]) return;
     switch (m.type()) {
     case KIND_GREMLIN:
-        cr(ctx);
+        kr_carriage_return(ctx);
         seam_str_out(ctx, KR_S_DG_GREMLIN);
         r.effects++;
         kr_overworld_spend_food(ctx, GREMLIN_FOOD);
         break;
     case KIND_MAGE:
-        cr(ctx);
+        kr_carriage_return(ctx);
         seam_str_out(ctx, KR_S_DG_MAGIC);
         r.effects++;
         ds[KR_DS_SLEEP_TURNS] = static_cast<uint8_t>(seam_rand_byte(ctx) & 7);
         break;
     case KIND_BAT:
         if (!ds[KR_DS_LIGHT]) break;
-        cr(ctx);
+        kr_carriage_return(ctx);
         seam_str_out(ctx, KR_S_DG_BLOWN_OUT);
         r.effects++;
         ds[KR_DS_LIGHT] = 0;

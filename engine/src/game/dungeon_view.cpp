@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "game/dungeon.h"
+#include "game/dungeon_map.h"
 #include "game/overworld.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
@@ -248,23 +249,12 @@ void draw_creatures(kr_frame *f, const kr_overworld *ow, const corridor &c) {
     }
 }
 
-// The line trace: opened at the first render of the run when KR_DG_LINES names a file.
-FILE *line_trace(kr_ctx *ctx) {
-    if (!ctx->dg_lines_checked) {
-        ctx->dg_lines_checked = 1;
-        const char *path = std::getenv("KR_DG_LINES");
-        if (path && *path && !(ctx->dg_lines = std::fopen(path, "w")))
-            std::fprintf(stderr, "kr: cannot open the KR_DG_LINES file '%s'\n", path);
-    }
-    return ctx->dg_lines;
-}
-
 } // namespace
 
-int kr_dungeon_lines_traced(kr_ctx *ctx) { return line_trace(ctx) != nullptr; }
+int kr_dungeon_lines_traced(kr_ctx *ctx) { return ctx->dg_lines != nullptr; }
 
 void kr_dungeon_render(kr_ctx *ctx, kr_overworld *ow, int lit) {
-    FILE *trace = line_trace(ctx);
+    FILE *trace = ctx->dg_lines;
     if (!lit) return;
     corridor c = sample(ctx, ow);
     DgLine l{&ow->pixels, trace, 0, 0, 0, nullptr};

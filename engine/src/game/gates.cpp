@@ -6,9 +6,10 @@
 #include "files/world.h"
 #include "game/commit.h"
 #include "game/creatures.h"
-#include "game/movement.h"
+#include "game/maps.h"
 #include "game/overworld.h"
-#include "game/sites.h"
+#include "game/replies.h"
+#include "game/terrain.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
@@ -38,12 +39,6 @@ constexpr gate_partner PARTNERS[] = {{1, 1, 2}, {2, 1, 1}, {2, 2, 3}, {3, 2, 2}}
 constexpr uint8_t GATE_RESET = 8; // moves until the gates move again
 constexpr uint8_t PHASE_STEP = 2; // gate_phase keeps to 0, 2, 4, 6
 
-// The end of a reply: a carriage return and the prompt.
-void done(kr_ctx *ctx) {
-    seam_char_print(ctx, 0x0D);
-    seam_str_out(ctx, KR_S_PROMPT);
-}
-
 void advance_phase(uint8_t *ds) {
     ds[KR_DS_GATE_TIMER] = GATE_RESET;
     ds[KR_DS_GATE_PHASE] = static_cast<uint8_t>((ds[KR_DS_GATE_PHASE] + PHASE_STEP) & 7);
@@ -63,7 +58,7 @@ bool load_era(kr_ctx *ctx, kr_overworld *ow, int era, int col, int row) {
         kr_monsters_store(ctx, ow);
         kr_overworld_store_sector(ctx, ow);
         if (kr_overworld_refuse_unkept(ctx, ow)) { // MEND: nor does it drop one it cannot keep
-            done(ctx);
+            kr_cmd_done(ctx);
             return false;
         }
     }
@@ -85,7 +80,7 @@ bool load_era(kr_ctx *ctx, kr_overworld *ow, int era, int col, int row) {
             std::snprintf(line, sizeof line, "the gate's far side in era %d is closed", era);
         }
         kr_overworld_engine_line(ctx, line);
-        done(ctx);
+        kr_cmd_done(ctx);
     }
     std::free(keep);
     return open;

@@ -7,15 +7,18 @@
 #include <cstring>
 
 #include "files/tiles_ega.h"
+#include "game/attack.h"
 #include "game/combat.h"
 #include "game/commands.h"
 #include "game/commerce.h"
 #include "game/creatures.h"
 #include "game/dungeon.h"
+#include "game/dungeon_map.h"
 #include "game/gates.h"
 #include "game/movement.h"
 #include "game/overworld.h"
 #include "game/quit.h"
+#include "game/replies.h"
 #include "game/sites.h"
 #include "game/status.h"
 #include "game/turn.h"
@@ -27,15 +30,15 @@
 
 namespace {
 
-constexpr uint8_t KEY_CTRL_Q = 0x11;
-constexpr uint8_t KEY_CTRL_T = 0x14;
 
-// The present hook while the loop runs: commands that wait for typed input show the current
-// picture of the record in present_arg through it.
-void present_now(kr_ctx *ctx) {
-    auto *ow = static_cast<kr_overworld *>(ctx->present_arg);
-    if (!ow) return;
-    kr_overworld_draw(ctx, ow);
+// The present owner while the loop runs: commands that wait for typed input show the current
+// picture of its record through it.
+struct overworld_presenter : kr_present_owner {
+    kr_overworld *ow;
+};
+
+void present_now(kr_ctx *ctx, kr_present_owner *self) {
+    kr_overworld_draw(ctx, static_cast<overworld_presenter *>(self)->ow);
     seam_present_frame(ctx);
 }
 
@@ -120,11 +123,11 @@ int loop_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
     kr_direction d;
     bool plain_move = !ow->pending && !kr_site_is_dungeon(ctx) && kr_direction_for_key(key, &d);
     if (!plain_move) kr_monsters_ghosts_settle(ctx, ow);
-    if (ctx->opt.dev && key == KEY_CTRL_Q) return 1; // the developer's quit: nothing saved
+    if (ctx->opt.dev && key == KR_KEY_CTRL_Q) return 1; // the developer's quit: nothing saved
     // MEND: enhanced fidelity gives the player a quit key that saves; the original's Ctrl-Q
     // stays an unknown command.
-    if (ctx->opt.enhanced == 1 && key == KEY_CTRL_Q) return kr_overworld_quit(ctx, ow);
-    if (ctx->opt.ega == 1 && ow->ega_on && key == KEY_CTRL_T) {
+    if (ctx->opt.enhanced == 1 && key == KR_KEY_CTRL_Q) return kr_overworld_quit(ctx, ow);
+    if (ctx->opt.ega == 1 && ow->ega_on && key == KR_KEY_CTRL_T) {
         next_ega_theme(ctx, ow);
         return 0;
     }
@@ -166,9 +169,8 @@ void game_over(kr_ctx *ctx, kr_overworld *ow) {
 } // namespace
 
 int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
-    ctx->frame = &ow->pixels;
-    ctx->present_hook = present_now;
-    ctx->present_arg = ow;
+    overworld_presenter presenter{{present_now}, ow};
+    kr_present_scope shown(ctx, &presenter, &ow->pixels);
     ctx->dead = 0;
     int idle = 0;
     for (;;) {
@@ -188,7 +190,7 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         if (!seam_key_poll(ctx, key)) {
             if (ctx->window_closed) continue;
             if (ctx->quit || ctx->input_ended) break;
-            int limit = ctx->opt.headless ? 0 : idle_limit(ctx);
+            int limit = kr_polls_once(ctx->opt) ? 0 : idle_limit(ctx);
             if (limit && ++idle >= limit) {
                 kr_monsters_ghosts_settle(ctx, ow);
                 ow->pending = 0;
@@ -206,12 +208,9 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
     // MEND: a frame dump that could not be written fails the run, like the other dumps.
     if (ctx->opt.dump_frame && kr_overworld_write_frame(ctx, ow, ctx->opt.dump_frame) != 0) {
         std::fprintf(stderr, "kr: cannot write --dump-frame file '%s'\n", ctx->opt.dump_frame);
-        ctx->quit = 1;
+        kr_ctx_end(ctx, 1);
     }
-    ctx->frame = nullptr;
-    // MEND: the title's menus wait through the hook as well; it must not draw a record that the
-    // caller frees.
-    ctx->present_hook = nullptr;
-    ctx->present_arg = nullptr;
+    // MEND: the title's menus wait through the present owner as well; the scope ends with the
+    // loop, so they never draw a record that the caller frees.
     return 0;
 }

@@ -5,13 +5,14 @@
 
 #include "files/world.h"
 #include "game/creatures.h"
-#include "game/dungeon.h"
+#include "game/death.h"
 #include "game/gates.h"
 #include "game/overworld.h"
-#include "game/status.h"
-#include "gen_content.h"
-#include "game/death.h"
+#include "game/replies.h"
 #include "game/sites.h"
+#include "game/terrain.h"
+#include "game/upkeep.h"
+#include "gen_content.h"
 #include "machine/bcd.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
@@ -24,13 +25,7 @@ namespace {
 constexpr uint8_t SWAMP = 0x04;
 constexpr uint8_t FORCE_FIELD = 0x5C;
 constexpr uint8_t DOOR = 0xA0;
-constexpr uint8_t FOOD_STEP = 0x19; // 0.19 of a food unit
 constexpr uint8_t ITEM_RING = 0;
-
-void prompt(kr_ctx *ctx) {
-    seam_char_print(ctx, 0x0D);
-    seam_str_out(ctx, KR_S_PROMPT);
-}
 
 int cell_of(int col, int row) { return (row & 63) * 64 + (col & 63); }
 bool on_map(int v) { return v >= 0 && v <= 63; }
@@ -52,74 +47,18 @@ void terrain_effect(kr_ctx *ctx, uint8_t byte) {
 
 } // namespace
 
-void kr_overworld_tick_countdowns(kr_ctx *ctx) {
-    for (int off = KR_DS_TIME_STOP; off <= KR_DS_SLEEP_TURNS; ++off)
-        if (ctx->ds[off]) --ctx->ds[off];
-}
-
-bool kr_overworld_hurt(kr_ctx *ctx, uint8_t hi, uint8_t lo) {
-    uint8_t *ds = ctx->ds;
-    uint8_t new_lo, new_hi;
-    int borrow = bcd_sbb(ds[KR_DS_HP + 1], lo, 0, &new_lo);
-    if (bcd_sbb(ds[KR_DS_HP], hi, borrow, &new_hi)) return false;
-    ds[KR_DS_HP] = new_hi;
-    ds[KR_DS_HP + 1] = new_lo;
-    return true;
-}
-
 int kr_direction_for_key(uint8_t key, kr_direction *dir) {
     static const int steps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-    if (key < 0xF0 || key > 0xF3) return 0;
-    int i = key - 0xF0;
+    if (key < KR_KEY_UP || key > KR_KEY_RIGHT) return 0;
+    int i = key - KR_KEY_UP;
     *dir = {steps[i][0], steps[i][1], KR_T_DIRECTION_WORDS[i]};
     return 1;
 }
 
-int kr_tile_walkable_byte(uint8_t byte) {
-    int half = byte >> 1;
-    return (half >= 1 && half <= 7) || (half >= 9 && half <= 21) || half == 34 || half == 36 ||
-           half == 38 || half == 40 || half == 42 || half == 44 || half == 46 || half == 56;
-}
-
-int kr_mode_passable(const kr_overworld *ow, int col, int row, uint8_t transport) {
-    uint8_t byte = ow->map[cell_of(col, row)];
-    int half = byte >> 1;
-    switch (transport) {
-    case KR_RIDE_HORSE: return kr_tile_walkable_byte(byte) && half != 2 && half != 96;
-    case KR_RIDE_FRIGATE: return half == 0;
-    case KR_RIDE_PLANE: return kr_tile_walkable_byte(byte) && half != 2 && half != 6;
-    case KR_RIDE_ROCKET: return 0;
-    default: return kr_tile_walkable_byte(byte);
-    }
-}
-
-int food_spend(kr_ctx *ctx, uint32_t amount) {
-    uint8_t *food = ctx->ds + KR_DS_FOOD;
-    int borrow = bcd_sbb(food[2], static_cast<uint8_t>(amount), 0, &food[2]);
-    borrow = bcd_sbb(food[1], static_cast<uint8_t>(amount >> 8), borrow, &food[1]);
-    return bcd_sbb(food[0], static_cast<uint8_t>(amount >> 16), borrow, &food[0]);
-}
-
-int kr_overworld_spend_food(kr_ctx *ctx, uint32_t amount) {
-    if (!food_spend(ctx, amount)) return 0;
-    kr_death(ctx);
-    return 1;
-}
-
-int kr_overworld_step_food(kr_ctx *ctx) {
-    uint8_t ride = ctx->ds[KR_DS_TRANSPORT];
-    int steps = ride == KR_RIDE_HORSE || ride == KR_RIDE_PLANE        ? 2
-                : ride == KR_RIDE_FRIGATE || ride == KR_RIDE_ROCKET ? 0
-                                                                      : 1;
-    for (int i = 0; i < steps; ++i)
-        if (kr_overworld_spend_food(ctx, FOOD_STEP)) return 1;
-    return 0;
-}
-
 int kr_unlock_rule(int has_direction, uint8_t byte, uint8_t keys) {
-    if (!has_direction) return 0;
-    if (byte != DOOR) return 1;
-    return keys ? 3 : 2;
+    if (!has_direction) return KR_UNLOCK_NO_DIRECTION;
+    if (byte != DOOR) return KR_UNLOCK_NO_DOOR;
+    return keys ? KR_UNLOCK_OPENS : KR_UNLOCK_NO_KEY;
 }
 
 uint8_t kr_unlock_replacement(uint8_t byte) { return byte & 0xFE; }
@@ -131,9 +70,9 @@ uint8_t kr_unlock_spend_key(uint8_t keys) {
 }
 
 int kr_dismount_rule(uint8_t transport, uint8_t half) {
-    if (transport >= KR_ON_FOOT) return 0;
-    if (half == 4 || (transport == KR_RIDE_FRIGATE && half == 0)) return 2;
-    return 1;
+    if (transport >= KR_ON_FOOT) return KR_DISMOUNT_ON_FOOT;
+    if (half == 4 || (transport == KR_RIDE_FRIGATE && half == 0)) return KR_DISMOUNT_DONE;
+    return KR_DISMOUNT_NOT_HERE;
 }
 
 uint8_t kr_dismount_tile(uint8_t transport) { return static_cast<uint8_t>(transport * 2); }
@@ -162,7 +101,7 @@ kr_move_result kr_overworld_move(kr_ctx *ctx, kr_overworld *ow, const kr_directi
     if (ds[KR_DS_MOVE_LOCK]) {
         seam_str_out(ctx, dir.word);
         seam_str_out(ctx, KR_S_PARALIZED_MOVE);
-        prompt(ctx);
+        kr_cmd_done(ctx);
         kr_overworld_tick_countdowns(ctx);
         return result;
     }
@@ -170,7 +109,7 @@ kr_move_result kr_overworld_move(kr_ctx *ctx, kr_overworld *ow, const kr_directi
         ow->x = nx;
         ow->y = ny;
         seam_str_out(ctx, dir.word);
-        prompt(ctx);
+        kr_cmd_done(ctx);
         kr_overworld_step_food(ctx); // starving on a made move: death, and the move stands
         if (ds[KR_DS_SITE] == 0) terrain_effect(ctx, ow->map[cell_of(nx, ny)]);
         result.transit = kr_gate_transit(ctx, ow) != 0;
@@ -183,7 +122,7 @@ kr_move_result kr_overworld_move(kr_ctx *ctx, kr_overworld *ow, const kr_directi
         return result;
     }
     seam_str_out(ctx, KR_S_INVALID_MOVE);
-    prompt(ctx);
+    kr_cmd_done(ctx);
     result.turn = true;
     return result;
 }
@@ -193,11 +132,11 @@ void kr_overworld_unlock(kr_ctx *ctx, kr_overworld *ow, int dx) {
     int tx = ow->x + dx;
     if (!on_map(tx) || !on_map(ow->y)) return seam_str_out(ctx, KR_S_NO_DOOR);
     switch (kr_unlock_rule(dx != 0, ow->map[cell_of(tx, ow->y)], ds[KR_DS_KEYS])) {
-    case 3:
+    case KR_UNLOCK_OPENS:
         ds[KR_DS_KEYS] = kr_unlock_spend_key(ds[KR_DS_KEYS]);
         kr_overworld_set_cell(ow, tx, ow->y, kr_unlock_replacement(ow->map[cell_of(ow->x, ow->y)]));
         break;
-    case 2: seam_str_out(ctx, KR_S_NO_KEYS); break;
+    case KR_UNLOCK_NO_KEY: seam_str_out(ctx, KR_S_NO_KEYS); break;
     default: seam_str_out(ctx, KR_S_NO_DOOR); break;
     }
 }
@@ -206,7 +145,7 @@ int kr_overworld_dismount(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     uint8_t ride = ds[KR_DS_TRANSPORT];
     int rule = kr_dismount_rule(ride, ow->map[cell_of(ow->x, ow->y)] >> 1);
-    if (rule == 2) {
+    if (rule == KR_DISMOUNT_DONE) {
         kr_overworld_set_cell(ow, ow->x, ow->y, kr_dismount_tile(ride));
         ds[KR_DS_TRANSPORT] = kr_foot_stamp(ds[KR_DS_PLAYER_CLASS]);
     }

@@ -8,13 +8,6 @@
 struct kr_ctx;
 struct kr_overworld;
 
-// transport (DS:0013) of each conveyance; on foot it is 0x78 + 2 x player_class.
-inline constexpr uint8_t KR_RIDE_HORSE = 0x22;
-inline constexpr uint8_t KR_RIDE_FRIGATE = 0x24;
-inline constexpr uint8_t KR_RIDE_PLANE = 0x26;
-inline constexpr uint8_t KR_RIDE_ROCKET = 0x28;
-inline constexpr uint8_t KR_ON_FOOT = 0x78; // this and above: on foot
-
 // An arrow key as a step: the offset and the word the game prints.
 struct kr_direction {
     int dx, dy;
@@ -24,29 +17,15 @@ struct kr_direction {
 // 1 and the direction of an arrow key (0xF0..0xF3), else 0.
 int kr_direction_for_key(uint8_t key, kr_direction *dir);
 
-// 1 when the conveyance may enter the cell (coordinates taken modulo 64).
-int kr_mode_passable(const kr_overworld *ow, int col, int row, uint8_t transport);
-// The on-foot rule for one terrain byte.
-int kr_tile_walkable_byte(uint8_t byte);
-
-// Food for one move by the current conveyance; 1 when the character starved (death done).
-int kr_overworld_step_food(kr_ctx *ctx);
-// Subtracts a 24-bit BCD amount from food; on underflow death and 1.
-int kr_overworld_spend_food(kr_ctx *ctx, uint32_t amount);
-// The subtraction alone, byte by byte from DS:0055; returns the final borrow.
-int food_spend(kr_ctx *ctx, uint32_t amount);
-
-// The four countdown bytes DS:026A..026D, each lowered by one when it is not zero, in order.
-void kr_overworld_tick_countdowns(kr_ctx *ctx);
-// hp minus a two-byte BCD amount, low byte first; false when it would go below zero (hp is then
-// not written).
-bool kr_overworld_hurt(kr_ctx *ctx, uint8_t hi, uint8_t lo);
-
-// 0 no horizontal direction, 1 no door, 2 a door but no key, 3 a door and a key.
+// What U finds beside the player.
+enum : int { KR_UNLOCK_NO_DIRECTION = 0, KR_UNLOCK_NO_DOOR = 1, KR_UNLOCK_NO_KEY = 2, KR_UNLOCK_OPENS = 3 };
+// No horizontal direction, no door, a door but no key, or a door and a key.
 int kr_unlock_rule(int has_direction, uint8_t byte, uint8_t keys);
 uint8_t kr_unlock_replacement(uint8_t byte); // what a door becomes: the byte, bit 0 cleared
 uint8_t kr_unlock_spend_key(uint8_t keys);   // keys minus 1 in BCD (0 becomes 0x99)
-// 0 already on foot, 1 not here, 2 allowed; half is the half value of the player's cell.
+// What X may do: the player is on foot already, may not get off here, or gets off.
+enum : int { KR_DISMOUNT_ON_FOOT = 0, KR_DISMOUNT_NOT_HERE = 1, KR_DISMOUNT_DONE = 2 };
+// The rule for X; half is the half value of the player's cell.
 int kr_dismount_rule(uint8_t transport, uint8_t half);
 uint8_t kr_dismount_tile(uint8_t transport); // the terrain byte a conveyance leaves standing
 uint8_t kr_foot_stamp(uint8_t player_class); // the on-foot transport

@@ -11,6 +11,7 @@
 #include "files/world.h"
 #include "game/creatures.h"
 #include "game/dungeon.h"
+#include "game/dungeon_map.h"
 #include "game/loop.h"
 #include "game/movement.h"
 #include "game/sites.h"

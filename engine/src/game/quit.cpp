@@ -1,8 +1,8 @@
 #include "game/quit.h"
 
 #include "files/save.h"
-#include "game/commands.h"
 #include "game/commit.h"
+#include "game/replies.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
 #include "machine/seams.h"
@@ -17,17 +17,17 @@ int kr_overworld_quit(kr_ctx *ctx, kr_overworld *ow) {
     }
     int32_t closed = ctx->window_closed;
     // The question needs keys again: the close ended the input of the loops it passed through.
-    ctx->quit = 0;
+    kr_ctx_clear_stop(ctx);
     ctx->input_ended = 0;
     ctx->window_closed = 0;
     seam_str_out(ctx, why);
-    seam_char_print(ctx, 0x0D);
+    kr_carriage_return(ctx);
     seam_str_out(ctx, KR_S_QUIT_UNSAVED);
     uint8_t key[2] = {0, 0};
     int r = seam_key_wait_shown(ctx, key);
     if (r < 1) return 1; // closed again, or the input ended: quit as asked
     if (key[0] == 'Y') {
-        ctx->quit = closed;
+        if (closed) kr_ctx_end(ctx, 1);
         return 1;
     }
     kr_cmd_done(ctx);

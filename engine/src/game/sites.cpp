@@ -9,8 +9,10 @@
 #include "game/commit.h"
 #include "game/creatures.h"
 #include "game/dungeon.h"
-#include "game/movement.h"
+#include "game/dungeon_map.h"
+#include "game/maps.h"
 #include "game/overworld.h"
+#include "game/replies.h"
 #include "game/status.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
@@ -19,14 +21,9 @@
 
 namespace {
 
-void prompt(kr_ctx *ctx) {
-    seam_char_print(ctx, 0x0D);
-    seam_str_out(ctx, KR_S_PROMPT);
-}
-
 void answer(kr_ctx *ctx, const char *text) {
     seam_str_out(ctx, text);
-    prompt(ctx);
+    kr_cmd_done(ctx);
 }
 
 int cell_of(int col, int row) { return (row & 63) * 64 + (col & 63); }
@@ -36,36 +33,30 @@ uint16_t sector_of(int era, int site) {
     return static_cast<uint16_t>((era & 0xFF) | (site & 0xFF) << 8);
 }
 
-int load_sector(kr_ctx *ctx, kr_overworld *ow, int is_map, uint16_t sector) {
-    kr_monsters_ghosts_settle(ctx, ow); // of the maps about to be replaced
-    int r = kr_world_load(ctx, ow, is_map, sector);
-    if (r == KR_WORLD_OK) kr_overworld_apply_held(ow, is_map);
-    return r;
-}
-
 } // namespace
 
 int kr_site_for_tile(uint8_t byte, const char **name, int *col, int *row) {
     // Entrance tiles 5..9: plain site, town, tower, castle, dungeon.
-    static const int kinds[5] = {1, 2, 4, 3, 5};
+    static const int kinds[5] = {KR_SITE_PLAIN, KR_SITE_TOWN, KR_SITE_TOWER, KR_SITE_CASTLE,
+                                 KR_SITE_DUNGEON};
     int tile = byte >> 2, kind = 0;
     if (tile >= 5 && tile <= 9) kind = kinds[tile - 5];
     if (name) *name = kind ? KR_T_SITE_NAMES[tile - 5] : "";
-    bool first_person = kind == 4 || kind == 5;
+    bool first_person = kind == KR_SITE_TOWER || kind == KR_SITE_DUNGEON;
     if (col) *col = first_person ? 5 : 31;
     if (row) *row = first_person ? 5 : 62;
     return kind;
 }
 
 int kr_site_edge_crossed(int site, int col, int row) {
-    return site != 0 && (!on_map(col) || !on_map(row));
+    return site != KR_SITE_SURFACE && (!on_map(col) || !on_map(row));
 }
 
 int kr_overworld_load_creatures(kr_ctx *ctx, kr_overworld *ow, uint16_t sector,
                                 const char **suffix) {
     int count = 0;
     *suffix = "";
-    if (load_sector(ctx, ow, 0, sector) != KR_WORLD_OK) {
+    if (kr_overworld_load_sector(ctx, ow, 0, sector) != KR_WORLD_OK) {
         // MEND: no creature image of the previous sector stays loaded, where a later store
         // would write this sector's creatures into the other sector's file.
         ow->monx_loaded = 0;
@@ -122,9 +113,9 @@ void reload_or_stay(kr_ctx *ctx, kr_overworld *ow, const site_position &back) {
     change_site(ctx, ow, back);
     std::fprintf(stderr, "site: %s\n", ow->message);
     // MEND: the line starts at the left margin, so that it fits the text window beside the panel.
-    if (ctx->ds[KR_DS_TEXT_COL] != ctx->ds[KR_DS_LEFT_MARGIN]) seam_char_print(ctx, 0x0D);
+    if (ctx->ds[KR_DS_TEXT_COL] != ctx->ds[KR_DS_LEFT_MARGIN]) kr_carriage_return(ctx);
     seam_str_out(ctx, line);
-    seam_char_print(ctx, 0x0D);
+    kr_carriage_return(ctx);
 }
 
 } // namespace
@@ -140,7 +131,7 @@ void kr_overworld_load_strokes(kr_ctx *ctx, kr_overworld *ow) {
 int site_reload(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     uint16_t sector = sector_of(ow->cur_era, ow->cur_site);
-    int r = load_sector(ctx, ow, 1, sector);
+    int r = kr_overworld_load_sector(ctx, ow, 1, sector);
     if (r != KR_WORLD_OK) {
         std::snprintf(ow->message, sizeof ow->message, "sector %d%d: %s (content directory %s)",
                       ow->cur_era, ow->cur_site, kr_world_result_text(r), kr_world_dir(ctx));
@@ -174,7 +165,7 @@ void kr_overworld_enter(kr_ctx *ctx, kr_overworld *ow) {
     if (ds[KR_DS_TRANSPORT] < KR_ON_FOOT) return answer(ctx, KR_S_ENTER_ON_FOOT);
     if (kind == 0) return answer(ctx, KR_S_WHAT);
     seam_str_out(ctx, name);
-    seam_char_print(ctx, 0x0D);
+    kr_carriage_return(ctx);
     site_position back = position_of(ctx, ow);
     ow->unkept = 0;
     save_body(ctx, ow); // the cell to come back to goes into player_xy with the record
@@ -211,42 +202,3 @@ int kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
     return 0;
 }
 
-int kr_overworld_load_map(kr_ctx *ctx, kr_overworld *ow, uint16_t sector) {
-    return load_sector(ctx, ow, 1, sector);
-}
-
-void kr_overworld_keep_map(const kr_overworld *ow, kr_map_keep *keep) {
-    std::memcpy(keep->map, ow->map, KR_SECTOR_MAP_SIZE);
-    std::memcpy(keep->map_base, ow->map_base, KR_SECTOR_MAP_SIZE);
-    keep->sector = ow->map_sector;
-    keep->loaded = ow->map_loaded;
-    keep->dirty = ow->map_dirty;
-    keep->label = ow->map_label;
-}
-
-void kr_overworld_restore_map(kr_overworld *ow, const kr_map_keep *keep) {
-    std::memcpy(ow->map, keep->map, KR_SECTOR_MAP_SIZE);
-    std::memcpy(ow->map_base, keep->map_base, KR_SECTOR_MAP_SIZE);
-    ow->map_sector = keep->sector;
-    ow->map_loaded = keep->loaded;
-    ow->map_dirty = keep->dirty;
-    ow->map_label = keep->label;
-}
-
-// A sector buffer that could be neither written nor kept: the site change would lose it.
-bool kr_overworld_refuse_unkept(kr_ctx *ctx, kr_overworld *ow) {
-    if (!ow->unkept) return false;
-    char line[48];
-    std::snprintf(line, sizeof line, "[engine] sector %u%u not saved", ow->unkept_sector & 15u,
-                  (ow->unkept_sector >> 8) & 15u);
-    seam_str_out(ctx, line);
-    seam_char_print(ctx, 0x0D);
-    return true;
-}
-
-void kr_overworld_engine_line(kr_ctx *ctx, const char *text) {
-    if (ctx->ds[KR_DS_TEXT_COL] != ctx->ds[KR_DS_LEFT_MARGIN]) seam_char_print(ctx, 0x0D);
-    char line[96];
-    std::snprintf(line, sizeof line, "[engine] %s", text);
-    seam_str_out(ctx, line);
-}

@@ -6,8 +6,9 @@
 #include "game/commit.h"
 #include "game/creatures.h"
 #include "game/death.h"
-#include "game/movement.h"
+#include "game/maps.h"
 #include "game/overworld.h"
+#include "game/replies.h"
 #include "game/sites.h"
 #include "game/view.h"
 #include "gen_content.h"
@@ -30,17 +31,9 @@ constexpr uint8_t WORLDS[KR_SPACE_WORLDS][3] = {
     {2, 8, 5}, {9, 4, 6}, {4, 0, 5}, {0, 1, 4}, {9, 9, 9},
 };
 
-void cr(kr_ctx *ctx) { seam_char_print(ctx, 0x0D); }
-
-// The end of a reply, and the rocket's prompt: a carriage return and "CMD: ".
-void done(kr_ctx *ctx) {
-    cr(ctx);
-    seam_str_out(ctx, KR_S_PROMPT);
-}
-
 // MEND: each of the rocket's messages begins a line (the DOS line breaks are not recorded).
 void say(kr_ctx *ctx, const char *text) {
-    cr(ctx);
+    kr_carriage_return(ctx);
     seam_str_out(ctx, text);
 }
 
@@ -52,7 +45,7 @@ bool ended(const kr_ctx *ctx) { return ctx->input_ended || ctx->quit; }
 
 // MEND: a window shows the picture while the rocket waits; false when the window is gone.
 bool show(kr_ctx *ctx, kr_overworld *ow) {
-    if (ctx->opt.headless) return true;
+    if (kr_polls_once(ctx->opt)) return true;
     kr_overworld_draw(ctx, ow);
     seam_present(ctx);
     return seam_present_frame(ctx) == 0;
@@ -77,15 +70,15 @@ bool next_key(kr_ctx *ctx, kr_overworld *ow, uint8_t *key) {
 // True when the rocket flies on.
 bool orbit_closed(kr_ctx *ctx) {
     int32_t closed = ctx->window_closed;
-    ctx->quit = 0;
+    kr_ctx_clear_stop(ctx);
     ctx->input_ended = 0;
     ctx->window_closed = 0;
     say(ctx, KR_S_NOT_SAVED_IN_ORBIT);
-    cr(ctx);
+    kr_carriage_return(ctx);
     seam_str_out(ctx, KR_S_QUIT_UNSAVED);
     uint8_t key[2] = {0, 0};
     if (seam_key_wait_shown(ctx, key) < 1 || key[0] == 'Y') {
-        ctx->quit = closed;
+        if (closed) kr_ctx_end(ctx, 1);
         ctx->input_ended = 1;
         return false;
     }
@@ -101,7 +94,7 @@ bool command_key(kr_ctx *ctx, kr_overworld *ow, uint8_t *key, const char *again 
         if (again) {
             say(ctx, again);
         } else {
-            done(ctx);
+            kr_cmd_done(ctx);
         }
     }
     return true;
@@ -116,7 +109,7 @@ bool hyperwarp(kr_ctx *ctx, kr_overworld *ow) {
     }
     fuel = static_cast<uint8_t>(kr_bcd_dec1(fuel));
     seam_str_out(ctx, KR_S_HYPERWARP_TO);
-    cr(ctx);
+    kr_carriage_return(ctx);
     const char *asks[3] = {KR_S_ASK_XENO, KR_S_ASK_YAKO, KR_S_ASK_ZABO};
     uint8_t to[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
@@ -204,7 +197,7 @@ landing land(kr_ctx *ctx, kr_overworld *ow) {
     for (;;) {
         kr_space_descent_step(&ow->x, &ow->y);
         kr_overworld_draw(ctx, ow);
-        if (!ctx->opt.headless) {
+        if (!kr_polls_once(ctx->opt)) {
             seam_present(ctx);
             if (seam_present_frame(ctx) != 0) return landing::ended;
         }
@@ -215,7 +208,7 @@ landing land(kr_ctx *ctx, kr_overworld *ow) {
             say(ctx, KR_S_PRESS_ANY_KEY); // N: the descent goes on
             continue;
         }
-        if (!ctx->opt.headless) seam_wait_ms(ctx, DESCENT_MS);
+        if (!kr_polls_once(ctx->opt)) seam_wait_ms(ctx, DESCENT_MS);
     }
     if (!kr_space_dive_survives(ow->map[ow->y * 64 + ow->x])) {
         // MEND: enhanced fidelity only. The rocket that crashed is parked nowhere; the DOS record
@@ -235,17 +228,17 @@ landing land(kr_ctx *ctx, kr_overworld *ow) {
 // The rocket's own command loop, from orbit until the landing or the end of the input.
 void rocket_loop(kr_ctx *ctx, kr_overworld *ow) {
     for (;;) {
-        done(ctx); // the prompt before each command key
+        kr_cmd_done(ctx); // the prompt before each command key
         uint8_t key = 0;
         for (;;) {
-            if (!command_key(ctx, ow, &key)) return done(ctx);
-            if (key == 'H' || key == 'L' || (key >= 0xF0 && key <= 0xF3)) break;
+            if (!command_key(ctx, ow, &key)) return kr_cmd_done(ctx);
+            if (key == 'H' || key == 'L' || (key >= KR_KEY_UP && key <= KR_KEY_RIGHT)) break;
             // MEND: enhanced fidelity only: a key that is no command leaves the prompt standing.
             // The DOS loop printed it again before the next key.
-            if (ctx->opt.enhanced != 1) done(ctx);
+            if (ctx->opt.enhanced != 1) kr_cmd_done(ctx);
         }
         if (key == 'H') {
-            if (!hyperwarp(ctx, ow)) return done(ctx);
+            if (!hyperwarp(ctx, ow)) return kr_cmd_done(ctx);
         } else if (key == 'L') {
             seam_str_out(ctx, KR_S_LANDING_REQUESTED);
             if (!kr_space_dive_allowed(ctx->ds[KR_DS_PLANET])) {
@@ -254,9 +247,9 @@ void rocket_loop(kr_ctx *ctx, kr_overworld *ow) {
             }
             landing how = land(ctx, ow);
             if (how == landing::in_orbit) continue;
-            return done(ctx);
+            return kr_cmd_done(ctx);
         } else {
-            seam_str_out(ctx, KR_T_ROCKET_WORDS[key - 0xF0]); // the arrows change nothing
+            seam_str_out(ctx, KR_T_ROCKET_WORDS[key - KR_KEY_UP]); // the arrows change nothing
         }
     }
 }
@@ -304,7 +297,7 @@ void kr_space_launch(kr_ctx *ctx, kr_overworld *ow) {
     if (!fuel) {
         say(ctx, KR_S_METALLIC_VOICE);
         say(ctx, KR_S_CANNOT_LAUNCH);
-        return done(ctx);
+        return kr_cmd_done(ctx);
     }
     say(ctx, KR_S_PREPARE_LAUNCH);
     if (ds[KR_DS_PLANET] == 0 && ow->cur_site == 0) {
@@ -320,7 +313,7 @@ void kr_space_launch(kr_ctx *ctx, kr_overworld *ow) {
     const unsigned values[4] = {bcd_value(static_cast<uint8_t>(kr_bcd_dec1(fuel))), at[0], at[1],
                                 at[2]};
     const char *names[4] = {KR_S_FIELD_FUEL, KR_S_FIELD_XENO, KR_S_FIELD_YAKO, KR_S_FIELD_ZABO};
-    cr(ctx);
+    kr_carriage_return(ctx);
     for (int i = 0; i < 4; ++i) {
         char field[24];
         std::snprintf(field, sizeof field, "%s%u", names[i], values[i]);

@@ -2,18 +2,18 @@
 #include "game/turn.h"
 
 #include "game/ai.h"
-#include "game/commands.h"
 #include "game/creatures.h"
 #include "game/death.h"
 #include "game/dungeon.h"
-#include "game/movement.h"
+#include "game/dungeon_map.h"
 #include "game/overworld.h"
+#include "game/replies.h"
 #include "game/status.h"
+#include "game/upkeep.h"
+#include "game/view.h"
 #include "gen_content.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
-#include "machine/flash.h"
-#include "machine/frame.h"
 #include "machine/rng.h"
 #include "machine/seams.h"
 
@@ -60,14 +60,4 @@ void creature_turn(kr_ctx *ctx, kr_overworld *ow) {
     if (!kr_overworld_hurt(ctx, 0x00, hit)) return kr_death(ctx);
     kr_status_draw(ctx);
     kr_overworld_flash(ctx, ow, 9, 5);
-}
-
-void kr_overworld_flash(kr_ctx *ctx, kr_overworld *ow, int view_col, int view_row) {
-    // The flash presents the frame, drawn before the key: its text rows first, so the reply
-    // and the panel's numbers are on screen while the cell flashes.
-    if (kr_frame_shown(ctx)) {
-        kr_font_draw_vram_rows(ctx->frame, &ctx->vram, 20, 24);
-        kr_overworld_picture_lost(ow); // the frame's text rows are no longer the last draw's
-    }
-    kr_flash_cell(ctx, view_col, view_row);
 }

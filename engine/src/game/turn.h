@@ -8,5 +8,3 @@ struct kr_overworld;
 void creature_turn(kr_ctx *ctx, kr_overworld *ow);
 // The PASS action: food and a creature turn.
 void kr_overworld_pass(kr_ctx *ctx, kr_overworld *ow);
-// The cell flash (a ring and its tone) after the frame's text rows are brought up to date.
-void kr_overworld_flash(kr_ctx *ctx, kr_overworld *ow, int view_col, int view_row);

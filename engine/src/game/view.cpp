@@ -8,11 +8,13 @@
 #include "files/turnlog.h"
 #include "game/creatures.h"
 #include "game/dungeon.h"
+#include "game/dungeon_map.h"
 #include "game/gates.h"
 #include "game/overworld.h"
 #include "game/status.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
+#include "machine/flash.h"
 #include "machine/frame.h"
 #include "machine/seams.h"
 
@@ -153,4 +155,14 @@ void kr_overworld_picture_lost(kr_overworld *ow) {
 
 int kr_overworld_write_frame(kr_ctx *ctx, kr_overworld *ow, const char *path) {
     return kr_frame_write_ppm_own(kr_overworld_frame(ctx, ow), path);
+}
+
+void kr_overworld_flash(kr_ctx *ctx, kr_overworld *ow, int view_col, int view_row) {
+    // The flash presents the frame, drawn before the key: its text rows first, so the reply
+    // and the panel's numbers are on screen while the cell flashes.
+    if (kr_frame_shown(ctx)) {
+        kr_font_draw_vram_rows(ctx->frame, &ctx->vram, 20, 24);
+        kr_overworld_picture_lost(ow); // the frame's text rows are no longer the last draw's
+    }
+    kr_flash_cell(ctx, view_col, view_row);
 }

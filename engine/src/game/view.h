@@ -45,3 +45,6 @@ const kr_frame *kr_overworld_frame(kr_ctx *ctx, kr_overworld *ow);
 void kr_overworld_picture_lost(kr_overworld *ow);
 // The frame of the last draw as a PPM in the palette the art uses: 0 or -1.
 int kr_overworld_write_frame(kr_ctx *ctx, kr_overworld *ow, const char *path);
+
+// The cell flash (a ring and its tone) after the frame's text rows are brought up to date.
+void kr_overworld_flash(kr_ctx *ctx, kr_overworld *ow, int view_col, int view_row);

@@ -46,8 +46,23 @@ inline constexpr uint8_t KR_KEY_UP = 0xF0;
 inline constexpr uint8_t KR_KEY_DOWN = 0xF1;
 inline constexpr uint8_t KR_KEY_LEFT = 0xF2;
 inline constexpr uint8_t KR_KEY_RIGHT = 0xF3;
+// The other keys read by name, as the same character codes.
+inline constexpr uint8_t KR_KEY_BACKSPACE = 0x08;
+inline constexpr uint8_t KR_KEY_TAB = 0x09;
+inline constexpr uint8_t KR_KEY_LINE_FEED = 0x0A;
+inline constexpr uint8_t KR_KEY_RETURN = 0x0D;
+inline constexpr uint8_t KR_KEY_CTRL_Q = 0x11;
+inline constexpr uint8_t KR_KEY_CTRL_T = 0x14;
+inline constexpr uint8_t KR_KEY_ESCAPE = 0x1B;
+inline constexpr uint8_t KR_KEY_SPACE = 0x20;
+inline constexpr uint8_t KR_KEY_DELETE = 0x7F;
 
 extern const kr_renderer_ops kr_renderer_null;
+// The null renderer with a frame slot that shows nothing: a recorded session replays headless
+// through it, so pictures and the overworld's frames go where the window's went.
+extern const kr_renderer_ops kr_renderer_null_frame;
+// The names of the renderer, input, audio and clock that replay a recorded session headless.
+inline constexpr const char *KR_REPLAYED_BACKENDS[4] = {"null-frame", "script", "null", "script"};
 extern const kr_audio_ops kr_audio_null;
 extern const kr_input_ops kr_input_script;
 extern const kr_clock_ops kr_clock_script;
@@ -57,4 +72,9 @@ extern const kr_audio_ops kr_audio_beep;
 extern const kr_clock_ops kr_clock_win32; // the native clock
 extern const kr_renderer_ops kr_renderer_sdl;
 extern const kr_input_ops kr_input_sdl;
+// A recorded session's keys in the window (--demo); a key pressed there stops it.
+extern const kr_input_ops kr_input_demo;
 extern const kr_audio_ops kr_audio_sdl;
+extern const kr_renderer_ops kr_renderer_web; // the browser page (a WebAssembly build)
+extern const kr_input_ops kr_input_web;
+extern const kr_audio_ops kr_audio_web;

@@ -10,6 +10,7 @@
 struct kr_frame;
 struct kr_replay;
 struct kr_steplog;
+struct kr_recording;
 struct kr_selftest;
 
 inline constexpr int KR_DS_SIZE = 1616; // DS:0000 to DS:064F
@@ -46,7 +47,17 @@ struct kr_options {
     int32_t aspect;          // --aspect: 0 4:3 (each row 1.2 times as tall), 1 square pixels
     int32_t fullscreen;      // --fullscreen 1, --windowed 0
     int32_t scale;           // --scale: the window's first size in whole multiples (0: 2)
+    // The key script is a recorded session (its first line says so): it is played as it was
+    // played, with the waits, holds and idle turns of a window, and a renderer that takes frames.
+    int32_t as_played;
+    const char *record_keys; // --record-keys: the played session's key script (machine/recording.h)
+    const char *demo_path;  // --demo: a recorded session played in the window
+    int32_t demo_speed;     // --demo-speed: its waits divided by this (0 or 1: as played)
 };
+
+// A headless run that plays a hand-written key script polls once where a window waits: a hold
+// takes one poll, and a menu with no key ready ends the run. A recorded session waits as it did.
+inline bool kr_polls_once(const kr_options &opt) { return opt.headless && !opt.as_played; }
 
 // The files whose store failed in this run (PLAYER, sector files), for the run's last line.
 struct kr_unsaved {
@@ -54,6 +65,12 @@ struct kr_unsaved {
     int32_t count;     // names listed
     int32_t more;      // 1 when a name did not fit
     char names[1024];  // ", " between the names of the files still not saved
+};
+
+// Whoever draws the current picture while a command waits for a key (seam_key_wait_shown): the
+// overworld loop, for its record. Set only for a scope, by kr_present_scope (machine/seams.h).
+struct kr_present_owner {
+    void (*present)(kr_ctx *ctx, kr_present_owner *self);
 };
 
 struct kr_ctx {
@@ -71,19 +88,18 @@ struct kr_ctx {
     kr_vram vram;
     uint8_t ds[KR_DS_SIZE];
     kr_frame *frame;
-    void (*present_hook)(kr_ctx *ctx);
-    void *present_arg; // what the hook draws (the overworld record while its loop runs)
+    kr_present_owner *present_owner; // null when no picture is to be drawn before a key wait
     // Traces, dumps and counters of the run.
     int32_t trace_on;
     FILE *trace_file;
     FILE *roll_trace;
-    FILE *dg_lines;           // the dungeon line trace named by KR_DG_LINES, once opened
-    int32_t dg_lines_checked; // 1 once the first dungeon picture looked for it
+    FILE *dg_lines;           // the dungeon line trace named by KR_DG_LINES, or null
     int32_t turnlog_limit_said;   // the per-turn log said it stopped at --debug-limit
     int32_t turnlog_failure_said; // the per-turn log said it cannot write
     uint32_t rolls;
     kr_replay *replay;
     kr_steplog *steplog;     // --step-log: one line per presented change (machine/steplog.h)
+    kr_recording *recording; // --record-keys: every poll's outcome as a key script (machine/recording.h)
     uint32_t keys_read;      // keys the key seams handed to the game
     int32_t dump_screen_done;
     int32_t script_pos;
@@ -100,9 +116,21 @@ struct kr_ctx {
     int32_t enter_world;
     int32_t input_ended;
     int32_t window_closed; // the player closed the window (the input has ended with quit 1)
-    int32_t dead;          // enhanced fidelity: the character died, and the world ends
-    int32_t quit; // non-zero stops every waiting loop; its final value is the exit status
+    int32_t dead;        // enhanced fidelity: the character died, and the world ends
+    int32_t quit;        // non-zero stops every waiting loop
+    int32_t exit_status; // the run's exit status: 0, or 1 after a failure or a closed window
 };
+
+// The run is to end with status (1: a failure or a closed window): every waiting loop stops.
+inline void kr_ctx_end(kr_ctx *ctx, int32_t status) {
+    ctx->quit = 1;
+    ctx->exit_status = status;
+}
+// A stop taken back, with its status: the run goes on, or ends normally.
+inline void kr_ctx_clear_stop(kr_ctx *ctx) {
+    ctx->quit = 0;
+    ctx->exit_status = 0;
+}
 
 // Zero-fills the record and sets the one non-zero default (debug_limit 200).
 void kr_ctx_reset(kr_ctx *ctx);

@@ -72,6 +72,21 @@ enum : uint16_t {
     KR_DS_SCALED_DELAYS = 0x0580,
 };
 
+// site (DS:004A): the kind of sector the player is in; an entrance tile names the kind it opens.
+inline constexpr uint8_t KR_SITE_SURFACE = 0;
+inline constexpr uint8_t KR_SITE_PLAIN = 1;
+inline constexpr uint8_t KR_SITE_TOWN = 2;
+inline constexpr uint8_t KR_SITE_CASTLE = 3;
+inline constexpr uint8_t KR_SITE_TOWER = 4;   // towers and dungeons are played in first person
+inline constexpr uint8_t KR_SITE_DUNGEON = 5;
+
+// transport (DS:0013) of each conveyance; on foot it is 0x78 + 2 x player_class.
+inline constexpr uint8_t KR_RIDE_HORSE = 0x22;
+inline constexpr uint8_t KR_RIDE_FRIGATE = 0x24;
+inline constexpr uint8_t KR_RIDE_PLANE = 0x26;
+inline constexpr uint8_t KR_RIDE_ROCKET = 0x28;
+inline constexpr uint8_t KR_ON_FOOT = 0x78; // this and above: on foot
+
 inline constexpr int KR_PLAYER_RECORD_SIZE = 256; // DS:0036 to DS:0135
 inline constexpr int KR_MON_SLOTS = 32;
 inline constexpr int KR_DS_DUMP_SIZE = 640; // --dump-ds writes DS:0000 to DS:027F

@@ -6,6 +6,7 @@
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/dump.h"
+#include "machine/recording.h"
 #include "machine/replay.h"
 #include "machine/rng.h"
 #include "machine/steplog.h"
@@ -110,8 +111,9 @@ void seam_clear_screen(kr_ctx *ctx) {
 
 int seam_key_poll(kr_ctx *ctx, uint8_t key[2]) {
     int r = ctx->input->poll(ctx, key);
+    if (r > 0) upper_case_key(key);
+    if (ctx->recording) kr_recording_poll(ctx, r, key);
     if (r > 0) {
-        upper_case_key(key);
         ctx->keys_read++;
         kr_trace(ctx, "key_poll", "4F4D", "ready=1 ch=0x%02X", key[0]);
         return 1;
@@ -133,14 +135,15 @@ int seam_key_wait(kr_ctx *ctx, uint8_t key[2]) {
         ctx->keys_read++;
         shown = key[0];
     }
+    if (ctx->recording) kr_recording_wait(ctx, r, key);
     kr_trace(ctx, "key_wait", "4F4D", "got=%d ch=0x%02X", r, shown);
     return r;
 }
 
 int seam_key_wait_shown(kr_ctx *ctx, uint8_t key[2]) {
-    if (ctx->present_hook) {
+    if (ctx->present_owner) {
         kr_trace(ctx, "present", "-", "present=menu before=key_wait");
-        ctx->present_hook(ctx);
+        ctx->present_owner->present(ctx, ctx->present_owner);
     } else {
         kr_trace(ctx, "present", "-", "present=skipped no_present_now");
     }

@@ -42,7 +42,7 @@ int kr_selftest_run(kr_ctx *ctx) {
     while (!ctx->quit && !st->quit) {
         uint8_t key[2] = {0, 0};
         if (!seam_key_poll(ctx, key)) {
-            if (ctx->opt.headless) return 0;
+            if (kr_polls_once(ctx->opt)) return 0;
             // MEND: a windowed self-test also stops once its input has ended.
             if (ctx->input_ended) return 0;
             seam_wait_ms(ctx, 10);

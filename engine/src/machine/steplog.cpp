@@ -6,6 +6,7 @@
 
 #include "machine/ctx.h"
 #include "machine/dump.h"
+#include "machine/sha256.h"
 #include "machine/textbuf.h"
 #include "machine/vram.h"
 
@@ -105,6 +106,7 @@ struct kr_steplog {
     bytes_buf line;                            // the line being built
     char site[64];                             // the site of the open group of draws
     bool group_open;
+    bool replayed; // as the headless replay of a recorded session: its backends, with digests
 };
 
 namespace {
@@ -117,12 +119,14 @@ void put_head(kr_ctx *ctx, kr_steplog *log) {
     buf_str(b, "{\"steplog\":1,\"engine\":");
     buf_json_cstring(b, version);
     buf_str(b, ",\"headless\":");
-    buf_int(b, ctx->opt.headless);
+    buf_int(b, log->replayed ? 1 : ctx->opt.headless);
     buf_str(b, ",\"platform\":[");
     const char *names[4] = {ctx->renderer ? ctx->renderer->name : "none",
                             ctx->input ? ctx->input->name : "none",
                             ctx->audio ? ctx->audio->name : "none",
                             ctx->clock ? ctx->clock->name : "none"};
+    if (log->replayed)
+        for (int i = 0; i < 4; ++i) names[i] = KR_REPLAYED_BACKENDS[i];
     for (int i = 0; i < 4; ++i) {
         if (i) buf_put(b, ",", 1);
         buf_json_cstring(b, names[i]);
@@ -204,6 +208,50 @@ void put_content(kr_ctx *ctx, kr_steplog *log) {
     buf_put(&log->content, now, n);
 }
 
+// The screen text's, the digest JSON's and the whole mirror's SHA-256, the digest JSON of a context
+// that names the replay's backends and says it is headless, as that replay's own will.
+void put_digests(kr_ctx *ctx, kr_steplog *log) {
+    char text[KR_SCREEN_TEXT_MAX + 2];
+    char json[KR_JSON_BUF];
+    char hex[65];
+    int n = kr_screen_text(ctx, text, sizeof text);
+    sha256_hex(text, static_cast<size_t>(n), hex);
+    buf_str(&log->line, ",\"screen\":\"");
+    buf_str(&log->line, hex);
+    kr_renderer_ops renderer{};
+    kr_input_ops input{};
+    kr_audio_ops audio{};
+    kr_clock_ops clock{};
+    renderer.name = KR_REPLAYED_BACKENDS[0];
+    input.name = KR_REPLAYED_BACKENDS[1];
+    audio.name = KR_REPLAYED_BACKENDS[2];
+    clock.name = KR_REPLAYED_BACKENDS[3];
+    const kr_renderer_ops *was_renderer = ctx->renderer;
+    const kr_input_ops *was_input = ctx->input;
+    const kr_audio_ops *was_audio = ctx->audio;
+    const kr_clock_ops *was_clock = ctx->clock;
+    int32_t was_headless = ctx->opt.headless;
+    ctx->renderer = &renderer;
+    ctx->input = &input;
+    ctx->audio = &audio;
+    ctx->clock = &clock;
+    ctx->opt.headless = 1;
+    n = kr_state_digest_json(ctx, json, sizeof json);
+    ctx->renderer = was_renderer;
+    ctx->input = was_input;
+    ctx->audio = was_audio;
+    ctx->clock = was_clock;
+    ctx->opt.headless = was_headless;
+    if (n > static_cast<int>(sizeof json) - 1) n = sizeof json - 1;
+    sha256_hex(json, static_cast<size_t>(n), hex);
+    buf_str(&log->line, "\",\"state\":\"");
+    buf_str(&log->line, hex);
+    sha256_hex(ctx->ds, KR_DS_SIZE, hex);
+    buf_str(&log->line, "\",\"mirror\":\"");
+    buf_str(&log->line, hex);
+    buf_str(&log->line, "\"");
+}
+
 // One line: "step" (or "end") with its number, then what changed since the line before.
 void write_line(kr_ctx *ctx, kr_steplog *log, const char *kind, uint32_t number) {
     bytes_buf *b = &log->line;
@@ -232,6 +280,7 @@ void write_line(kr_ctx *ctx, kr_steplog *log, const char *kind, uint32_t number)
     put_content(ctx, log);
     put_ds_delta(ctx, log);
     put_rows_delta(ctx, log);
+    if (log->replayed) put_digests(ctx, log);
     buf_str(b, "}\n");
     if (!b->failed) std::fwrite(b->data, 1, b->len, log->out);
 }
@@ -244,6 +293,12 @@ int kr_steplog_begin(kr_ctx *ctx, FILE *out) {
     log->out = out;
     buf_str(&log->content, "none");
     ctx->steplog = log;
+    return 0;
+}
+
+int kr_steplog_begin_replayed(kr_ctx *ctx, FILE *out) {
+    if (kr_steplog_begin(ctx, out) != 0) return -1;
+    ctx->steplog->replayed = true;
     return 0;
 }
 

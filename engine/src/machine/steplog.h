@@ -14,6 +14,11 @@ struct kr_ctx;
 // -1 when there is no memory for it.
 int kr_steplog_begin(kr_ctx *ctx, FILE *out);
 
+// The same, written as the headless replay of a recorded session will write it (--record-bundle):
+// the first line names the backends of that replay, and every line carries the digests a
+// verification bundle adds (screen, state, mirror), the state digest as that replay makes it.
+int kr_steplog_begin_replayed(kr_ctx *ctx, FILE *out);
+
 // One step line; called by seam_present when the grid was dirty before the flush.
 void kr_steplog_record(kr_ctx *ctx);
 

@@ -11,6 +11,7 @@ void null_cursor(kr_ctx *, int, int, int) {}
 void null_flush(kr_ctx *) {}
 void null_shutdown(kr_ctx *) {}
 void null_tone(kr_ctx *, uint16_t, unsigned) {}
+int null_present_frame(kr_ctx *, const kr_frame *) { return 0; }
 
 } // namespace
 
@@ -22,6 +23,17 @@ const kr_renderer_ops kr_renderer_null = {
     .flush = null_flush,
     .shutdown = null_shutdown,
     .present_frame = nullptr,
+    .no_text = 1,
+};
+
+const kr_renderer_ops kr_renderer_null_frame = {
+    .name = KR_REPLAYED_BACKENDS[0],
+    .init = null_init,
+    .cell = null_cell,
+    .cursor = null_cursor,
+    .flush = null_flush,
+    .shutdown = null_shutdown,
+    .present_frame = null_present_frame,
     .no_text = 1,
 };
 

@@ -1,7 +1,8 @@
 // The native clock of a live run: PC timer ticks from the operating system's monotonic counter,
 // and real sleeps. The table keeps the name "win32" by which the state JSON knows this clock.
-// MEND: the counter and the sleep are those of this system (native_clock.h), not the Windows
-// QueryPerformanceCounter and Sleep; the tick arithmetic is unchanged.
+// MEND: on POSIX systems the counter and the sleep are those of the system (os_clock.cpp), not
+// QueryPerformanceCounter and Sleep, which only the Windows build uses (os_clock_win32.cpp);
+// the tick arithmetic is unchanged.
 #include "machine/ctx.h"
 #include "platform/native_clock.h"
 
@@ -21,8 +22,9 @@ uint64_t native_tick(kr_ctx *) {
     return kr_native_ticks(f, n);
 }
 
-void native_sleep(kr_ctx *, unsigned ms) {
-    kr_os_sleep_ms(ms);
+// A demonstration may play faster than it was played.
+void native_sleep(kr_ctx *ctx, unsigned ms) {
+    kr_os_sleep_ms(ctx->opt.demo_speed > 1 ? ms / static_cast<unsigned>(ctx->opt.demo_speed) : ms);
 }
 
 } // namespace

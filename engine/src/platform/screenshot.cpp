@@ -14,21 +14,24 @@ namespace {
 constexpr int MAX_NUMBER = 9999;
 constexpr size_t PATH_SIZE = 1024;
 
+// A folder separator: "/", and on Windows "\\" too.
+bool is_separator(char c) { return c == '/' || (KR_FS_SEPARATOR[0] == '\\' && c == '\\'); }
+
 } // namespace
 
 int kr_screenshot_dir(const char *save_dir, char *out, size_t size) {
     const char *dir = save_dir && *save_dir ? save_dir : "saves";
     size_t n = std::strlen(dir);
-    while (n > 1 && dir[n - 1] == '/') --n; // "saves/" is "saves"
+    while (n > 1 && is_separator(dir[n - 1])) --n; // "saves/" is "saves"
     size_t base = n;
-    while (base > 0 && dir[base - 1] != '/') --base;
+    while (base > 0 && !is_separator(dir[base - 1])) --base;
     size_t name_len = n - base;
     bool no_name = name_len == 0 || (name_len == 1 && dir[base] == '.') ||
                    (name_len == 2 && dir[base] == '.' && dir[base + 1] == '.');
     int w;
     if (no_name) // "/" keeps its one slash
         w = std::snprintf(out, size, "%.*s%sscreenshots", static_cast<int>(n), dir,
-                          dir[n - 1] == '/' ? "" : "/");
+                          is_separator(dir[n - 1]) ? "" : "/");
     else if (base == 0)
         w = std::snprintf(out, size, "screenshots");
     else // the parent with its slash: "/home/u/kr/" or "/"

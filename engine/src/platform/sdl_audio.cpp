@@ -1,7 +1,9 @@
 // The speaker's tones as a square wave, queued on an SDL playback stream. SDL plays the queue on
 // its own thread; the engine only appends to it and never waits for it.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <bit>
 #include <cstdio>
@@ -22,7 +24,10 @@ struct kr_sdl_audio_state {
 
 // Standard error sent to /dev/null while it lives. Without a sound device the audio libraries
 // under SDL (ALSA above all) print a page of their own complaints there; the one line of
-// say_silent tells the player what matters.
+// say_silent tells the player what matters. Windows' audio drivers print nothing.
+#ifdef _WIN32
+class muted_stderr {};
+#else
 class muted_stderr {
   public:
     muted_stderr() {
@@ -44,6 +49,7 @@ class muted_stderr {
   private:
     int saved_;
 };
+#endif
 
 void say_silent() {
     std::fprintf(stderr, "sdl audio: %s (continuing silent)\n", SDL_GetError());
@@ -53,7 +59,7 @@ void say_silent() {
 // The audio subsystem and the default playback stream, with the libraries' own chatter muted
 // (MEND: one line says the run is silent, not a page of messages); null on failure.
 SDL_AudioStream *open_stream(bool *subsystem) {
-    muted_stderr quiet;
+    [[maybe_unused]] muted_stderr quiet;
     *subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO);
     if (!*subsystem) return nullptr;
     const SDL_AudioSpec wanted = {.format = SDL_AUDIO_S16LE, .channels = 1, .freq = KR_TONE_RATE};

@@ -17,11 +17,11 @@ bool map_key(SDL_Keycode code, SDL_Keymod mod, uint8_t scancode, uint8_t key[2])
     static constexpr fixed FIXED[] = {
         {SDLK_UP, KR_KEY_UP, 0x48},     {SDLK_DOWN, KR_KEY_DOWN, 0x50},
         {SDLK_LEFT, KR_KEY_LEFT, 0x4B}, {SDLK_RIGHT, KR_KEY_RIGHT, 0x4D},
-        {SDLK_ESCAPE, 0x1B, 0x01},      {SDLK_SPACE, 0x20, 0x39},
-        {SDLK_RETURN, 0x0D, 0x1C},
+        {SDLK_ESCAPE, KR_KEY_ESCAPE, 0x01}, {SDLK_SPACE, KR_KEY_SPACE, 0x39},
+        {SDLK_RETURN, KR_KEY_RETURN, 0x1C},
         // MEND: the character form moves on with Tab and erases with Backspace; the key table of
         // the window dropped both, so a typo in the name could not be undone.
-        {SDLK_TAB, 0x09, 0x0F},         {SDLK_BACKSPACE, 0x08, 0x0E},
+        {SDLK_TAB, KR_KEY_TAB, 0x0F},   {SDLK_BACKSPACE, KR_KEY_BACKSPACE, 0x0E},
     };
     for (const fixed &f : FIXED) {
         if (code != f.code) continue;
@@ -66,11 +66,11 @@ int sdl_poll(kr_ctx *ctx, uint8_t key[2]) {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
         case SDL_EVENT_QUIT: // the window was closed
-            ctx->quit = 1;
+            kr_ctx_end(ctx, 1);
             ctx->window_closed = 1; // the overworld saves, or asks, before the run ends
             return -1;
         case SDL_EVENT_TERMINATING:
-            ctx->quit = 0;
+            kr_ctx_clear_stop(ctx);
             return -1;
         case SDL_EVENT_WINDOW_RESIZED:
         case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:

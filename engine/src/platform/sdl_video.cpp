@@ -263,7 +263,7 @@ void dump_screen(kr_ctx *ctx, kr_sdl_renderer_state *s, const kr_frame *image) {
     // MEND: a screenshot that could not be written is reported and ends the run with status 1,
     // instead of being dropped in silence while the run goes on waiting for keys.
     std::fprintf(stderr, "kr: cannot write --dump-screen file '%s'\n", ctx->opt.dump_screen);
-    ctx->quit = 1;
+    kr_ctx_end(ctx, 1);
 }
 
 void present(kr_ctx *ctx, const kr_frame *image) {

@@ -231,7 +231,7 @@ void write_character(kr_ctx *ctx, const CreationForm *f) {
 
 void attribute_key(kr_ctx *ctx, CreationForm *f, uint8_t k) {
     int32_t &v = f->stats[FIELDS[f->field].attribute];
-    if (k == 0x08) {
+    if (k == KR_KEY_BACKSPACE) {
         v = 10;
         f->digits_typed = 0;
     } else if (k >= '0' && k <= '9') {
@@ -262,13 +262,13 @@ void choice_key(kr_ctx *ctx, CreationForm *f, int32_t *slot, uint8_t k, bool ok,
 }
 
 void name_key(kr_ctx *ctx, CreationForm *f, uint8_t k) {
-    if (k == 0x08) {
+    if (k == KR_KEY_BACKSPACE) {
         if (f->name_len > 0) f->name_len--;
         draw_field(ctx, f, f->field);
         return;
     }
     // Space and every printable character pass.
-    if (!(k & 0x60) || (k & 0x7F) == 0x7F) {
+    if (!(k & 0x60) || (k & 0x7F) == KR_KEY_DELETE) {
         set_message(f, "%s", KR_S_MSG_PRINTABLE);
         return;
     }
@@ -308,12 +308,12 @@ int kr_creation_flow(kr_ctx *ctx) {
         // the DOS-era handling acted on whatever byte the key buffer still held.
         if (seam_key_wait(ctx, key) <= 0) return 0;
         uint8_t k = key[0];
-        if (k == 0x11) {
-            ctx->quit = 0;
+        if (k == KR_KEY_CTRL_Q) {
+            kr_ctx_clear_stop(ctx);
             return 0;
         }
-        if (k == 0x1B) return 0;
-        if (k == 0x09 || k == KR_KEY_DOWN || k == KR_KEY_RIGHT || k == KR_KEY_UP ||
+        if (k == KR_KEY_ESCAPE) return 0;
+        if (k == KR_KEY_TAB || k == KR_KEY_DOWN || k == KR_KEY_RIGHT || k == KR_KEY_UP ||
             k == KR_KEY_LEFT) {
             bool back = k == KR_KEY_UP || k == KR_KEY_LEFT;
             f.field = back ? (f.field + FIELD_COUNT - 1) % FIELD_COUNT : next_field(f.field);
@@ -321,7 +321,7 @@ int kr_creation_flow(kr_ctx *ctx) {
             draw_form(ctx, &f);
             continue;
         }
-        if (k == 0x0D || k == 0x0A) {
+        if (k == KR_KEY_RETURN || k == KR_KEY_LINE_FEED) {
             int kind = FIELDS[f.field].kind;
             if (kind == RESET) {
                 form_reset(&f);

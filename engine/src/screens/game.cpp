@@ -45,7 +45,7 @@ int kr_game_run(kr_ctx *ctx) {
         // instead of closing the window as a normal end.
         kr_overworld_report(ctx, ow);
         kr_title_world_unavailable(ctx, ow->reason);
-        ctx->quit = 1;
+        kr_ctx_end(ctx, 1);
     }
     std::free(ow);
     return r;

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint8_t KEY_ESC = 0x1B;
-constexpr uint8_t KEY_CTRL_Q = 0x11;
 constexpr int NO_ROWS = -1; // draw no text rows over a picture
 
 // One run of the flow: the context and the picture frame this flow owns.
@@ -37,13 +35,13 @@ void write_entries(kr_ctx *ctx, const kr_placed_text *entries, int count) {
 }
 
 // The wait between cards: 1 when Esc cut it short (abort the sequence), else 0. Any other key
-// ends the wait early. A headless run polls once and never waits.
+// ends the wait early. A headless run of a written script polls once and never waits.
 int hold(kr_ctx *ctx, unsigned ms) {
     uint8_t key[2] = {0, 0};
-    if (ctx->opt.headless) return seam_key_poll(ctx, key) && key[0] == KEY_ESC ? 1 : 0;
+    if (kr_polls_once(ctx->opt)) return seam_key_poll(ctx, key) && key[0] == KR_KEY_ESCAPE ? 1 : 0;
     for (unsigned waited = 0; waited < ms; waited += 50) {
         if (ctx->quit || ctx->input_ended) return 1;
-        if (seam_key_poll(ctx, key)) return key[0] == KEY_ESC ? 1 : 0;
+        if (seam_key_poll(ctx, key)) return key[0] == KR_KEY_ESCAPE ? 1 : 0;
         seam_wait_ms(ctx, 50);
     }
     return 0;
@@ -89,7 +87,7 @@ int introduction(const title_run &t) {
     seam_present(ctx);
     if (hold(ctx, 1500)) return 1;
     // The grid still holds the sales card, which would cover the picture's middle: no rows.
-    return show_picture(t, "picdra", 5000, NO_ROWS, NO_ROWS);
+    return show_picture(t, KR_PIC_TITLE, 5000, NO_ROWS, NO_ROWS);
 }
 
 int story_screen(const title_run &t) {
@@ -98,7 +96,7 @@ int story_screen(const title_run &t) {
     ctx->ds[KR_DS_STORY_FLAG] = 1;
     seam_present(ctx);
     if (hold(ctx, 800)) return 1;
-    bool pictures = picture_available(t, "picvor");
+    bool pictures = picture_available(t, KR_PIC_STORY);
     int stanzas = pictures ? KR_T_STORY_LINES_COUNT / 2 : 1;
     for (int s = 0; s < stanzas; ++s) {
         seam_clear_row(ctx, 23);
@@ -106,7 +104,7 @@ int story_screen(const title_run &t) {
         write_entries(ctx, KR_T_STORY_LINES + 2 * s, 2);
         if (pictures) {
             // The stanza's two rows stand under the picture.
-            if (show_picture(t, s == 0 ? "picspa" : "picvor", 2000, 23, 24)) return 1;
+            if (show_picture(t, s == 0 ? KR_PIC_STORY_FIRST : KR_PIC_STORY, 2000, 23, 24)) return 1;
         } else {
             seam_present(ctx);
             if (hold(ctx, 2000) || ctx->quit || ctx->input_ended) return 1;
@@ -119,7 +117,7 @@ int story_screen(const title_run &t) {
 int wait_for_choice(kr_ctx *ctx) {
     uint8_t key[2] = {0, 0};
     while (!seam_key_poll(ctx, key)) {
-        if (ctx->quit || ctx->input_ended || ctx->opt.headless) return -1;
+        if (ctx->quit || ctx->input_ended || kr_polls_once(ctx->opt)) return -1;
         seam_wait_ms(ctx, 20);
     }
     seam_char_print(ctx, key[0]);
@@ -138,9 +136,9 @@ void demonstration(const title_run &t) {
     kr_ctx *ctx = t.ctx;
     uint8_t key[2] = {0, 0};
     for (;;) {
-        if (seam_key_poll(ctx, key) && key[0] == KEY_ESC) return;
+        if (seam_key_poll(ctx, key) && key[0] == KR_KEY_ESCAPE) return;
         if (story_screen(t) || ctx->quit || ctx->input_ended) return;
-        if (seam_key_poll(ctx, key) && key[0] == KEY_ESC) return;
+        if (seam_key_poll(ctx, key) && key[0] == KR_KEY_ESCAPE) return;
         if (introduction(t) || ctx->quit || ctx->input_ended) return;
     }
 }
@@ -153,9 +151,9 @@ void insert_player_disk(kr_ctx *ctx) {
     uint8_t key[2] = {0, 0};
     for (;;) {
         bool ready = seam_key_poll(ctx, key);
-        if (ready && key[0] == KEY_ESC) return;
+        if (ready && key[0] == KR_KEY_ESCAPE) return;
         if (ctx->quit) return;
-        if (!ready && ctx->opt.headless) return;
+        if (!ready && kr_polls_once(ctx->opt)) return;
         // MEND: an interactive run whose input has ended leaves too, instead of polling forever.
         if (ctx->input_ended) return;
         seam_wait_ms(ctx, 20);
@@ -167,7 +165,7 @@ void insert_player_disk(kr_ctx *ctx) {
 // overworld draws its text rows in any renderer and its frame where one can be shown.
 // True when the world was played.
 bool play(kr_ctx *ctx) {
-    if (kr_save_load(ctx) != 0) {
+    if (kr_save_load(ctx) != KR_SAVE_LOADED) {
         insert_player_disk(ctx);
         return false;
     }
@@ -256,8 +254,8 @@ int kr_title_flow(kr_ctx *ctx) {
         show_menu(ctx);
         switch (wait_for_choice(ctx)) {
         case -1: done = true; break;
-        case KEY_CTRL_Q:
-            ctx->quit = 0;
+        case KR_KEY_CTRL_Q:
+            kr_ctx_clear_stop(ctx);
             done = true;
             break;
         case 'D': demonstration(t); break;

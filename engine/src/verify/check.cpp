@@ -20,13 +20,14 @@ int cannot(const std::string &why) {
 bool same_inputs(const vfy_bundle_head &head, const std::vector<vfy_file_digest> &here) {
     std::map<std::string, const vfy_file_digest *> by_name;
     for (const vfy_file_digest &f : here) by_name[f.name] = &f;
-    bool same = true;
+    bool same = true, save_differs = false;
     for (const vfy_file_digest &want : head.files) {
         auto it = by_name.find(want.name);
         if (it != by_name.end() && it->second->size == want.size && it->second->sha256 == want.sha256)
             continue;
         if (same) std::printf("kr-verify: DIVERGED before the first step: the input files differ\n");
         same = false;
+        if (want.name.compare(0, 5, "save/") == 0) save_differs = true;
         if (it == by_name.end())
             std::printf("  %s is missing (recorded: %lld bytes, sha256 %s)\n", want.name.c_str(),
                         want.size, want.sha256.c_str());
@@ -35,6 +36,9 @@ bool same_inputs(const vfy_bundle_head &head, const std::vector<vfy_file_digest>
                         want.name.c_str(), it->second->size, it->second->sha256.c_str(), want.size,
                         want.sha256.c_str());
     }
+    if (save_differs)
+        std::printf("  the recorded session started from a saved game: give --save-dir the save folder "
+                    "as it was when the session started, not as the session left it\n");
     return same;
 }
 

@@ -2,26 +2,23 @@
 
 #include <cstring>
 
+#include "entry/option_table.h"
+
 namespace {
 
-struct carried_option {
+// The options whose files a bundle holds: kr-verify gives kr scratch copies in their place.
+struct held_input {
     const char *name;
-    bool takes_value;
+    bool vfy_kr_line::*given;
+    std::string vfy_kr_line::*value;
 };
+const held_input HELD[] = {{"--data-dir", &vfy_kr_line::has_data, &vfy_kr_line::data_dir},
+                           {"--save-dir", &vfy_kr_line::has_save, &vfy_kr_line::save_dir},
+                           {"--script", &vfy_kr_line::has_script, &vfy_kr_line::script},
+                           {"--load-ds", &vfy_kr_line::has_load_ds, &vfy_kr_line::load_ds}};
 
-// Options that change what the run does and name no file.
-const carried_option CARRIED[] = {
-    {"--enhanced", false},    {"--keep-site-state", false}, {"--cleanroom", false},
-    {"--play-map", false},    {"--selftest", false},        {"--dev", false},
-    {"--ega", false},         {"--seed", true},             {"--rng-state", true},
-    {"--auto-pass-polls", true}, {"--ega-theme", true},
-};
-
-const carried_option *carried(const std::string &word) {
-    for (const carried_option &o : CARRIED)
-        if (word == o.name) return &o;
-    return nullptr;
-}
+// Options that change what the run does and name no file: those a recording carries too.
+int carried(const std::string &word) { return kr_option_carried(word.c_str()); }
 
 bool refuse(std::string *error, const std::string &word) {
     *error = "'" + word + "' is not carried in a bundle; a bundle carries only options that shape "
@@ -31,35 +28,60 @@ bool refuse(std::string *error, const std::string &word) {
 
 } // namespace
 
+bool vfy_is_held_input(const char *name) {
+    for (const held_input &h : HELD)
+        if (std::strcmp(h.name, name) == 0) return true;
+    return false;
+}
+
+std::vector<std::string> vfy_settings_left_out(const std::string &print_config,
+                                               const std::vector<std::string> &options) {
+    std::vector<std::string> left;
+    size_t at = 0;
+    while (at < print_config.size()) {
+        size_t end = print_config.find('\n', at);
+        if (end == std::string::npos) end = print_config.size();
+        std::string line = print_config.substr(at, end - at);
+        at = end + 1;
+        // "NAME = VALUE  (FILE:LINE)" for a setting the file gave.
+        size_t eq = line.find(" = "), open = line.rfind("  (");
+        if (eq == std::string::npos || open == std::string::npos || open < eq || line.back() != ')')
+            continue;
+        std::string origin = line.substr(open + 3, line.size() - open - 4);
+        if (origin == "default" || origin == "command line") continue;
+        const kr_option_row *row = kr_option_for_setting_key(line.substr(0, eq).c_str());
+        if (!row || row->kind != KR_OPT_SHAPES) continue;
+        bool given = false;
+        for (const std::string &w : options) {
+            const kr_option_row *o = kr_option_find(w.c_str());
+            if (o && o->setting == row->setting && w == o->name) given = true;
+        }
+        if (!given) left.push_back(line.substr(0, open));
+    }
+    return left;
+}
+
 bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *out, std::string *error) {
     *out = vfy_kr_line();
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string &w = words[i];
         bool has_value = i + 1 < words.size();
-        struct path_option {
-            const char *name;
-            bool *given;
-            std::string *value;
-        } paths[] = {{"--data-dir", &out->has_data, &out->data_dir},
-                     {"--save-dir", &out->has_save, &out->save_dir},
-                     {"--script", &out->has_script, &out->script},
-                     {"--load-ds", &out->has_load_ds, &out->load_ds}};
         bool taken = false;
-        for (path_option &p : paths) {
-            if (w != p.name) continue;
+        for (const held_input &h : HELD) {
+            if (w != h.name) continue;
             if (!has_value) {
                 *error = "'" + w + "' needs a value";
                 return false;
             }
-            *p.given = true;
-            *p.value = words[++i];
+            out->*h.given = true;
+            out->*h.value = words[++i];
             taken = true;
         }
         if (taken || w == "--headless") continue; // a bundle always runs headless
-        const carried_option *o = carried(w);
-        if (!o) return refuse(error, w);
+        int takes_value = carried(w);
+        if (takes_value < 0) return refuse(error, w);
         out->kept.push_back(w);
-        if (o->takes_value) {
+        if (takes_value) {
             if (!has_value) {
                 *error = "'" + w + "' needs a value";
                 return false;
@@ -76,9 +98,9 @@ bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *ou
 
 bool vfy_check_carried(const std::vector<std::string> &words, std::string *error) {
     for (size_t i = 0; i < words.size(); ++i) {
-        const carried_option *o = carried(words[i]);
-        if (!o) return refuse(error, words[i]);
-        if (o->takes_value && ++i >= words.size()) {
+        int takes_value = carried(words[i]);
+        if (takes_value < 0) return refuse(error, words[i]);
+        if (takes_value && ++i >= words.size()) {
             *error = "'" + words[i - 1] + "' has no value";
             return false;
         }

@@ -46,7 +46,7 @@ std::vector<vfy_script_key> vfy_script_keys(const std::string &script) {
         if (token == "EOF") break;
         int code = kr_key_token_code(token.c_str());
         if (code < 0) break; // the parser refuses the script here
-        if (code == KR_SCRIPT_WAIT) continue;
+        if (code == KR_SCRIPT_WAIT || code == KR_SCRIPT_CLOSE) continue;
         keys.push_back({token, at});
     }
     return keys;

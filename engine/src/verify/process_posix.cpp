@@ -77,6 +77,7 @@ int decode_status(int raw) {
 int spawn(const std::vector<std::string> &argv, const std::string &out_path,
           const std::string &err_path, int extra_fd, pid_t *pid) {
     std::vector<char *> args;
+    args.reserve(argv.size() + 1);
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -128,5 +128,14 @@ int vfy_record(const vfy_args &args) {
     if (!p.watched)
         std::printf("kr-verify: the files kr opened could not be watched here; every file of the "
                     "two directories is listed\n");
+    // What the user's settings file would have changed, said so that it is not a surprise.
+    std::string config;
+    vfy_process c = vfy_run_program({kr, "--print-config"}, s.out, s.err, {});
+    if (c.started && c.status == 0 && vfy_read_whole(s.out, 1u << 16, &config))
+        for (const std::string &setting : vfy_settings_left_out(config, head.options))
+            std::printf("kr-verify: note: the settings file sets %s; kr-verify reads no settings "
+                        "file, so the run was recorded without it (give it after -- to record "
+                        "with it)\n",
+                        setting.c_str());
     return 0;
 }

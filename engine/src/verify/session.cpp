@@ -40,7 +40,8 @@ namespace {
 std::vector<std::string> kr_words(const vfy_session &s, const std::string &kr,
                                   const std::vector<std::string> &options, bool load_ds,
                                   const std::string &step_log) {
-    std::vector<std::string> argv = {kr, "--headless"};
+    // No settings file: everything that shapes the run is in the bundle's options.
+    std::vector<std::string> argv = {kr, "--headless", "--no-config"};
     argv.insert(argv.end(), options.begin(), options.end());
     for (const std::string &w : {std::string("--data-dir"), s.data, std::string("--save-dir"), s.save,
                                  std::string("--script"), s.script, std::string("--step-log"), step_log})

@@ -12,12 +12,20 @@
 #   regression.sh check  KR WORLD   compare every case; a failure names the case and the file
 #   regression.sh record KR WORLD   write the expected files anew (after a change that is meant)
 #   regression.sh show   KR WORLD CASE DIR   run one case into DIR and keep what it wrote
+#   regression.sh list                       the names of the cases, one a line
+#   regression.sh files                      the names of the files a case is compared by
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 cases=$here/cases
 expected=$here/expected
-mode=${1:?usage: regression.sh check|record|show KR WORLD [CASE DIR]}
+mode=${1:?usage: regression.sh check|record|show|list|files KR WORLD [CASE DIR]}
+compared="out.txt err.txt status ds.txt report.json rolls.txt digests.txt"
+if [ "$mode" = list ] || [ "$mode" = files ]; then
+    [ "$mode" = files ] && { tr ' ' '\n' <<<"$compared"; exit 0; }
+    sed -n "/^table() {/,/^EOF/p" "$0" | sed -n '/^[a-z0-9-]*|/s/|.*//p'
+    exit 0
+fi
 kr=${2:?the kr executable}
 world=${3:?the built demonstration world}
 # The cases run in directories of their own: relative paths are taken from here.
@@ -94,8 +102,6 @@ run_case() {
         "$dir/trace.txt" "$dir/map.ppm" "$dir/frame.ppm" "$dir/dglines.txt"
 }
 
-compared="out.txt err.txt status ds.txt report.json rolls.txt digests.txt"
-
 # The bundle of a case: recorded (record) or checked (check) by kr-verify, the save directory
 # holding the case's PLAYER fixture. Checking writes what kr-verify said into $3/verify.txt.
 bundle_case() {
@@ -166,7 +172,7 @@ show)
     run_case "$line" "${5:?the directory}"
     ;;
 *)
-    echo "usage: regression.sh check|record|show KR WORLD [CASE DIR]" >&2
+    echo "usage: regression.sh check|record|show|list|files KR WORLD [CASE DIR]" >&2
     exit 2
     ;;
 esac

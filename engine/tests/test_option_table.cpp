@@ -1,0 +1,230 @@
+// The option table against everything made from it: each row parses on the command line, sets
+// something, is shown by --help (unless kept for the manual) and the manual page, round-trips
+// through the settings file when it has a key, and is carried by kr-verify exactly when it
+// shapes the run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entry/option_table.h"
+#include "entry/options.h"
+#include "entry/settings.h"
+#include "machine/ctx.h"
+#include "support.h"
+#include "verify/kr_options.h"
+
+namespace {
+
+// A value each option accepts; a new row without one here fails the first test.
+const std::map<std::string, std::string> SAMPLE = {
+    {"--script", "keys.txt"},
+    {"--renderer", "terminal"},
+    {"--auto-pass-polls", "5"},
+    {"--dump-map", "m.ppm"},
+    {"--dump-frame", "f.ppm"},
+    {"--debug", "cli"},
+    {"--debug-path", "/tmp/d"},
+    {"--debug-limit", "9"},
+    {"--dump-screen", "s.png"},
+    {"--trace-rolls", "r.txt"},
+    {"--dump-ds", "ds.hex"},
+    {"--replay-report", "r.json"},
+    {"--replay-digest", "2"},
+    {"--step-log", "s.jsonl"},
+    {"--seed", "7"},
+    {"--rng-state", "8282ffc7cda4"},
+    {"--load-ds", "ds.hex"},
+    {"--rng-sequence", "3"},
+    {"--save-dir", "sv"},
+    {"--data-dir", "dd"},
+    {"--ega-theme", "NIGHT"},
+    {"--ega-theme-dir", "themes"},
+    {"--fidelity", "enhanced"},
+    {"--aspect", "square"},
+    {"--scale", "3"},
+    {"--config", "k.conf"},
+    {"--trace", "t.txt"},
+    {"--record-keys", "rec.keys"},
+    {"--record-bundle", "rec.jsonl"},
+    {"--demo", "rec.keys"},
+    {"--demo-speed", "4"},
+};
+
+// The words that give the row with its sample value.
+std::vector<std::string> words_of(const kr_option_row &row) {
+    if (row.value == KR_VALUE_NONE) return {row.name};
+    std::string v = SAMPLE.at(row.name);
+    if (row.value == KR_VALUE_JOINED || row.value == KR_VALUE_OPTIONAL)
+        return {std::string(row.name) + "=" + v};
+    return {row.name, v};
+}
+
+// A parsed line; the options point into its words, which live as long as it does.
+struct parsed {
+    std::unique_ptr<kr_ctx> ctx = std::make_unique<kr_ctx>();
+    kr_entry_opts entry{};
+    std::unique_ptr<std::vector<std::string>> words;
+    int rc = 0;
+};
+
+parsed parse(std::vector<std::string> words) {
+    parsed p;
+    kr_ctx_reset(p.ctx.get());
+    words.insert(words.begin(), "kr");
+    p.words = std::make_unique<std::vector<std::string>>(std::move(words));
+    std::vector<char *> argv;
+    for (std::string &w : *p.words)
+        argv.push_back(w.data());
+    p.rc = kr_parse_command_line(p.ctx.get(), &p.entry, static_cast<int>(argv.size()), argv.data());
+    return p;
+}
+
+// Text as the manual page writes it: every minus a roff minus.
+std::string roff(const char *text) {
+    std::string out;
+    for (const char *c = text; *c; ++c)
+        out += *c == '-' ? std::string("\\-") : std::string(1, *c);
+    return out;
+}
+
+bool same_options(const kr_options &a, const kr_options &b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(OptionTable, EveryRowParsesAndSetsWhatItSays) {
+    parsed none = parse({});
+    for (size_t i = 0; i < KR_OPTIONS_COUNT; ++i) {
+        const kr_option_row &row = KR_OPTIONS[i];
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.value == KR_VALUE_NONE || SAMPLE.count(row.name)) << "add a sample value";
+        EXPECT_EQ(row.placeholder == nullptr, row.value == KR_VALUE_NONE);
+        EXPECT_EQ(kr_option_find(words_of(row)[0].c_str()), &row);
+        EXPECT_EQ(row.setting == KR_SET_NONE, row.setting_key == nullptr);
+        if (row.kind == KR_OPT_INFO && row.value == KR_VALUE_NONE &&
+            std::strcmp(row.name, "--check-data") && std::strcmp(row.name, "--print-config")) {
+            // Printing options end the line at once; their apply only asks for the print.
+            kr_entry_opts e{};
+            kr_options o{};
+            char why[64];
+            kr_option_target t{row.name, &o, &e, why, sizeof why};
+            EXPECT_EQ(row.apply(&t, nullptr), KR_APPLY_OK);
+            EXPECT_NE(e.print_request, KR_PRINT_NOTHING);
+            continue;
+        }
+        parsed p = parse(words_of(row));
+        EXPECT_EQ(p.rc, KR_PARSE_CONTINUE);
+        bool changed = !same_options(p.ctx->opt, none.ctx->opt) || p.entry.from_line ||
+                       std::memcmp(&p.entry, &none.entry, sizeof p.entry) != 0;
+        EXPECT_TRUE(changed) << "the option set nothing";
+        if (row.setting != KR_SET_NONE) {
+            EXPECT_EQ(p.entry.from_line, 1u << row.setting);
+        }
+        // A value option without its word is not an option at all.
+        if (row.value == KR_VALUE_NEXT) {
+            EXPECT_EQ(parse({row.name}).rc, 2);
+        }
+    }
+}
+
+TEST(OptionTable, HelpAndTheManualShowEveryRow) {
+    std::string man = kr_test::read_file(KR_MAN_PAGE);
+    ASSERT_EQ(man.rfind(".\\\" Generated by kr_gen_man", 0), 0u);
+    kr_test::RunResult help = kr_test::run_kr({"--help"});
+    EXPECT_EQ(help.status, 0);
+    size_t at = 0;
+    for (size_t i = 0; i < KR_OPTIONS_COUNT; ++i) {
+        const kr_option_row &row = KR_OPTIONS[i];
+        char left[64];
+        kr_option_left(row, left, sizeof left);
+        EXPECT_NE(man.find(".TP\n\\fB" + roff(row.name) + "\\fR"), std::string::npos) << row.name;
+        if (row.setting_key) {
+            EXPECT_NE(man.find("In the settings file: \\fB" + roff(row.setting_key)),
+                      std::string::npos);
+        }
+        size_t found = help.err.find(std::string("\n  ") + left + " ", at);
+        if (!row.in_usage) {
+            EXPECT_EQ(found, std::string::npos) << left;
+            continue;
+        }
+        ASSERT_NE(found, std::string::npos) << left << " (in the table's order)";
+        at = found + 1;
+        EXPECT_NE(help.err.find(row.summary, found), std::string::npos);
+    }
+    for (size_t i = 0; i < KR_KEYS_COUNT; ++i) {
+        EXPECT_NE(help.err.find(std::string("  ") + KR_KEYS[i].keys), std::string::npos);
+        EXPECT_NE(man.find(roff(KR_KEYS[i].summary)), std::string::npos);
+    }
+}
+
+// docs/options.md gives every option a row of its table with an example run.
+TEST(OptionTable, TheReferenceShowsEveryRowWithAnExample) {
+    std::vector<std::string> lines =
+        kr_test::split_lines(kr_test::read_file(std::string(KR_SOURCE_DIR) + "/docs/options.md"));
+    for (size_t i = 0; i < KR_OPTIONS_COUNT; ++i) {
+        const std::string name = KR_OPTIONS[i].name;
+        bool shown = false;
+        for (const std::string &l : lines) {
+            // The example is the last cell: a run of kr, perhaps after the environment it needs.
+            size_t last = l.rfind(" | ");
+            if (l.rfind("| `", 0) != 0 || last == std::string::npos ||
+                l.find("kr ", last) == std::string::npos)
+                continue;
+            for (const char *after : {"`", " ", "=", "["})
+                if (l.find("`" + name + after) < l.find(" | ")) shown = true;
+        }
+        EXPECT_TRUE(shown) << name << " has no row with an example in docs/options.md";
+    }
+}
+
+TEST(OptionTable, EverySettingKeyReadsAsItsOption) {
+    for (size_t i = 0; i < KR_OPTIONS_COUNT; ++i) {
+        const kr_option_row &row = KR_OPTIONS[i];
+        if (!row.setting_key) continue;
+        SCOPED_TRACE(row.name);
+        parsed line = parse(words_of(row));
+        parsed file = parse({});
+        kr_settings s{};
+        std::string text = row.setting_key;
+        if (row.value != KR_VALUE_NONE) text += " = " + SAMPLE.at(row.name);
+        text += "\n";
+        ASSERT_EQ(kr_settings_apply_text(file.ctx.get(), &s, text.data(), text.size(), stderr), 0);
+        EXPECT_EQ(s.origin[row.setting].source, KR_FROM_FILE);
+        // The text fields point into the settings record: compare what they say.
+        kr_options a = line.ctx->opt, b = file.ctx->opt;
+        for (const char *kr_options::*f :
+             {&kr_options::data_dir, &kr_options::save_dir, &kr_options::ega_theme,
+              &kr_options::ega_theme_dir, &kr_options::record_keys}) {
+            EXPECT_STREQ(a.*f ? a.*f : "", b.*f ? b.*f : "");
+            a.*f = b.*f = nullptr;
+        }
+        EXPECT_TRUE(same_options(a, b));
+    }
+}
+
+TEST(OptionTable, KrVerifyCarriesExactlyTheOptionsThatShapeTheRun) {
+    for (size_t i = 0; i < KR_OPTIONS_COUNT; ++i) {
+        const kr_option_row &row = KR_OPTIONS[i];
+        SCOPED_TRACE(row.name);
+        std::string why;
+        std::vector<std::string> words = words_of(row);
+        bool carried = vfy_check_carried(words, &why);
+        EXPECT_EQ(carried, row.kind == KR_OPT_SHAPES && std::strcmp(row.name, "--headless") != 0)
+            << why;
+        // The inputs a bundle holds are inputs; a record line takes them apart.
+        if (vfy_is_held_input(row.name)) {
+            EXPECT_EQ(row.kind, KR_OPT_INPUT);
+        }
+        words.insert(words.end(), {"--script", "k"});
+        vfy_kr_line split;
+        bool kept = vfy_split_kr_options(words, &split, &why);
+        EXPECT_EQ(kept,
+                  carried || vfy_is_held_input(row.name) || !std::strcmp(row.name, "--headless"))
+            << why;
+    }
+}
+
+} // namespace
