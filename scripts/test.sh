@@ -42,8 +42,7 @@ stage() {
     echo "FAILED ($took, status $status; $log)"
     if grep -q '^The following tests FAILED:' "$log"; then
         sed -n '/^The following tests FAILED:/,$p' "$log"
-        grep -n -B2 -A25 -e '^\[  FAILED  \]' -e 'ERROR: AddressSanitizer' -e 'runtime error:' "$log" |
-            head -n 120
+        grep -n -A6 -e ': Failure$' -e 'ERROR: AddressSanitizer' -e 'runtime error:' "$log" | head -n 120
     else
         grep -m 20 -e 'error:' -e '^FAILED:' "$log"
         tail -n 40 "$log"
