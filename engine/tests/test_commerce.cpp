@@ -401,6 +401,46 @@ TEST_F(Town, TheOtherCountersAndTheKeySeller) {
     EXPECT_EQ(locked.window(), (Rows{"", "CMD: UNLOCK DIRECTION-NO KEYS", "THAT FIT!", "CMD:"}));
 }
 
+// A castle's south-west counter: the spell shop's engine line under the DOS rules; in enhanced
+// mode the outfitter, who sells a torch, an ANKH or TRI-LITHIUM one at a time.
+TEST_F(Town, TheOutfitterSellsTorchesAnAnkhAndFuel) {
+    at(3, 10, 40);
+    EXPECT_TRUE(play({"T", SOUTH}).shows("ell shop not implemented")) << "original fidelity";
+    struct Case {
+        Keys keys;
+        uint16_t gold;
+        std::string said, light, items, gold_shown;
+    } cases[] = {
+        {{"T", SOUTH, "1", "Y"}, 0x0400, "YSOLD!", "01 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "GOLD=0380"},
+        {{"T", SOUTH, "2", "Y"}, 0x0400, "YSOLD!", "00 00",
+         "00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00", "GOLD=0316"},
+        {{"T", SOUTH, "3", "Y"}, 0x0400, "YSOLD!", "00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01", "GOLD=0368"},
+        {{"T", SOUTH, "1", "N"}, 0x0400, "OH, WELL.", "00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "GOLD=0400"},
+        {{"T", SOUTH, "2", "Y"}, 0x0083, "YYOU DONT HAVE", "00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "GOLD=0083"},
+        {{"T", SOUTH, "4"}, 0x0400, "THANKS FOR COM", "00 00",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "GOLD=0400"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys[2] + (c.keys.size() > 3 ? c.keys[3] : ""));
+        gold(c.gold);
+        Run r = play(c.keys, {"--enhanced"});
+        EXPECT_TRUE(r.shows(c.said)) << r.r.out;
+        EXPECT_EQ(r.raw("light"), c.light);
+        EXPECT_EQ(r.raw("items"), c.items);
+        EXPECT_EQ(r.panel(23), c.gold_shown);
+    }
+    gold(0x0400);
+    player.ds[KR_DS_TORCHES] = 0x99;
+    Run full = play({"T", SOUTH, "1", "Y"}, {"--enhanced"});
+    EXPECT_TRUE(full.shows("[engine] CAN CARRY NO MORE!"));
+    EXPECT_EQ(full.raw("light"), "99 00");
+    EXPECT_EQ(full.panel(23), "GOLD=0400");
+}
+
 TEST_F(Town, TheTaxCollectorTakesTribute) {
     struct Case {
         uint8_t hp_high, hp_low;
@@ -652,6 +692,7 @@ TEST_F(DemoWorld, EveryCounterCollectorAndSpeakerAnswers) {
                                  : kind == "horse shop"  ? "SHOPPE.ISELLYOUHORSE0"
                                  : kind == "clue seller" ? "clueseller"
                                  : kind == "spell shop"  ? "spellshop"
+                                 : kind == "outfitter"   ? "1-TORCH2-ANKH3-TRI-LITHIUMYOURINTEREST?"
                                                          : "AKEYFOR";
             EXPECT_NE(said(era, site, sc, sr, dir_key, true).find(expect), std::string::npos);
             ++kinds[kind];
@@ -679,7 +720,8 @@ TEST_F(DemoWorld, EveryCounterCollectorAndSpeakerAnswers) {
     EXPECT_EQ(kinds["armour shop"], 2);
     EXPECT_EQ(kinds["horse shop"], 2);
     EXPECT_EQ(kinds["food shop"], 4) << "the castle and the plain site of each age";
+    EXPECT_EQ(kinds["outfitter"], 2) << "Highkeep's, in each age";
     EXPECT_EQ(collectors, 4) << "in the towns and the castle";
     EXPECT_GE(speakers, 20);
-    EXPECT_EQ(counters, 12);
+    EXPECT_EQ(counters, 14);
 }

@@ -138,11 +138,37 @@ TEST(DataCheck, ExecutableWithoutTheTileTableAndBrokenSaves) {
 
     std::string rec(384, '\0');
     rec.replace(0, 5, "ASTRA");
+    rec[0x10] = 'F';  // DS:0046, the sex
+    rec[0x1B] = 0x04; // DS:0051, 400 hit points
     write_file(f.saves + "/PLAYER", rec);
     write_file(f.game + "/MORVANIA.EXE", kr_test::fake_exe());
     r = f.check();
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(contains(line_of(r.out, "PLAYER"), "ok    PLAYER         present: 384 bytes, the character ASTRA"));
+    EXPECT_EQ(line_of(r.out, "PLAYER"), "ok    PLAYER         present: 384 bytes, the character ASTRA");
+
+    // A dead character, and records no character of the game could be.
+    std::string noise(384, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 151 + 7) % 256);
+    std::string odd_name = rec, bad_digits = rec, dead = rec;
+    odd_name[5] = 'x';
+    odd_name[3] = '\0'; // a byte after the name's end
+    bad_digits[0x1C] = 0x5A;
+    dead[0x1B] = 0;
+    struct Case {
+        std::string bytes, line;
+        int status;
+    } cases[] = {
+        {dead, "ok    PLAYER         present: 384 bytes, the character ASTRA, dead (0 hit points)", 0},
+        {noise, "FIX   PLAYER         present: 384 bytes, damaged: its name holds bytes no name has", 1},
+        {odd_name, "FIX   PLAYER         present: 384 bytes, damaged: its name holds bytes no name has", 1},
+        {bad_digits, "FIX   PLAYER         present: 384 bytes, damaged: its numbers are not decimal", 1},
+    };
+    for (const Case &c : cases) {
+        write_file(f.saves + "/PLAYER", c.bytes);
+        r = f.check();
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_TRUE(contains(line_of(r.out, "PLAYER"), c.line)) << line_of(r.out, "PLAYER");
+    }
 }
 
 TEST(DataCheck, EmptyAndMissingFolders) {

@@ -256,6 +256,13 @@ TEST_F(Dungeon, ChestsAndTheTorch) {
     EXPECT_EQ(o.rolls.size(), 3u) << "two chests and one step";
     EXPECT_EQ(o.ds[KR_DS_LIGHT], 149) << "only the step took a turn";
     EXPECT_EQ(o.ds[KR_DS_GOLD] * 256 + o.ds[KR_DS_GOLD + 1], 0x0400) << "nothing is added";
+    // In enhanced fidelity the same draws put the gold in the purse (100 a chest) and the
+    // TRI-LITHIUM in the pack (one a chest).
+    Outcome e = run({"G", "G", "I", UP, "G"}, 0, {"--enhanced"});
+    int golds = (d[0] <= 0x3F) + (d[2] <= 0x3F);
+    EXPECT_EQ(e.said, o.said);
+    EXPECT_EQ(e.ds[KR_DS_GOLD] * 256 + e.ds[KR_DS_GOLD + 1], 0x0400 + 0x0100 * golds);
+    EXPECT_EQ(e.ds[KR_DS_ITEMS + 15], 2 - golds);
 
     // A chest with a creature in it is no chest to open.
     levels = SectorMap(0x80);

@@ -46,6 +46,7 @@ const std::map<std::string, std::string> SAMPLE = {
     {"--fidelity", "enhanced"},
     {"--aspect", "square"},
     {"--scale", "3"},
+    {"--volume", "40"},
     {"--config", "k.conf"},
     {"--trace", "t.txt"},
     {"--record-keys", "rec.keys"},

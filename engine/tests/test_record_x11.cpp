@@ -60,7 +60,9 @@ std::vector<std::string> session_keys() {
     };
     for (const leg &l : {leg{UP, 15}, leg{RIGHT, 7}, leg{UP, 13}, leg{RIGHT, 6}, leg{DOWN, 6}, leg{"T", 1},
                          leg{DOWN, 1}, leg{"Y", 1}, leg{"Q", 1}, leg{UP, 6}, leg{LEFT, 6}, leg{DOWN, 13},
-                         leg{LEFT, 7}, leg{DOWN, 17}})
+                         leg{LEFT, 7}, leg{DOWN, 17},
+                         // out of the town, across the heath to the river meadow's rat
+                         leg{RIGHT, 5}, leg{DOWN, 6}})
         keys.insert(keys.end(), l.times, l.key);
     return keys;
 }

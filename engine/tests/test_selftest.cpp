@@ -27,7 +27,7 @@ struct SelfTest : ::testing::Test {
     kr_test::RunResult run(const std::string &script, std::vector<std::string> extra = {}) {
         std::vector<std::string> args{"--headless", "--selftest", "--script", keys(script)};
         args.insert(args.end(), extra.begin(), extra.end());
-        return run_kr(args);
+        return run_kr(args, dir.file("."));
     }
 };
 
@@ -53,7 +53,7 @@ std::vector<std::string> screens_of(const std::string &out) {
 TEST_F(SelfTest, QuitAtOnceLeavesTheReferenceDsDump) {
     auto r = run("Q\n", {"--seed", "0", "--dump-ds", dir.file("ds.hex")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "kr: art source: original tiles extracted from the user's copy\n");
+    EXPECT_EQ(r.err.rfind("kr: art source: none found: no game executable in '", 0), 0u) << r.err;
     std::string expect(1280, '0');
     auto put = [&](int off, const char *hex) { expect.replace(off * 2, 2, hex); };
     put(0x2E, "11");

@@ -38,9 +38,16 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
              "save-dir =\n"
              "aspect=square\n"
              "record-keys = ~/kr/last.keys\n"
-             "windowed = yes\n");
-    auto r = run_kr({"--print-config", "--scale", "5", "--windowed", "--data-dir", "here"}, "",
-                    c.env());
+             "windowed = yes\n"
+             "volume = 40\n"
+             "mute\n"
+             "key = w up\n"
+             "key = kp5 left\n"
+             "volume = 101\n"
+             "key = 0x13 P\n");
+    auto r = run_kr({"--print-config", "--scale", "5", "--windowed", "--data-dir", "here",
+                     "--volume", "70"},
+                    "", c.env());
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string &f = c.conf;
     EXPECT_EQ(r.out, "settings file: " + f + " (read)\n"
@@ -54,14 +61,22 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
                      "ega-theme-dir = (searched: the data directory, ../references/krupgrade, "
                      "references/krupgrade)  (default)\n"
                      "record-keys = /home/player/kr/last.keys  (" + f + ":13)\n"
-                     "demo-speed = 1  (default)\n");
+                     "demo-speed = 1  (default)\n"
+                     "volume = 70  (command line)\n"
+                     "mute = yes  (" + f + ":16)\n"
+                     "key = PAUSE P  (" + f + ":20)\n"
+                     "key = W UP  (" + f + ":17)\n");
     EXPECT_EQ(r.err, "kr: " + f + ":5: aspect takes '4:3' or 'square' (got 'wide')\n"
                      "kr: " + f + ":9: unknown setting 'headless' (a settings file holds data-dir, "
-                     "save-dir, fidelity, aspect, fullscreen, scale, ega-theme, ega-theme-dir, record-keys and "
-                     "demo-speed)\n"
+                     "save-dir, fidelity, aspect, fullscreen, scale, ega-theme, ega-theme-dir, record-keys, "
+                     "demo-speed, volume and mute)\n"
                      "kr: " + f + ":10: scale takes a whole number from 1 to 8 (got '0')\n"
                      "kr: " + f + ":11: save-dir needs a value\n"
-                     "kr: " + f + ":14: windowed takes no value (got 'yes')\n");
+                     "kr: " + f + ":14: windowed takes no value (got 'yes')\n"
+                     "kr: " + f + ":18: key: 'kp5' names no key (a character, UP, DOWN, LEFT, "
+                     "RIGHT, PAUSE, SP, CR, ESC, TAB, BS or 0xNN)\n"
+                     "kr: " + f + ":19: volume takes a whole number from 0 (silent) to 100 (got "
+                     "'101')\n");
     // Without the command line the file's own values stand; ~ is the home directory.
     r = run_kr({"--print-config"}, "", c.env());
     EXPECT_NE(r.out.find("data-dir = /home/player/games/morvania  (" + f + ":2)\n"),

@@ -34,6 +34,20 @@ TEST(Tone, SamplesOfTheHitTone) {
     EXPECT_EQ(whole, pieces);
 }
 
+// The volume scales the wave's two levels; 0 is silence.
+TEST(Tone, TheVolumeScalesTheLevel) {
+    EXPECT_EQ(kr_tone_level(100), 9000);
+    EXPECT_EQ(kr_tone_level(40), 3600);
+    EXPECT_EQ(kr_tone_level(1), 90);
+    EXPECT_EQ(kr_tone_level(0), 0);
+    EXPECT_EQ(kr_tone_level(-5), 0);
+    EXPECT_EQ(kr_tone_level(250), 9000);
+    std::vector<int16_t> wave(80);
+    kr_tone_fill(wave.data(), 0, 80, 37, kr_tone_level(40));
+    EXPECT_EQ(wave[0], 3600);
+    EXPECT_EQ(wave[37], -3600);
+}
+
 TEST(Tone, SilentAndCappedTones) {
     struct Case {
         unsigned divisor, ms;

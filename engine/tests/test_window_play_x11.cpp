@@ -308,6 +308,40 @@ TEST(X11Play, ClosingSavesWhereQMayAndAsksWhereItMayNot) {
     }
 }
 
+// The keypad moves as the arrows do (its arrows, and 8, 2, 4, 6 as Num Lock gives them), and the
+// Pause key stops play with PAUSED on the text rows.
+TEST(X11Play, TheKeypadMovesAndPauseSaysPaused) {
+    std::string why;
+    if (!have_tools(&why)) GTEST_SKIP() << why;
+    Session x;
+    ASSERT_TRUE(x.open(false));
+    Game game;
+    ASSERT_TRUE(game.make(false));
+    std::string trace = game.dir.file("trace"), out = game.dir.file("out");
+    kr_test::StartedKr kr;
+    kr.pid = kr_test::start_kr(game.play({"--enhanced", "--dump-state", "--trace=" + trace}),
+                               game.env(x.server.display), out, game.dir.file("err"));
+    Window w = x.wait_window(640, 480);
+    ASSERT_TRUE(w) << read_file(game.dir.file("err"));
+    for (unsigned long key : {XK_KP_Right, XK_KP_Left, XK_KP_8, XK_KP_2, XK_KP_6, XK_Pause}) {
+        kr_test::press(x.dpy, key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    kr_test::press(x.dpy, XK_Right); // paused: no move
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kr_test::close_window(x.dpy, w);
+    EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1) << read_file(game.dir.file("err"));
+    kr.pid = -1;
+    std::string t = read_file(trace), screen = read_file(out);
+    size_t at = 0;
+    for (const char *ch : {"0xF3", "0xF2", "0xF0", "0xF1", "0xF3", "0x13"}) {
+        at = t.find(std::string("seam=key_poll asm=4F4D ready=1 ch=") + ch, at);
+        ASSERT_NE(at, std::string::npos) << "no key " << ch << " in order";
+    }
+    EXPECT_NE(screen.find("|CMD: EAST"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("|PAUSED "), std::string::npos) << screen;
+}
+
 // Closing the window while the rocket orbits Mars: the record cannot hold an orbit, so nothing
 // is saved (PLAYER stays the launch's save, on Earth); N goes back to the rocket, Y quits.
 TEST(X11Play, ClosingInOrbitSavesNothing) {

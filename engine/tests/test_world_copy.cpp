@@ -147,4 +147,49 @@ TEST(WorldCopy, InstalledKrPlaysItsWorldFromTheUsersDataFolder) {
     EXPECT_FALSE(contains(r.err, "demonstration world")) << r.err;
 }
 
+// A new character over a copy the game has written to: in enhanced fidelity the player is
+// asked, K keeps the world as it was left, F sets it aside and starts a fresh copy.
+TEST(WorldCopy, ANewCharacterMayStartTheWorldAfresh) {
+    Installed in;
+    std::string form;
+    for (const std::string &line :
+         kr_test::split_lines(read_file(std::string(KR_SOURCE_DIR) + "/scripts/demo-walk.txt"))) {
+        if (line.empty() || line[0] == '#') continue;
+        form += line + "\n";
+        if (line == "CR") break;
+    }
+    std::string keys = in.tmp.file("keys");
+    auto create = [&](const std::string &answer, std::vector<std::string> extra) {
+        write_file(keys, form + answer + "Q\n");
+        std::vector<std::string> args = {"--headless", "--script", keys, "--dump-each", "--dump-state"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return in.run(args);
+    };
+    auto r = create("", {"--enhanced"}); // a fresh copy: nothing to ask
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(contains(r.out, "WORLD IS KEPT IN")) << r.out;
+    write_file(in.data + "/world/monx30", std::string(256, 'g')); // as a game leaves it
+
+    r = create("", {}); // original fidelity: the DOS program's way, no question
+    EXPECT_FALSE(contains(r.out, "WORLD IS KEPT IN"));
+
+    r = create("K\n", {"--enhanced"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "| [engine] THIS GAME'S WORLD IS KEPT IN")) << r.out;
+    EXPECT_TRUE(contains(r.out, "| " + in.data.substr(0, 38))) << r.out;
+    EXPECT_TRUE(contains(r.out, "| K - KEEP THE WORLD AS IT WAS LEFT")) << r.out;
+    EXPECT_EQ(read_file(in.data + "/world/monx30"), std::string(256, 'g'));
+    EXPECT_FALSE(fs::exists(in.data + "/world.old-1"));
+
+    r = create("F\nSP\n", {"--enhanced"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "kr: a fresh copy of " + in.world + " is in " + in.data +
+                                "/world; the old one is set aside in " + in.data +
+                                "/world.old-1\n")) << r.err;
+    EXPECT_TRUE(contains(r.out, "| [engine] A FRESH WORLD; THE OLD ONE IS")) << r.out;
+    EXPECT_EQ(read_file(in.data + "/world.old-1/monx30"), std::string(256, 'g'));
+    EXPECT_EQ(read_file(in.data + "/world/mapx31"), read_file(in.world + "/mapx31"));
+    EXPECT_TRUE(contains(r.out, "\"sector\":\"30\"")) << "and the new character plays";
+}
+
 } // namespace

@@ -54,6 +54,8 @@ int kr_use_default_world(kr_ctx *ctx, int sync, kr_default_world *w) {
             return 1;
         }
         say_sync(source, r, first);
+        std::snprintf(w->source, sizeof w->source, "%s", source);
+        ctx->world_source = w->source;
     } else if (first) {
         std::snprintf(w->data_dir, sizeof w->data_dir, "%s", source); // no copy yet: the source
     }

@@ -9,6 +9,7 @@ struct kr_ctx;
 struct kr_default_world {
     char data_dir[1024];
     char save_dir[1024];
+    char source[1024]; // the installed world the copy is made from
 };
 
 // Chooses the default world when the run reads a game folder and names none. sync 1 makes or

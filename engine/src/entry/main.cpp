@@ -11,6 +11,7 @@
 #include "files/fs.h"
 #include "files/out_file.h"
 #include "files/save.h"
+#include "files/tiles_cache.h"
 #include "files/user_dirs.h"
 #include "game/loop.h"
 #include "game/overworld.h"
@@ -284,10 +285,13 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     bool reads_world = o.check_data || (o.rng_sequence <= 0 && !ctx->opt.selftest);
     if (reads_world && kr_use_default_world(ctx, !o.check_data, &world) != 0) return 1;
     if (o.check_data) return kr_run_check_data(ctx, stdout);
+    ctx->demo_world = reads_world && kr_dir_is_demo_world(ctx->opt.data_dir);
 
-    std::fprintf(stderr, "kr: art source: %s\n",
-                 ctx->opt.cleanroom ? "cleanroom (engine's own substitute tiles)"
-                                : "original tiles extracted from the user's copy");
+    // MEND: the line said the tiles were extracted from the user's copy whether or not there
+    // was one; it now names what was found, before the title and the character form.
+    char art[1200] = "cleanroom (engine's own substitute tiles)";
+    if (!ctx->opt.cleanroom) kr_tiles_source_text(ctx, art, sizeof art);
+    std::fprintf(stderr, "kr: art source: %s\n", art);
     if (o.trace_dest && kr_trace_open(ctx, o.trace_dest, &o.trace_file) != 0) {
         std::fprintf(stderr, "kr: cannot open trace file '%s'\n", o.trace_dest);
         return 2;

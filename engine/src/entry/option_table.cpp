@@ -130,22 +130,28 @@ kr_apply_result aspect(kr_option_target *t, const char *v) {
     return KR_APPLY_OK;
 }
 
-kr_apply_result scale(kr_option_target *t, const char *v) {
+// A whole number from lo to hi into *field; the refusal names the range as wants says it.
+kr_apply_result whole(kr_option_target *t, const char *v, long lo, long hi, const char *wants,
+                      int32_t *field) {
     char *end = nullptr;
-    long n = v[0] >= '0' && v[0] <= '9' ? std::strtol(v, &end, 10) : 0;
-    if (!end || *end || n < 1 || n > MAX_SCALE)
-        return refuse(t, KR_APPLY_REFUSED, "takes a whole number from 1 to 8 (got '%s')", v);
-    t->opt->scale = static_cast<int32_t>(n);
+    long n = v[0] >= '0' && v[0] <= '9' ? std::strtol(v, &end, 10) : lo - 1;
+    if (!end || *end || n < lo || n > hi)
+        return refuse(t, KR_APPLY_REFUSED, wants, v);
+    *field = static_cast<int32_t>(n);
     return KR_APPLY_OK;
 }
 
+kr_apply_result scale(kr_option_target *t, const char *v) {
+    return whole(t, v, 1, MAX_SCALE, "takes a whole number from 1 to 8 (got '%s')", &t->opt->scale);
+}
+
 kr_apply_result demo_speed(kr_option_target *t, const char *v) {
-    char *end = nullptr;
-    long n = v[0] >= '0' && v[0] <= '9' ? std::strtol(v, &end, 10) : 0;
-    if (!end || *end || n < 1 || n > MAX_DEMO_SPEED)
-        return refuse(t, KR_APPLY_REFUSED, "takes 1 to 64 (got '%s')", v);
-    t->opt->demo_speed = static_cast<int32_t>(n);
-    return KR_APPLY_OK;
+    return whole(t, v, 1, MAX_DEMO_SPEED, "takes 1 to 64 (got '%s')", &t->opt->demo_speed);
+}
+
+kr_apply_result volume(kr_option_target *t, const char *v) {
+    return whole(t, v, 0, 100, "takes a whole number from 0 (silent) to 100 (got '%s')",
+                 &t->opt->volume);
 }
 
 // A switch given a value, which only a settings file line can do.
@@ -159,6 +165,21 @@ kr_apply_result fullscreen(kr_option_target *t, const char *v) {
     int c = v ? choice(v, WORDS, 8) : 1;
     if (c < 0) return refuse(t, KR_APPLY_REFUSED, "takes 'yes' or 'no' (got '%s')", v);
     t->opt->fullscreen = c % 2;
+    return KR_APPLY_OK;
+}
+
+// --mute; a settings file may also write "mute = no".
+kr_apply_result mute(kr_option_target *t, const char *v) {
+    static constexpr const char *WORDS[] = {"no", "yes", "off", "on", "false", "true", "0", "1"};
+    int c = v ? choice(v, WORDS, 8) : 1;
+    if (c < 0) return refuse(t, KR_APPLY_REFUSED, "takes 'yes' or 'no' (got '%s')", v);
+    t->opt->mute = c % 2;
+    return KR_APPLY_OK;
+}
+
+kr_apply_result unmute(kr_option_target *t, const char *v) {
+    if (v) return no_value(t, v);
+    t->opt->mute = 0;
     return KR_APPLY_OK;
 }
 
@@ -361,6 +382,11 @@ const kr_option_row KR_OPTIONS[] = {
      "start in a window", 0},
     {"--scale", "N", NEXT, VIEW, scale, "scale", KR_SET_SCALE,
      "the window's first size: N times the picture (1 to 8, default 2)", 1},
+    {"--volume", "N", NEXT, VIEW, volume, "volume", KR_SET_VOLUME,
+     "the speaker's volume: 0 (silent) to 100 (the default)", 1},
+    {"--mute", nullptr, NONE, VIEW, mute, "mute", KR_SET_MUTE,
+     "no sound (--unmute: sound, as the volume sets it)", 1},
+    {"--unmute", nullptr, NONE, VIEW, unmute, "unmute", KR_SET_MUTE, "sound at the volume set", 0},
     {"--config", "FILE", NEXT, INPUT, KR_ENTRY_TEXT(config_path), nullptr, KR_SET_NONE,
      "read the settings from FILE, not ~/.config/kr/kr.conf", 1},
     {"--no-config", nullptr, NONE, VIEW, KR_ENTRY_SWITCH(no_config), nullptr, KR_SET_NONE,
@@ -393,6 +419,8 @@ const kr_key_help KR_KEYS[] = {
     {"Ctrl-T", "cycle the EGA tile theme (with --ega), in alphabetical order"},
     {"Alt-Enter, F11", "fullscreen on and off"},
     {"F12", "save the picture as shown as a PNG in the screenshots folder"},
+    {"Pause, Ctrl-S", "enhanced: stop the game and its idle pass until pressed again"},
+    {"the keypad", "its arrows, and 8, 2, 4, 6 with Num Lock, are the arrow keys"},
 };
 
 const size_t KR_KEYS_COUNT = sizeof KR_KEYS / sizeof KR_KEYS[0];

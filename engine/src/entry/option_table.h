@@ -41,6 +41,8 @@ enum kr_setting_id : int {
     KR_SET_EGA_THEME_DIR,
     KR_SET_RECORD_KEYS,
     KR_SET_DEMO_SPEED,
+    KR_SET_VOLUME,
+    KR_SET_MUTE,
     KR_SET_COUNT
 };
 

@@ -3,8 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cstdio>
+#include <strings.h>
+
 #include "files/fs.h"
 #include "machine/ctx.h"
+#include "platform/key_script.h"
 
 namespace {
 
@@ -21,6 +25,47 @@ int apply_row(kr_ctx *ctx, const kr_option_row &row, const char *text, char *why
 }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+struct key_name {
+    const char *name;
+    uint8_t code;
+};
+constexpr key_name KEY_WORDS[] = {
+    {"UP", KR_KEY_UP},       {"DOWN", KR_KEY_DOWN},   {"LEFT", KR_KEY_LEFT},
+    {"RIGHT", KR_KEY_RIGHT}, {"PAUSE", KR_KEY_PAUSE}, {"SP", KR_KEY_SPACE},
+};
+
+// A key as a "key" line names it, for --print-config.
+void key_text(uint8_t code, char *out, size_t size) {
+    for (const key_name &k : KEY_WORDS)
+        if (k.code == code) {
+            std::snprintf(out, size, "%s", k.name);
+            return;
+        }
+    if (code > 0x20 && code < 0x7F) std::snprintf(out, size, "%c", code);
+    else std::snprintf(out, size, "0x%02X", code);
+}
+
+// "key = FROM TO": keys remapped one a line. 0, or -1 with the refusal in why.
+int apply_key_line(kr_ctx *ctx, kr_settings *s, const char *value, int number, char *why,
+                   size_t size) {
+    char from[32] = {0}, to[32] = {0}, extra[2] = {0};
+    if (std::sscanf(value, "%31s %31s %1s", from, to, extra) != 2) {
+        std::snprintf(why, size, "key takes two key names, the key and what it stands for "
+                                 "(got '%s')", value);
+        return -1;
+    }
+    int a = kr_settings_key_code(from), b = kr_settings_key_code(to);
+    const char *bad = a <= 0 ? from : b <= 0 ? to : nullptr;
+    if (bad) {
+        std::snprintf(why, size, "key: '%s' names no key (a character, UP, DOWN, LEFT, RIGHT, "
+                                 "PAUSE, SP, CR, ESC, TAB, BS or 0xNN)", bad);
+        return -1;
+    }
+    ctx->opt.key_map[a] = static_cast<uint8_t>(b == a ? 0 : b);
+    s->key_lines[a] = number;
+    return 0;
+}
 
 // One line of a settings file (without its end, NUL-terminated, at most MAX_LINE characters).
 // 0 done (set, comment, blank, or set on the command line already), -1 bad (said on err).
@@ -48,6 +93,11 @@ int apply_line(kr_ctx *ctx, kr_settings *s, char *line, int number, FILE *err) {
         return bad("not a setting line: '%s'", line);
     *name_end = 0;
     const char *value = p, *key = name;
+    if (is(name, "key")) {
+        char why[256];
+        if (apply_key_line(ctx, s, value, number, why, sizeof why) != 0) return bad("%s", why);
+        return 0;
+    }
     // "original" stands alone for "fidelity = original", beside the switches' own names.
     if (!*value && !has_equals && is(name, "original")) {
         key = "fidelity";
@@ -105,6 +155,8 @@ void value_text(const kr_ctx *ctx, kr_setting_id id, char *out, size_t size) {
     case KR_SET_ASPECT: text(o.aspect == 1 ? "square" : "4:3", ""); break;
     case KR_SET_FULLSCREEN: text(o.fullscreen ? "yes" : "no", ""); break;
     case KR_SET_SCALE: std::snprintf(out, size, "%d", o.scale > 0 ? o.scale : 2); break;
+    case KR_SET_VOLUME: std::snprintf(out, size, "%d", o.volume); break;
+    case KR_SET_MUTE: std::snprintf(out, size, "%s", o.mute ? "yes" : "no"); break;
     case KR_SET_EGA_THEME: text(o.ega_theme, "default"); break;
     case KR_SET_EGA_THEME_DIR:
         text(o.ega_theme_dir, "(searched: the data directory, ../references/krupgrade, "
@@ -205,4 +257,21 @@ void kr_settings_print(const kr_ctx *ctx, const kr_settings *s, FILE *out) {
             std::fprintf(out, "%s = %s  (%s)\n", name_of(static_cast<kr_setting_id>(i)), value,
                          o.source == KR_FROM_COMMAND_LINE ? "command line" : "default");
     }
+    for (int k = 0; k < 256; ++k) {
+        if (!ctx->opt.key_map[k]) continue;
+        char from[8], to[8];
+        key_text(static_cast<uint8_t>(k), from, sizeof from);
+        key_text(ctx->opt.key_map[k], to, sizeof to);
+        std::fprintf(out, "key = %s %s  (%s:%d)\n", from, to, s->path, s->key_lines[k]);
+    }
+}
+
+int kr_settings_key_code(const char *name) {
+    if (!name || !*name) return -1;
+    for (const key_name &k : KEY_WORDS)
+        if (strcasecmp(name, k.name) == 0) return k.code;
+    if (!name[1] && name[0] >= 'a' && name[0] <= 'z') return name[0] & 0xDF; // keys arrive upper-cased
+    if (!name[1] && (name[0] <= 0x20 || name[0] >= 0x7F)) return -1;
+    int code = kr_key_token_code(name);
+    return code >= 0 && code <= 0xFF ? code : -1;
 }

@@ -29,7 +29,12 @@ struct kr_settings {
     int32_t state;                    // KR_SETTINGS_* below
     kr_setting_origin origin[KR_SET_COUNT];
     char values[KR_SET_COUNT][KR_SETTINGS_VALUE_SIZE];
+    int32_t key_lines[256]; // the file's line of each "key = FROM TO" in force, by FROM
 };
+
+// A key's name in a "key" line: a letter or other printable character, UP, DOWN, LEFT, RIGHT,
+// PAUSE, or a key script's name (SP, CR, ESC, TAB, BS, 0x41). The code, or -1.
+int kr_settings_key_code(const char *name);
 
 enum : int32_t {
     KR_SETTINGS_NOT_LOOKED = 0, // --no-config, or no config folder could be named

@@ -481,6 +481,30 @@ void check_ega(checker &c) {
         "EGA themes", "%s%s", why, wanted ? ": --ega is refused" : " (optional: only --ega needs them)");
 }
 
+// Why a player record with a name cannot be a character the game made (its bytes are the
+// record's, from DS:0036), or null when it can: the name's printable characters then zeros,
+// the sex M or F, a class and a race of the four, and decimal digits in the attributes and the
+// hit points, food, experience and gold.
+const char *record_fault(const uint8_t *r) {
+    auto at = [&](int ds) { return r[ds - KR_DS_PLAYER_RECORD]; };
+    bool ended = false;
+    for (int i = 0; i < 16; ++i) {
+        uint8_t b = r[i];
+        if (b == 0) ended = true;
+        else if (ended || b < 0x20 || b > 0x7E) return "its name holds bytes no name has";
+    }
+    if (at(KR_DS_PLAYER_SEX) != 'M' && at(KR_DS_PLAYER_SEX) != 'F') return "its sex is neither M nor F";
+    if (at(KR_DS_PLAYER_CLASS) > 3 || at(KR_DS_PLAYER_RACE) > 3) return "its type or race is none of the four";
+    static constexpr int DECIMAL[][2] = {{KR_DS_PLAYER_STATS, 6}, {KR_DS_HP, 2}, {KR_DS_FOOD, 3},
+                                         {KR_DS_EXP, 2},          {KR_DS_GOLD, 2}};
+    for (const auto &d : DECIMAL)
+        for (int i = 0; i < d[1]; ++i) {
+            uint8_t b = at(d[0] + i);
+            if ((b >> 4) > 9 || (b & 15) > 9) return "its numbers are not decimal digits";
+        }
+    return nullptr;
+}
+
 // The save folder and the PLAYER file in it, as creation, the title and the save command use them.
 void check_saves(checker &c) {
     char player[PATH_SIZE];
@@ -520,18 +544,33 @@ void check_saves(checker &c) {
                 "player file: the title answers (INSERT PLAYER DISK)", p.size, KR_SAVE_FILE_SIZE);
             return;
         }
-        char name[17] = "";
+        uint8_t record[KR_PLAYER_RECORD_SIZE] = {0};
         if (FILE *in = std::fopen(player, "rb")) {
-            size_t got = std::fread(name, 1, 16, in);
+            size_t got = std::fread(record, 1, sizeof record, in);
             std::fclose(in);
-            name[got < 16 ? got : 16] = 0;
-            for (char *q = name; *q; ++q)
-                if (*q < 0x20 || *q > 0x7E) *q = '?';
+            if (got < sizeof record) std::memset(record + got, 0, sizeof record - got);
         }
+        char name[17] = "";
+        std::memcpy(name, record, 16);
+        for (char *q = name; *q; ++q)
+            if (*q < 0x20 || *q > 0x7E) *q = '?';
         bool writable = kr_fs_writable(player);
+        const char *fault = name[0] ? record_fault(record) : nullptr;
+        bool dead = !fault && name[0] && record[KR_DS_HP - KR_DS_PLAYER_RECORD] == 0 &&
+                    record[KR_DS_HP + 1 - KR_DS_PLAYER_RECORD] == 0;
         if (!name[0])
             say(c, KR_CHECK_PRESENT, writable ? KR_CHECK_FINE : KR_CHECK_FAULT, "PLAYER",
                 "%lld bytes, blank: no character yet%s", p.size, writable ? "" : "; read-only");
+        // MEND: a record of random bytes was named as a character ("ok ... the character
+        // ???U???^"), and a dead one as any other; both are said for what they are.
+        else if (fault)
+            say(c, KR_CHECK_PRESENT, KR_CHECK_FAULT, "PLAYER",
+                "%lld bytes, damaged: %s, so it is no character the game made; press C at the "
+                "title to create one", p.size, fault);
+        else if (dead)
+            say(c, KR_CHECK_PRESENT, writable ? KR_CHECK_FINE : KR_CHECK_FAULT, "PLAYER",
+                "%lld bytes, the character %s, dead (0 hit points): press C at the title to "
+                "create another%s", p.size, name, writable ? "" : "; read-only: saving fails");
         else
             say(c, KR_CHECK_PRESENT, writable ? KR_CHECK_FINE : KR_CHECK_FAULT, "PLAYER",
                 "%lld bytes, the character %s%s", p.size, name,

@@ -219,6 +219,22 @@ int kr_tiles_open(kr_ctx *ctx, kr_tileset *set, char *exe_path, size_t exe_size,
     return 0;
 }
 
+int kr_tiles_source_text(const kr_ctx *ctx, char *buf, size_t size) {
+    if (!buf || size == 0) return 0;
+    char exe[PATH_MAX_OPEN], cache[PATH_MAX_OPEN];
+    if (kr_tiles_find_exe(exe, sizeof exe, ctx) == 0)
+        return std::snprintf(buf, size, "original tiles extracted from the user's copy (%s)", exe);
+    const char *dir = dir_or_dot(ctx ? ctx->opt.data_dir : nullptr);
+    if (kr_tiles_cache_path(ctx, cache, sizeof cache) == 0 && kr_fs_stat(cache).kind == KR_FS_REGULAR)
+        return std::snprintf(buf, size,
+                             "original tiles from the tile cache '%s' (no game executable in '%s')",
+                             cache, dir);
+    return std::snprintf(buf, size,
+                         "none found: no game executable in '%s' and no tile cache; --cleanroom "
+                         "draws with the engine's own tiles",
+                         dir);
+}
+
 int kr_tiles_explain(const kr_ctx *ctx, int code, char *buf, size_t size) {
     if (!buf || size == 0) return 0;
     char exe[PATH_MAX_OPEN], cache[PATH_MAX_OPEN];

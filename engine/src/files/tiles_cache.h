@@ -40,5 +40,9 @@ int kr_tiles_cache_store(const char *path, const kr_tileset *set);
 // A one-line explanation of a failed kr_tiles_open (without caller paths) for the player: the
 // directory searched and what was missing. Returns the length, as snprintf.
 int kr_tiles_explain(const kr_ctx *ctx, int code, char *buf, size_t size);
+// What the tiles of a run without --cleanroom will be drawn from, as the start-up line says it:
+// the executable found, else the tile cache found, else that neither is there. The length, as
+// snprintf.
+int kr_tiles_source_text(const kr_ctx *ctx, char *buf, size_t size);
 // The fixed text of a result code.
 const char *kr_tiles_result_text(int code);

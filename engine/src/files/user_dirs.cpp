@@ -97,6 +97,21 @@ int kr_installed_world_dir(char *out, size_t size) {
     return world_with_manifest(out, size, exe, "share/kr/world") ? 0 : -1;
 }
 
+bool kr_dir_is_demo_world(const char *dir) {
+    char manifest[1100];
+    if (!fits(std::snprintf(manifest, sizeof manifest, "%s/MANIFEST.txt", dir && *dir ? dir : "."),
+              sizeof manifest) ||
+        kr_fs_stat(manifest).kind != KR_FS_REGULAR)
+        return false;
+    static constexpr char HEAD[] = "# The demonstration world";
+    char first[sizeof HEAD] = {0};
+    FILE *in = kr_fs_open_read(manifest);
+    if (!in) return false;
+    size_t n = std::fread(first, 1, sizeof HEAD - 1, in);
+    std::fclose(in);
+    return n == sizeof HEAD - 1 && std::memcmp(first, HEAD, n) == 0;
+}
+
 bool kr_dir_has_game_files(const kr_ctx *ctx, const char *dir) {
     kr_ctx *probe = static_cast<kr_ctx *>(std::malloc(sizeof(kr_ctx)));
     if (!probe) return false;

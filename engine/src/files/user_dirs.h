@@ -26,5 +26,9 @@ int kr_installed_world_dir(char *out, size_t size);
 // engine reads: the player means to play what is there.
 bool kr_dir_has_game_files(const kr_ctx *ctx, const char *dir);
 
+// True when dir is kr's own demonstration world: its MANIFEST.txt, as kr-worldgen writes it,
+// begins "# The demonstration world".
+bool kr_dir_is_demo_world(const char *dir);
+
 // Creates path and any missing folders above it: 0 or -1.
 int kr_make_dirs(const char *path);

@@ -241,3 +241,53 @@ int kr_world_copy_sync(const char *source, const char *copy, kr_copy_report *rep
     std::free(list.names);
     return rc;
 }
+
+int kr_world_copy_afresh(const char *source, const char *copy, char *aside, size_t size,
+                         kr_copy_report *report) {
+    kr_copy_report scratch;
+    kr_copy_report *r = report ? report : &scratch;
+    std::memset(r, 0, sizeof *r);
+    if (!source || !copy || !aside || size == 0) return -1;
+    aside[0] = 0;
+    for (int n = 1; n < 1000 && !aside[0]; ++n) {
+        int len = std::snprintf(aside, size, "%s.old-%d", copy, n);
+        if (len < 0 || static_cast<size_t>(len) >= size) {
+            aside[0] = 0;
+            std::snprintf(r->error, sizeof r->error, "the path %s is too long", copy);
+            return -1;
+        }
+        if (kr_fs_stat(aside).kind != KR_FS_NONE) aside[0] = 0;
+    }
+    if (!aside[0]) {
+        std::snprintf(r->error, sizeof r->error, "no free name beside %s", copy);
+        return -1;
+    }
+    if (kr_fs_rename_over(copy, aside) < 0) {
+        std::snprintf(r->error, sizeof r->error, "cannot rename %s to %s (%s)", copy, aside,
+                      std::strerror(errno));
+        return -1;
+    }
+    return kr_world_copy_sync(source, copy, r);
+}
+
+bool kr_world_copy_changed(const char *source, const char *copy) {
+    if (!source || !copy) return false;
+    source_list list{static_cast<char (*)[KR_COPY_NAME_MAX]>(std::calloc(KR_COPY_FILES_MAX, KR_COPY_NAME_MAX)), 0, 0};
+    if (!list.names) return false;
+    bool changed = false;
+    if (kr_fs_list(source, collect, &list) == 0)
+        for (int i = 0; !changed && i < list.count; ++i) {
+            char from[PATH_SIZE], to[PATH_SIZE];
+            if (!fits(std::snprintf(from, sizeof from, "%s/%s", source, list.names[i]), sizeof from) ||
+                !fits(std::snprintf(to, sizeof to, "%s/%s", copy, list.names[i]), sizeof to))
+                continue;
+            size_t a_size = 0, b_size = 0;
+            uint8_t *a = read_whole(from, KR_COPY_FILE_MAX, &a_size);
+            uint8_t *b = a ? read_whole(to, KR_COPY_FILE_MAX, &b_size) : nullptr;
+            if (a) changed = !b || a_size != b_size || std::memcmp(a, b, a_size) != 0;
+            std::free(a);
+            std::free(b);
+        }
+    std::free(list.names);
+    return changed;
+}

@@ -39,3 +39,12 @@ struct kr_copy_report {
 // Brings copy (created with its parents when missing) in step with the regular files at the top
 // of source. Returns 0, or -1 with the reason in report->error.
 int kr_world_copy_sync(const char *source, const char *copy, kr_copy_report *report);
+
+// True when a file of source stands in copy with other bytes (the game wrote it), or is missing.
+bool kr_world_copy_changed(const char *source, const char *copy);
+
+// Sets the copy aside, renamed "<copy>.old-N" with the first N from 1 that is free (its path in
+// aside), and makes a new copy of source in its place. 0; -1 with the reason in report->error
+// (the copy is then as it was, or still aside when only the new copy failed).
+int kr_world_copy_afresh(const char *source, const char *copy, char *aside, size_t size,
+                         kr_copy_report *report);

@@ -28,6 +28,19 @@ constexpr const char *STEAL_SITE = "kr_commerce_steal";
 // Price values: food 3, a horse 4, a key 5; a weapon its number, armour twice its number.
 constexpr uint8_t FOOD_VALUE = 3, HORSE_VALUE = 4, KEY_VALUE = 5;
 
+// The outfitter's goods (enhanced mode): what each choice is called, its price value and the DS
+// count it raises.
+struct outfit {
+    const char *name;
+    uint8_t value;
+    int count;
+};
+constexpr outfit OUTFITS[] = {
+    {KR_S_TORCH, 2, KR_DS_TORCHES},
+    {KR_T_ITEMS[7], 5, KR_DS_ITEMS + 7},   // ANKH
+    {KR_T_ITEMS[15], 3, KR_DS_ITEMS + 15}, // TRI-LITHIUM
+};
+
 struct speaker {
     uint8_t type;
     const char *text;
@@ -170,24 +183,28 @@ bool carries_no_more(kr_ctx *ctx, uint8_t count) {
     return true;
 }
 
-int sell_from_catalogue(kr_ctx *ctx, const catalogue &c) {
-    seam_str_out(ctx, c.menu);
+// A numbered menu's choice, echoed: 1..highest, 0 when the player left it ("THANKS FOR COMING
+// BY..." shown), -1 when the input ended.
+int menu_choice(kr_ctx *ctx, const char *menu, int highest) {
+    seam_str_out(ctx, menu);
     uint8_t key = 0;
     do {
-        if (!wait_key(ctx, &key)) return KR_TRADE_DECLINED;
+        if (!wait_key(ctx, &key)) return -1;
         // MEND: enhanced fidelity only. Escape leaves the menu as 0 does; the DOS menu waited on
         // for a digit.
     } while ((key < '0' || key > '9') && (key != KR_KEY_ESCAPE || ctx->opt.enhanced != 1));
     int d = key == KR_KEY_ESCAPE ? 0 : key - '0';
     if (key != KR_KEY_ESCAPE) seam_char_print(ctx, key);
-    if (d == 0 || d > c.highest) {
-        seam_str_out(ctx, KR_S_THANKS_FOR_COMING);
-        return KR_TRADE_DECLINED;
-    }
-    if (carries_no_more(ctx, ctx->ds[c.counts + d])) return KR_TRADE_DECLINED;
+    if (d != 0 && d <= highest) return d;
+    seam_str_out(ctx, KR_S_THANKS_FOR_COMING);
+    return 0;
+}
+
+// "AH! YES!", the name and the price of value v; Y pays and raises the BCD count by one.
+int offer(kr_ctx *ctx, const char *name, int value, uint8_t &count) {
     seam_str_out(ctx, KR_S_AH_YES);
-    seam_str_out(ctx, c.names[d]);
-    kr_price price = price_of(ctx, c.value_step * d);
+    seam_str_out(ctx, name);
+    kr_price price = price_of(ctx, value);
     seam_str_out(ctx, KR_S_FOR_YOU_ONLY);
     show_price(ctx, price);
     seam_str_out(ctx, KR_S_HOW_BOUT_IT);
@@ -197,8 +214,15 @@ int sell_from_catalogue(kr_ctx *ctx, const catalogue &c) {
     }
     if (!kr_spend_price(ctx, price)) return KR_TRADE_DECLINED;
     seam_str_out(ctx, KR_S_SOLD);
-    bcd_raise(ctx->ds[c.counts + d], 1);
+    bcd_raise(count, 1);
     return KR_TRADE_BOUGHT;
+}
+
+int sell_from_catalogue(kr_ctx *ctx, const catalogue &c) {
+    int d = menu_choice(ctx, c.menu, c.highest);
+    if (d <= 0) return KR_TRADE_DECLINED;
+    if (carries_no_more(ctx, ctx->ds[c.counts + d])) return KR_TRADE_DECLINED;
+    return offer(ctx, c.names[d], c.value_step * d, ctx->ds[c.counts + d]);
 }
 
 int sell_food(kr_ctx *ctx) {
@@ -259,6 +283,18 @@ int sell_key(kr_ctx *ctx) {
     return KR_TRADE_BOUGHT;
 }
 
+// MEND: enhanced mode only. Nothing in the DOS game hands out torches, an ANKH or TRI-LITHIUM,
+// so towers, dungeons and the rocket were closed to a character that brought none; the counter
+// of a castle's or plain site's south-west quarter (the unbuilt spell shop's) sells them.
+int sell_outfit(kr_ctx *ctx) {
+    constexpr int goods = static_cast<int>(sizeof OUTFITS / sizeof OUTFITS[0]);
+    int d = menu_choice(ctx, KR_S_OUTFIT_MENU, goods);
+    if (d <= 0) return KR_TRADE_DECLINED;
+    const outfit &o = OUTFITS[d - 1];
+    if (carries_no_more(ctx, ctx->ds[o.count])) return KR_TRADE_DECLINED;
+    return offer(ctx, o.name, o.value, ctx->ds[o.count]);
+}
+
 int shop(kr_ctx *ctx, int number) {
     switch (number) {
     case KR_SHOP_ARMOUR:
@@ -272,8 +308,11 @@ int shop(kr_ctx *ctx, int number) {
     case KR_SHOP_CLUES:
         show_engine_line(ctx, KR_S_CLUE_SELLER);
         return KR_TRADE_NOTHING;
-    case KR_SHOP_SPELLS:
     case KR_SHOP_SPELLS_SW:
+        if (ctx->opt.enhanced == 1) return sell_outfit(ctx);
+        show_engine_line(ctx, KR_S_SPELL_SHOP);
+        return KR_TRADE_NOTHING;
+    case KR_SHOP_SPELLS:
         show_engine_line(ctx, KR_S_SPELL_SHOP);
         return KR_TRADE_NOTHING;
     default:

@@ -20,6 +20,22 @@ namespace {
 
 constexpr uint32_t STEP_FOOD = 0x10; // BCD ten in the lowest food byte: 0.10 of a unit
 
+constexpr int ITEM_TRI_LITHIUM = 15;
+
+// A BCD byte raised by one, staying at 99.
+void raise_to_99(uint8_t &b) {
+    int carry = 0;
+    if (b < 0x99) b = bcd_add_byte(b, 1, &carry);
+}
+
+// MEND: enhanced fidelity only. The DOS chest said what it held and gave nothing, so towers and
+// dungeons had nothing to find; here the gold is a hundred pieces in the purse (up to 9999) and
+// the TRI-LITHIUM one more unit of the rocket's fuel (up to 99).
+void take_treasure(kr_ctx *ctx, bool gold) {
+    if (ctx->opt.enhanced != 1) return;
+    raise_to_99(gold ? ctx->ds[KR_DS_GOLD] : ctx->ds[KR_DS_ITEMS + ITEM_TRI_LITHIUM]);
+}
+
 void set_facing(kr_ctx *ctx, int col_step, int row_step) {
     ctx->ds[KR_DS_DUNGEON_FACING] = static_cast<uint8_t>(col_step);
     ctx->ds[KR_DS_DUNGEON_FACING + 1] = static_cast<uint8_t>(row_step);
@@ -133,7 +149,9 @@ void kr_dungeon_get(kr_ctx *ctx, kr_overworld *ow) {
         kr_dungeon_cell(ow->map_base, f, ow->x, ow->y) = 0;
         ow->map_dirty = 1;
         // What the chest held is only said: the DOS game added nothing to the record.
-        seam_str_out(ctx, seam_rand_byte(ctx) <= 0x3F ? KR_S_DG_GOLD : KR_S_DG_TRILITHIUM);
+        bool gold = seam_rand_byte(ctx) <= 0x3F;
+        seam_str_out(ctx, gold ? KR_S_DG_GOLD : KR_S_DG_TRILITHIUM);
+        take_treasure(ctx, gold);
     } else {
         seam_str_out(ctx, KR_S_WHAT);
     }

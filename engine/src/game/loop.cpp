@@ -154,6 +154,14 @@ int idle_limit(const kr_ctx *ctx) {
     return ctx->opt.auto_pass_polls == 0 ? 256 : ctx->opt.auto_pass_polls;
 }
 
+// The pause key: stops the idle pass and every other key until it is pressed again, with
+// "PAUSED" on the text window meanwhile.
+void toggle_pause(kr_ctx *ctx, bool *paused) {
+    *paused = !*paused;
+    seam_char_print(ctx, 0x0D);
+    seam_str_out(ctx, *paused ? KR_S_PAUSED : KR_S_PROMPT);
+}
+
 // Enhanced fidelity after a death: the death line stays on the picture, a key ends the world
 // (back to the title, or the end of a --play-map run), and nothing is saved.
 void game_over(kr_ctx *ctx, kr_overworld *ow) {
@@ -173,6 +181,7 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
     kr_present_scope shown(ctx, &presenter, &ow->pixels);
     ctx->dead = 0;
     int idle = 0;
+    bool paused = false;
     for (;;) {
         if (ctx->dead) {
             game_over(ctx, ow);
@@ -190,7 +199,7 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         if (!seam_key_poll(ctx, key)) {
             if (ctx->window_closed) continue;
             if (ctx->quit || ctx->input_ended) break;
-            int limit = kr_polls_once(ctx->opt) ? 0 : idle_limit(ctx);
+            int limit = paused || kr_polls_once(ctx->opt) ? 0 : idle_limit(ctx);
             if (limit && ++idle >= limit) {
                 kr_monsters_ghosts_settle(ctx, ow);
                 ow->pending = 0;
@@ -202,7 +211,9 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
             continue;
         }
         idle = 0;
-        if (loop_key(ctx, ow, key[0])) break;
+        // MEND: enhanced fidelity only; in the original the key is a command letter as before.
+        if (key[0] == KR_KEY_PAUSE && ctx->opt.enhanced == 1) toggle_pause(ctx, &paused);
+        else if (!paused && loop_key(ctx, ow, key[0])) break;
     }
     kr_monsters_ghosts_settle(ctx, ow);
     // MEND: a frame dump that could not be written fails the run, like the other dumps.

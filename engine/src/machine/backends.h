@@ -56,6 +56,8 @@ inline constexpr uint8_t KR_KEY_CTRL_T = 0x14;
 inline constexpr uint8_t KR_KEY_ESCAPE = 0x1B;
 inline constexpr uint8_t KR_KEY_SPACE = 0x20;
 inline constexpr uint8_t KR_KEY_DELETE = 0x7F;
+// The pause key: the window's Pause (and Ctrl-S); "0x13" in a key script.
+inline constexpr uint8_t KR_KEY_PAUSE = 0x13;
 
 extern const kr_renderer_ops kr_renderer_null;
 // The null renderer with a frame slot that shows nothing: a recorded session replays headless

@@ -53,6 +53,12 @@ struct kr_options {
     const char *record_keys; // --record-keys: the played session's key script (machine/recording.h)
     const char *demo_path;  // --demo: a recorded session played in the window
     int32_t demo_speed;     // --demo-speed: its waits divided by this (0 or 1: as played)
+    // Sound (the command line, else the settings file).
+    int32_t volume;          // --volume: 0 (silent) to 100 (the default)
+    int32_t mute;            // --mute 1, --unmute 0
+    // Keys remapped by the settings file: a key (as upper-cased) arrives as key_map[key]; 0 for
+    // a key left as it is.
+    uint8_t key_map[256];
 };
 
 // A headless run that plays a hand-written key script polls once where a window waits: a hold
@@ -108,6 +114,8 @@ struct kr_ctx {
     int32_t unstamped;
     int32_t unstamped_at_load;
     const char *content_source;
+    int32_t demo_world; // the data folder is kr's own demonstration world (its MANIFEST.txt)
+    const char *world_source; // the installed world when the data folder is the user's copy of it
     int32_t save_created;
     kr_selftest *selftest_state;
     kr_unsaved unsaved;
@@ -132,7 +140,7 @@ inline void kr_ctx_clear_stop(kr_ctx *ctx) {
     ctx->exit_status = 0;
 }
 
-// Zero-fills the record and sets the one non-zero default (debug_limit 200).
+// Zero-fills the record and sets the non-zero defaults (debug_limit 200, volume 100).
 void kr_ctx_reset(kr_ctx *ctx);
 // Notes the outcome of one store of the file at path: a failure counts and lists the name, a
 // later success takes it off the list again.

@@ -36,8 +36,10 @@ void new_line(kr_ctx *ctx, bool reset_col) {
     sync_cursor(ctx);
 }
 
-void upper_case_key(uint8_t key[2]) {
+// Letters arrive upper-cased, then as the settings file remapped them.
+void upper_case_key(const kr_ctx *ctx, uint8_t key[2]) {
     if (key[0] >= 'a' && key[0] <= 'z') key[0] &= 0xDF;
+    if (uint8_t to = ctx->opt.key_map[key[0]]) key[0] = to;
 }
 
 } // namespace
@@ -111,7 +113,7 @@ void seam_clear_screen(kr_ctx *ctx) {
 
 int seam_key_poll(kr_ctx *ctx, uint8_t key[2]) {
     int r = ctx->input->poll(ctx, key);
-    if (r > 0) upper_case_key(key);
+    if (r > 0) upper_case_key(ctx, key);
     if (ctx->recording) kr_recording_poll(ctx, r, key);
     if (r > 0) {
         ctx->keys_read++;
@@ -131,7 +133,7 @@ int seam_key_wait(kr_ctx *ctx, uint8_t key[2]) {
     int r = ctx->input->wait(ctx, key);
     unsigned shown = 0;
     if (r >= 1) {
-        upper_case_key(key);
+        upper_case_key(ctx, key);
         ctx->keys_read++;
         shown = key[0];
     }

@@ -24,6 +24,7 @@ bool is_space(int c) {
 void kr_ctx_reset(kr_ctx *ctx) {
     std::memset(ctx, 0, sizeof *ctx);
     ctx->opt.debug_limit = 200;
+    ctx->opt.volume = 100;
 }
 
 void kr_ctx_note_store(kr_ctx *ctx, const char *path, bool ok) {

@@ -22,7 +22,8 @@ int beep_init(kr_ctx *ctx) {
 void beep_tone(kr_ctx *ctx, uint16_t divisor, unsigned) {
     auto *s = static_cast<kr_beep_state *>(ctx->audio_state);
     if (!s) return;
-    if (s->enabled && divisor != 0) std::fputc(0x07, stderr);
+    bool silent = ctx->opt.mute || ctx->opt.volume <= 0;
+    if (s->enabled && divisor != 0 && !silent) std::fputc(0x07, stderr);
     std::fflush(stderr);
 }
 

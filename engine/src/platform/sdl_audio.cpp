@@ -97,11 +97,13 @@ int sdl_audio_init(kr_ctx *ctx) {
 void sdl_tone(kr_ctx *ctx, uint16_t divisor, unsigned ms) {
     auto *s = static_cast<kr_sdl_audio_state *>(ctx->audio_state);
     if (!s || !s->enabled) return;
+    int16_t level = ctx->opt.mute ? 0 : kr_tone_level(ctx->opt.volume);
+    if (level == 0) return; // nothing queued, so a muted tone takes no time either
     kr_tone tone = kr_tone_plan(divisor, ms, s->rate);
     int16_t piece[2048];
     for (int32_t first = 0; first < tone.samples; first += 2048) {
         int32_t n = tone.samples - first < 2048 ? tone.samples - first : 2048;
-        kr_tone_fill(piece, first, n, tone.half);
+        kr_tone_fill(piece, first, n, tone.half, level);
         if constexpr (std::endian::native == std::endian::big) // the stream takes little-endian
             for (int32_t i = 0; i < n; ++i) {
                 auto v = static_cast<uint16_t>(piece[i]);

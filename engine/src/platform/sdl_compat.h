@@ -99,6 +99,12 @@ inline constexpr SDL_Keycode SDLK_DOWN = 0x40000051u;
 inline constexpr SDL_Keycode SDLK_UP = 0x40000052u;
 inline constexpr SDL_Keycode SDLK_F11 = 0x40000044u;
 inline constexpr SDL_Keycode SDLK_F12 = 0x40000045u;
+inline constexpr SDL_Keycode SDLK_PAUSE = 0x40000048u;
+inline constexpr SDL_Scancode SDL_SCANCODE_KP_ENTER = 88;
+inline constexpr SDL_Scancode SDL_SCANCODE_KP_2 = 90;
+inline constexpr SDL_Scancode SDL_SCANCODE_KP_4 = 92;
+inline constexpr SDL_Scancode SDL_SCANCODE_KP_6 = 94;
+inline constexpr SDL_Scancode SDL_SCANCODE_KP_8 = 96;
 
 inline constexpr SDL_Keymod SDL_KMOD_LCTRL = 0x0040u;
 inline constexpr SDL_Keymod SDL_KMOD_RCTRL = 0x0080u;

@@ -9,7 +9,25 @@ namespace {
 
 // A key-down event as (character, second byte); false for a key the game has no use for.
 // Key codes are the unshifted characters of the keys, so letters arrive in lower case.
-bool map_key(SDL_Keycode code, SDL_Keymod mod, uint8_t scancode, uint8_t key[2]) {
+bool map_key(SDL_Keycode code, SDL_Keymod mod, SDL_Scancode where, uint8_t key[2]) {
+    auto scancode = static_cast<uint8_t>(where & 0xFF);
+    // MEND: the keypad's arrows move, and so do its 8, 2, 4 and 6 with Num Lock on; its Enter is
+    // Return. Taken by the key's place, so Num Lock and the SDL in use make no difference.
+    struct pad {
+        SDL_Scancode where;
+        uint8_t ch, second;
+    };
+    static constexpr pad PAD[] = {
+        {SDL_SCANCODE_KP_8, KR_KEY_UP, 0x48},   {SDL_SCANCODE_KP_2, KR_KEY_DOWN, 0x50},
+        {SDL_SCANCODE_KP_4, KR_KEY_LEFT, 0x4B}, {SDL_SCANCODE_KP_6, KR_KEY_RIGHT, 0x4D},
+        {SDL_SCANCODE_KP_ENTER, 0x0D, 0x1C},
+    };
+    for (const pad &p : PAD) {
+        if (where != p.where) continue;
+        key[0] = p.ch;
+        key[1] = p.second;
+        return true;
+    }
     struct fixed {
         SDL_Keycode code;
         uint8_t ch, second;
@@ -22,6 +40,7 @@ bool map_key(SDL_Keycode code, SDL_Keymod mod, uint8_t scancode, uint8_t key[2])
         // MEND: the character form moves on with Tab and erases with Backspace; the key table of
         // the window dropped both, so a typo in the name could not be undone.
         {SDLK_TAB, KR_KEY_TAB, 0x0F},   {SDLK_BACKSPACE, KR_KEY_BACKSPACE, 0x0E},
+        {SDLK_PAUSE, KR_KEY_PAUSE, 0x45}, // the pause key of the overworld
     };
     for (const fixed &f : FIXED) {
         if (code != f.code) continue;
@@ -80,7 +99,7 @@ int sdl_poll(kr_ctx *ctx, uint8_t key[2]) {
             break;
         case SDL_EVENT_KEY_DOWN: // key repeats included
             if (window_key(ctx, ev.key)) break;
-            if (map_key(ev.key.key, ev.key.mod, static_cast<uint8_t>(ev.key.scancode & 0xFF), key))
+            if (map_key(ev.key.key, ev.key.mod, ev.key.scancode, key))
                 return 1;
             break;
         default:

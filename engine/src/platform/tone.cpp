@@ -14,8 +14,13 @@ kr_tone kr_tone_plan(unsigned divisor, unsigned ms, int rate) {
 
 // The sign flips every half samples, so a period lasts 2 x half samples: the heard pitch is about
 // one octave below the speaker's.
-void kr_tone_fill(int16_t *out, int32_t first, int32_t count, int32_t half) {
+void kr_tone_fill(int16_t *out, int32_t first, int32_t count, int32_t half, int16_t level) {
     for (int32_t i = 0; i < count; ++i)
-        out[i] =
-            ((first + i) / half) % 2 == 0 ? KR_TONE_LEVEL : static_cast<int16_t>(-KR_TONE_LEVEL);
+        out[i] = ((first + i) / half) % 2 == 0 ? level : static_cast<int16_t>(-level);
+}
+
+int16_t kr_tone_level(int volume) {
+    if (volume <= 0) return 0;
+    if (volume >= 100) return KR_TONE_LEVEL;
+    return static_cast<int16_t>(KR_TONE_LEVEL * volume / 100);
 }

@@ -16,5 +16,9 @@ struct kr_tone {
 // fewer than 2 samples; never longer than five seconds.
 kr_tone kr_tone_plan(unsigned divisor, unsigned ms, int rate);
 
-// Samples first .. first + count - 1 of the tone's wave.
-void kr_tone_fill(int16_t *out, int32_t first, int32_t count, int32_t half);
+// The wave's level at a volume of 0 (silent) to 100 (KR_TONE_LEVEL), proportionally.
+int16_t kr_tone_level(int volume);
+
+// Samples first .. first + count - 1 of the tone's wave, between +level and -level.
+void kr_tone_fill(int16_t *out, int32_t first, int32_t count, int32_t half,
+                  int16_t level = KR_TONE_LEVEL);

@@ -23,7 +23,9 @@ std::string sector_title(const kr_wg_sector_decl *d) {
 
 const char *shop_name(int site, int col, int row) {
     static const char *const town[4] = {"weapons shop", "armour shop", "no shop", "horse shop"};
-    static const char *const other[4] = {"clue seller", "food shop", "spell shop", "spell shop"};
+    // The south-west quarter of a castle or plain site is a spell shop under the DOS rules and
+    // the outfitter in enhanced fidelity.
+    static const char *const other[4] = {"clue seller", "food shop", "outfitter", "spell shop"};
     int q = (col >= 32 ? 1 : 0) + (row >= 32 ? 2 : 0);
     return site == KR_WG_TOWN ? town[q] : other[q];
 }
