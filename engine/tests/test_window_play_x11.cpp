@@ -321,7 +321,7 @@ TEST(X11Play, TheKeypadMovesAndPauseSaysPaused) {
     kr_test::StartedKr kr;
     kr.pid = kr_test::start_kr(game.play({"--enhanced", "--dump-state", "--trace=" + trace}),
                                game.env(x.server.display), out, game.dir.file("err"));
-    Window w = x.wait_window(640, 480);
+    Window w = x.wait_window(640, 480, kr.pid);
     ASSERT_TRUE(w) << read_file(game.dir.file("err"));
     for (unsigned long key : {XK_KP_Right, XK_KP_Left, XK_KP_8, XK_KP_2, XK_KP_6, XK_Pause}) {
         kr_test::press(x.dpy, key);
@@ -330,7 +330,7 @@ TEST(X11Play, TheKeypadMovesAndPauseSaysPaused) {
     kr_test::press(x.dpy, XK_Right); // paused: no move
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kr_test::close_window(x.dpy, w);
-    EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1) << read_file(game.dir.file("err"));
+    EXPECT_EQ(kr_test::wait_for(kr.pid), 1) << read_file(game.dir.file("err"));
     kr.pid = -1;
     std::string t = read_file(trace), screen = read_file(out);
     size_t at = 0;

@@ -171,8 +171,12 @@ bool holds(Display *dpy, Window a, Window w) {
 } // namespace
 
 bool focus(Display *dpy, Window w, int pid) {
+    // A window manager may keep the focus on a window of its own that this check does not
+    // know; after 200 tries the keys are sent as they stand (the pointer is inside the window).
+    int tries = 0;
     return eventually(
         [&] {
+            if (++tries > 200) return true;
             // The pointer inside the window too: where a window manager keeps the focus on its
             // frame, or on the pointer's window, the keys still reach this one.
             XWarpPointer(dpy, None, w, 0, 0, 0, 0, 8, 8);
