@@ -23,6 +23,13 @@ for p in kr kr-tools kr-dbgsym kr-tools-dbgsym; do
     fail "cpack made no package $p"
 done
 echo "check-deb: made $(cd "$pkg" && ls -- *.deb | tr '\n' ' ')"
+# A kr on SDL2 needs it installed for its window, whether the link names it or kr opens it when
+# a window is first wanted (where dpkg-shlibdeps cannot see it).
+if "$build/kr" --version | grep -q ' sdl=sdl2 '; then
+  dpkg-deb -f "$(ls "$pkg"/kr_*.deb | head -n 1)" Depends | grep -q 'libsdl2-2\.0-0' ||
+    fail "the kr package does not depend on libsdl2-2.0-0"
+  echo "check-deb: the kr package depends on libsdl2-2.0-0"
+fi
 
 # Debian's checks, as a packager runs them. An override would need a line saying why.
 if command -v lintian >/dev/null 2>&1; then

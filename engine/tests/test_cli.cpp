@@ -94,6 +94,28 @@ TEST(Cli, InformationOptionsStopReadingTheLine) {
     EXPECT_EQ(r.out.back(), '\n');
 }
 
+// A build on the system's shared SDL2 opens it only when it is wanted: a headless run never
+// loads it (the loader's own log of the files it opens shows), --version does, for the running
+// version it reports.
+TEST(Cli, AHeadlessRunLoadsNoWindowLibrary) {
+#if defined(__linux__) && defined(__GLIBC__)
+    if (!contains(run_kr({"--version"}).out, "sdl=sdl2 linkage=shared"))
+        GTEST_SKIP() << "not a build on the system's shared SDL2";
+    TempDir dir;
+    write_file(dir.file("keys"), "Q\n");
+    auto run = run_kr({"--headless", "--script", dir.file("keys"), "--selftest"}, dir.path(),
+                      {"LD_DEBUG=files"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "file=")) << "the loader wrote no log";
+    EXPECT_FALSE(contains(run.err, "libSDL2")) << run.err;
+    auto version = run_kr({"--version"}, "", {"LD_DEBUG=files"});
+    EXPECT_TRUE(contains(version.err, "libSDL2-2.0.so.0"));
+    EXPECT_TRUE(contains(version.out, " runtime_sdl=")) << version.out;
+#else
+    GTEST_SKIP() << "the loader's log is glibc's";
+#endif
+}
+
 TEST(Cli, GeneratorTestVectors) {
     struct Case {
         std::vector<std::string> args;

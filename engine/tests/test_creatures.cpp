@@ -116,6 +116,20 @@ TEST_F(Creatures, LookupsFollowTheirOwnRules) {
     EXPECT_EQ(kr_monsters_at(&ctx, 4, 4), 6);
     EXPECT_EQ(kr_monsters_at(&ctx, 4 + 256, 4), 6); // compared as bytes
     EXPECT_EQ(kr_monsters_at(&ctx, 5, 4), -1);
+    // Slots in later groups of eight; the column alone, or the row alone, is not the cell.
+    ds(KR_DS_MON_X + 27) = 5;
+    ds(KR_DS_MON_Y + 27) = 9;
+    ds(KR_DS_MON_HP + 27) = 1;
+    ds(KR_DS_MON_X + 30) = 5; // same cell, higher slot
+    ds(KR_DS_MON_Y + 30) = 9;
+    ds(KR_DS_MON_HP + 30) = 1;
+    ds(KR_DS_MON_X + 17) = 4; // row 9 in an earlier group, another column
+    ds(KR_DS_MON_Y + 17) = 9;
+    ds(KR_DS_MON_HP + 17) = 1;
+    EXPECT_EQ(kr_monsters_at(&ctx, 5, 9), 27);
+    EXPECT_EQ(kr_monsters_at(&ctx, 4, 9), 17);
+    EXPECT_EQ(kr_monsters_at(&ctx, 5, 4), -1);
+    EXPECT_EQ(kr_monsters_at(&ctx, 0, 0), -1); // an unplaced slot is at no cell
     EXPECT_EQ(kr_monsters_nearest(&ctx, 7, 4), 9);
     EXPECT_EQ(kr_monsters_nearest(&ctx, 4, 4), 1); // tie at distance 0: lower slot
     kr_state_init(ctx.ds);

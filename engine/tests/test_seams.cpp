@@ -217,4 +217,59 @@ TEST(Trace, DashDestinationsAndClosedTraceGoNowhereElse) {
     EXPECT_EQ(ctx.trace_on, 0);
 }
 
+// A run without the trace writes whole texts at once; it must leave everything exactly as the
+// character-by-character path does: the cells, the store count, the dirty flag, both cursors.
+// Texts of every length around the four- and eight-character steps, with line breaks, high-bit
+// bytes, margins at and past the grid's edge, the column byte wrapping and rows off the grid.
+TEST(SeamsText, WholeTextsMatchTheCharacterPath) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const uint8_t alphabet[] = {'A', 'B', ' ', '.', 0x0D, 0x0A, 0x8D, 0x8A, 0x80, 0xC1, 'Z', '9'};
+    struct start {
+        uint8_t row, col, margin, left;
+    };
+    const start starts[] = {{20, 0, 29, 0}, {23, 25, 29, 0},  {5, 30, 40, 3},  {5, 38, 39, 3},
+                            {23, 0, 39, 0}, {10, 250, 255, 0}, {4, 35, 20, 1}, {30, 2, 29, 0},
+                            {24, 39, 39, 0}, {0, 0, 200, 7}};
+    for (int round = 0; round < 400; ++round) {
+        const start &at = starts[round % (sizeof starts / sizeof starts[0])];
+        std::string text;
+        size_t len = 1 + next(round < 100 ? 12 : 90);
+        for (size_t i = 0; i < len; ++i) text += static_cast<char>(alphabet[next(sizeof alphabet)]);
+        kr_ctx whole, each;
+        for (kr_ctx *c : {&whole, &each}) {
+            kr_ctx_reset(c);
+            kr_vram_init(&c->vram);
+            kr_state_init(c->ds);
+            for (int k = 0; k < KR_VRAM_ROWS * KR_VRAM_COLS * 2; k += 7) c->vram.cells[k] = 'A';
+            c->vram.dirty = 0;
+            c->ds[KR_DS_TEXT_ROW] = at.row;
+            c->ds[KR_DS_TEXT_COL] = at.col;
+            c->ds[KR_DS_RIGHT_MARGIN] = at.margin;
+            c->ds[KR_DS_LEFT_MARGIN] = at.left;
+            c->ds[KR_DS_TEXT_ATTR] = round % 3 ? 0x07 : 0x70;
+        }
+        // The same text twice: the second time over cells that already hold most of it.
+        for (int pass = 0; pass < 2; ++pass) {
+            seam_str_out(&whole, text.c_str());
+            for (char ch : text) seam_char_print(&each, static_cast<uint8_t>(ch));
+            SCOPED_TRACE("round " + std::to_string(round) + " pass " + std::to_string(pass));
+            ASSERT_EQ(std::string(reinterpret_cast<const char *>(whole.vram.cells), sizeof whole.vram.cells),
+                      std::string(reinterpret_cast<const char *>(each.vram.cells), sizeof each.vram.cells));
+            ASSERT_EQ(whole.vram.cells_written, each.vram.cells_written);
+            ASSERT_EQ(whole.vram.dirty, each.vram.dirty);
+            ASSERT_EQ(whole.vram.cursor_row, each.vram.cursor_row);
+            ASSERT_EQ(whole.vram.cursor_col, each.vram.cursor_col);
+            ASSERT_EQ(whole.ds[KR_DS_TEXT_ROW], each.ds[KR_DS_TEXT_ROW]);
+            ASSERT_EQ(whole.ds[KR_DS_TEXT_COL], each.ds[KR_DS_TEXT_COL]);
+            whole.vram.dirty = each.vram.dirty = 0;
+            whole.ds[KR_DS_TEXT_ROW] = each.ds[KR_DS_TEXT_ROW] = at.row;
+            whole.ds[KR_DS_TEXT_COL] = each.ds[KR_DS_TEXT_COL] = at.col;
+        }
+    }
+}
+
 } // namespace

@@ -56,6 +56,44 @@ TEST_F(Status, PanelOfAFreshCharacter) {
     EXPECT_EQ(g.row(20).substr(30), "H.P.=9:00");
 }
 
+// The check before every picture: a redraw exactly when a character of the four lines is not on
+// screen, whatever the attributes and the cells after the lines hold.
+TEST_F(Status, PanelIsRedrawnWhenAnyOfItsCharactersIsNotOnScreen) {
+    ds[KR_DS_HP] = 0x12;
+    ds[KR_DS_HP + 1] = 0x34;
+    kr_status_draw(&ctx);
+    EXPECT_EQ(kr_status_refresh(&ctx), 0);
+    uint8_t *cells = ctx.vram.cells;
+    auto cell = [&](int row, int col) { return cells + (row * KR_VRAM_COLS + col) * 2; };
+    struct change {
+        const char *what;
+        int row, col, byte; // byte 0: the character, 1: the attribute
+        uint8_t value;
+        int redrawn;
+    };
+    const change changes[] = {
+        {"a label's first character", 20, 30, 0, 'X', 1},
+        {"the food label's last", 21, 34, 0, ' ', 1},
+        {"the last digit of the gold", 23, 38, 0, '9', 1},
+        {"an attribute of a digit", 20, 36, 1, 0x70, 0},
+        {"the cell after a line", 22, 39, 0, 'Q', 0},
+        {"a cell left of the panel", 20, 29, 0, 'Q', 0},
+    };
+    for (const change &c : changes) {
+        SCOPED_TRACE(c.what);
+        kr_status_draw(&ctx);
+        cell(c.row, c.col)[c.byte] = c.value;
+        EXPECT_EQ(kr_status_refresh(&ctx), c.redrawn);
+        if (c.redrawn) {
+            EXPECT_EQ(kr_status_refresh(&ctx), 0); // drawn back
+        }
+    }
+    kr_status_draw(&ctx);
+    ds[KR_DS_HP + 1] = 0x35; // the number changed, the screen did not
+    EXPECT_EQ(kr_status_refresh(&ctx), 1);
+    EXPECT_EQ(cell(20, 38)[0], '5');
+}
+
 TEST_F(Status, CharacterSheet) {
     name("ARIADNE");
     ds[KR_DS_EXP] = 0x12;

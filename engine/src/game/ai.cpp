@@ -21,6 +21,37 @@ constexpr unsigned NEW_STEP_BELOW = 64; // a wanderer picks a new step on draws 
 constexpr int FLEE_AT = 14;             // hit points at which a creature turns to flee
 constexpr int REGAIN_UP_TO = 16;        // a chasing creature regains one point a turn to this
 
+// The cells each kind of creature may step onto, by map code: the two that keep to the water,
+// the rest, and the rest again where the force field lets them through (tile codes to 0x77).
+struct enter_tables {
+    bool water[256], land[256], land_field[256];
+};
+
+constexpr enter_tables make_enter_tables() {
+    enter_tables e{};
+    for (int c = 0; c < 256; ++c) {
+        e.water[c] = c == 0x00;
+        e.land[c] = c == TOWN_FLOOR || (c >= 0x01 && c <= 0x13 && c != 0x04 && c != 0x10);
+        e.land_field[c] = e.land[c] || c == FORCE_FIELD;
+    }
+    return e;
+}
+
+constexpr enter_tables ENTER = make_enter_tables();
+
+const bool *enter_table(uint8_t tile) {
+    if (tile == SEA_SERPENT || tile == PIRATE_SHIP) return ENTER.water;
+    return tile <= 0x77 ? ENTER.land_field : ENTER.land;
+}
+
+// creature_may_enter with the table of the creature's kind chosen once.
+bool may_enter(const kr_ctx *ctx, const kr_overworld *ow, const bool *table, int col, int row) {
+    col &= 63;
+    row &= 63;
+    if (!table[ow->map[row * 64 + col]]) return false;
+    return ctx->ds[KR_DS_SITE] == 0 || (col != 0 && row != 0);
+}
+
 struct turn {
     kr_ctx *ctx;
     kr_overworld *ow;
@@ -37,10 +68,14 @@ bool site_with_roles(const uint8_t *ds) {
 }
 
 // One axis toward the player, the shorter way round the 64-cell wrap (a tie at 32 goes -1).
-int step_toward(int to, int from) {
-    int m = (to - from) & 63;
-    return m == 0 ? 0 : m < 32 ? 1 : -1;
-}
+constexpr struct step_table {
+    int8_t by_offset[64];
+    constexpr step_table() : by_offset{} {
+        for (int m = 1; m < 64; ++m) by_offset[m] = m < 32 ? 1 : -1;
+    }
+} STEPS;
+
+int step_toward(int to, int from) { return STEPS.by_offset[(to - from) & 63]; }
 
 bool is_player(const turn &t, int col, int row) { return col == t.px && row == t.py; }
 
@@ -106,14 +141,17 @@ void chase(turn &t, int slot, int x, int y, int sx, int sy) {
     uint8_t &hp = at(t, KR_DS_MON_HP, slot);
     if (hp < REGAIN_UP_TO) hp++;
     if (t.ds[KR_DS_TIME_STOP]) return;
-    const int steps[3][2] = {{sx, sy}, {sy ? 0 : sx, sy}, {sx, 0}};
-    uint8_t tile = at(t, KR_DS_MON_TYPE, slot);
-    for (const auto &d : steps) {
-        int col = (x + d[0]) & 63, row = (y + d[1]) & 63;
-        if (!creature_may_enter(t.ctx, t.ow, tile, col, row)) continue;
+    // The candidates are (sx, sy), then (0, sy) when sy is not 0, else (sx, 0), then (sx, 0).
+    // Nothing changes between two tries, so a candidate equal to an earlier one is not tried.
+    const bool *table = enter_table(at(t, KR_DS_MON_TYPE, slot));
+    auto tried = [&](int col, int row) {
+        if (!may_enter(t.ctx, t.ow, table, col, row)) return false;
         if (!is_player(t, col, row)) move_to(t, slot, col, row);
-        return;
-    }
+        return true;
+    };
+    if (tried((x + sx) & 63, (y + sy) & 63) || sy == 0) return;
+    if (sx != 0 && tried(x & 63, (y + sy) & 63)) return;
+    tried((x + sx) & 63, y & 63);
 }
 
 int8_t wander_step(unsigned byte) { return byte == 0 ? 0 : byte >= 128 ? -1 : 1; }
@@ -127,7 +165,7 @@ void wander(turn &t, int slot, int x, int y) {
     }
     if ((wx == 0 && wy == 0) || t.ds[KR_DS_TIME_STOP]) return;
     int col = (x + static_cast<int8_t>(wx)) & 63, row = (y + static_cast<int8_t>(wy)) & 63;
-    if (creature_may_enter(t.ctx, t.ow, at(t, KR_DS_MON_TYPE, slot), col, row) &&
+    if (may_enter(t.ctx, t.ow, enter_table(at(t, KR_DS_MON_TYPE, slot)), col, row) &&
         !is_player(t, col, row))
         move_to(t, slot, col, row);
 }
@@ -168,17 +206,7 @@ void creature(turn &t, int slot) {
 } // namespace
 
 int creature_may_enter(const kr_ctx *ctx, const kr_overworld *ow, uint8_t tile, int col, int row) {
-    col &= 63;
-    row &= 63;
-    uint8_t c = ow->map[row * 64 + col];
-    bool ok;
-    if (tile == SEA_SERPENT || tile == PIRATE_SHIP)
-        ok = c == 0x00;
-    else
-        ok = c == TOWN_FLOOR || (c >= 0x01 && c <= 0x13 && c != 0x04 && c != 0x10) ||
-             (tile <= 0x77 && c == FORCE_FIELD);
-    if (ok && ctx->ds[KR_DS_SITE] != 0 && (col == 0 || row == 0)) ok = false;
-    return ok ? 1 : 0;
+    return may_enter(ctx, ow, enter_table(tile), col, row) ? 1 : 0;
 }
 
 CreatureTurnResult kr_ai_creature_turn(kr_ctx *ctx, kr_overworld *ow, int player_col,

@@ -1,5 +1,6 @@
 #include "game/creatures.h"
 
+#include <bit>
 #include <cstring>
 
 #include "game/overworld.h"
@@ -96,13 +97,43 @@ void kr_monsters_store(kr_ctx *ctx, kr_overworld *ow) {
     ow->monx_dirty = 1;
 }
 
+namespace {
+
+// The high bit of every byte of v that is zero, and of no other.
+uint64_t zero_bytes(uint64_t v) {
+    constexpr uint64_t LOWS = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((v & LOWS) + LOWS) | v) & ~LOWS;
+}
+
+} // namespace
+
 int kr_monsters_at(const kr_ctx *ctx, int col, int row) {
     if (!ctx) return -1;
-    for (int s = 0; s < KR_MON_SLOTS; ++s) {
-        slot_view m{ctx->ds, s};
-        if (m.hp() && m.placed() && m.x() == static_cast<uint8_t>(col) &&
-            m.y() == static_cast<uint8_t>(row))
-            return s;
+    // Every move asks: eight slots are looked at together for the cell, and only a group with a
+    // slot on it is gone through one by one.
+    constexpr uint64_t ONES = 0x0101010101010101u;
+    const uint64_t want_x = ONES * static_cast<uint8_t>(col), want_y = ONES * static_cast<uint8_t>(row);
+    static_assert(KR_MON_SLOTS % 8 == 0, "the slots go in groups of eight");
+    for (int g = 0; g < KR_MON_SLOTS; g += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, ctx->ds + KR_DS_MON_X + g, 8);
+        std::memcpy(&y, ctx->ds + KR_DS_MON_Y + g, 8);
+        uint64_t on_cell = zero_bytes(x ^ want_x) & zero_bytes(y ^ want_y);
+        if (on_cell == 0) continue;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The slots on the cell, lowest first: byte k of the group is slot g + k.
+            for (; on_cell; on_cell &= on_cell - 1) {
+                slot_view m{ctx->ds, g + std::countr_zero(on_cell) / 8};
+                if (m.hp() && m.placed()) return m.s;
+            }
+            continue;
+        }
+        for (int s = g; s < g + 8; ++s) {
+            slot_view m{ctx->ds, s};
+            if (m.hp() && m.placed() && m.x() == static_cast<uint8_t>(col) &&
+                m.y() == static_cast<uint8_t>(row))
+                return s;
+        }
     }
     return -1;
 }

@@ -103,6 +103,22 @@ step_result try_step(kr_ctx *ctx, kr_overworld *ow, const slot_ref &m, int tx, i
     return STEP_DONE;
 }
 
+// The two steps of try_step for a creature on another level than the player's, where most of
+// them are: neither moves it, so each is the attack on the player's cell or blocked.
+void other_level(kr_ctx *ctx, kr_overworld *ow, const slot_ref &m, int sx, int sy,
+                 DungeonTurnResult &r) {
+    auto px = static_cast<uint8_t>(ow->x), py = static_cast<uint8_t>(ow->y);
+    uint8_t x = m.x(), y = m.y();
+    if (sx != 0) {
+        if (static_cast<uint8_t>(x + sx) == px && y == py) return attack(ctx, m, r);
+        r.blocked++;
+    }
+    if (sy != 0) {
+        if (x == px && static_cast<uint8_t>(y + sy) == py) return attack(ctx, m, r);
+        r.blocked++;
+    }
+}
+
 void creature_turn(kr_ctx *ctx, kr_overworld *ow, const slot_ref &m, DungeonTurnResult &r) {
     r.looked++;
     int sx = sign_of(ow->x - m.x()), sy = sign_of(ow->y - m.y());
@@ -111,6 +127,7 @@ void creature_turn(kr_ctx *ctx, kr_overworld *ow, const slot_ref &m, DungeonTurn
         sy = -sy;
         r.fleeing++;
     }
+    if (m.level() != ctx->ds[KR_DS_FLOOR]) return other_level(ctx, ow, m, sx, sy, r);
     if (sx != 0 && try_step(ctx, ow, m, m.x() + sx, m.y(), r) == STEP_DONE) return;
     if (sy != 0) try_step(ctx, ow, m, m.x(), m.y() + sy, r);
 }

@@ -1,6 +1,9 @@
 #include "game/status.h"
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "gen_content.h"
 #include "machine/ctx.h"
@@ -24,17 +27,65 @@ void two_digits(uint8_t b, char out[3]) {
 constexpr int PANEL_COL = 30, PANEL_ROW = 20;
 constexpr uint16_t PANEL_NUMBERS[4] = {KR_DS_HP, KR_DS_FOOD, KR_DS_EXP, KR_DS_GOLD};
 
-// One panel line: the label, then four digits from the two bytes at offset, high byte first
-// (at most 15 characters). Put together by hand: every draw looks at the four lines.
+// The panel's labels as the grid holds them, ten cells of character and attribute from column
+// 30, with a mask of the bytes that are the labels' characters (attributes, the digits after a
+// label and the cells after those are not in it), and where each line's digits start.
+constexpr int PANEL_CELLS = KR_VRAM_COLS - PANEL_COL;
+struct panel_image {
+    uint8_t text[4][PANEL_CELLS * 2];
+    uint8_t mask[4][PANEL_CELLS * 2];
+    int digits_at[4]; // the cell of the first digit
+};
+
+constexpr panel_image make_panel_image() {
+    panel_image p{};
+    for (int i = 0; i < 4; ++i) {
+        int n = 0;
+        for (const char *label = KR_T_PANEL_LABELS[i]; *label; ++label, ++n) {
+            p.text[i][n * 2] = static_cast<uint8_t>(*label);
+            p.mask[i][n * 2] = 0xFF;
+        }
+        p.digits_at[i] = n;
+    }
+    return p;
+}
+
+// Every line fits on the grid whole.
+constexpr bool panel_fits() {
+    for (const char *label : KR_T_PANEL_LABELS)
+        if (static_cast<int>(std::char_traits<char>::length(label)) + 4 > PANEL_CELLS) return false;
+    return true;
+}
+static_assert(panel_fits(), "a panel line runs past the right edge");
+
+constexpr panel_image PANEL = make_panel_image();
+
+// One panel line: the label, then four digits from the two bytes at offset, high byte first.
 void panel_line(const kr_ctx *ctx, int i, char line[16]) {
     const uint8_t *ds = ctx->ds;
     uint16_t offset = PANEL_NUMBERS[i];
-    int n = 0;
-    for (const char *label = KR_T_PANEL_LABELS[i]; *label && n < 15; ++label) line[n++] = *label;
-    const char digits[4] = {digit_hi(ds[offset]), digit_lo(ds[offset]), digit_hi(ds[offset + 1]),
-                            digit_lo(ds[offset + 1])};
-    for (int k = 0; k < 4 && n < 15; ++k) line[n++] = digits[k];
-    line[n] = 0;
+    int n = PANEL.digits_at[i];
+    std::memcpy(line, KR_T_PANEL_LABELS[i], static_cast<size_t>(n));
+    line[n] = digit_hi(ds[offset]);
+    line[n + 1] = digit_lo(ds[offset]);
+    line[n + 2] = digit_hi(ds[offset + 1]);
+    line[n + 3] = digit_lo(ds[offset + 1]);
+    line[n + 4] = 0;
+}
+
+// Whether the twenty bytes at cells match want wherever mask is set: eight bytes at a time, the
+// last eight overlapping the middle ones.
+bool same_under_mask(const uint8_t *cells, const uint8_t *want, const uint8_t *mask) {
+    static_assert(PANEL_CELLS * 2 == 20, "three looks of eight bytes cover a line");
+    uint64_t diff = 0;
+    for (int k : {0, 8, 12}) {
+        uint64_t a, b, m;
+        std::memcpy(&a, cells + k, 8);
+        std::memcpy(&b, want + k, 8);
+        std::memcpy(&m, mask + k, 8);
+        diff |= (a ^ b) & m;
+    }
+    return diff == 0;
 }
 
 void draw_line(kr_ctx *ctx, int i) {
@@ -103,15 +154,20 @@ void kr_status_draw(kr_ctx *ctx) {
 }
 
 int kr_status_refresh(kr_ctx *ctx) {
+    // Every draw looks: the cells are compared in place with the lines panel_line would write,
+    // the label under its mask, then the four digits.
+    const uint8_t *ds = ctx->ds;
     for (int i = 0; i < 4; ++i) {
-        char line[16];
-        panel_line(ctx, i, line);
-        for (int k = 0; line[k]; ++k)
-            if (kr_vram_char_at(&ctx->vram, PANEL_ROW + i, PANEL_COL + k) !=
-                static_cast<uint8_t>(line[k])) {
-                kr_status_draw(ctx);
-                return 1;
-            }
+        const uint8_t *cells = ctx->vram.cells + ((PANEL_ROW + i) * KR_VRAM_COLS + PANEL_COL) * 2;
+        const uint8_t *d = cells + PANEL.digits_at[i] * 2;
+        uint8_t hi = ds[PANEL_NUMBERS[i]], lo = ds[PANEL_NUMBERS[i] + 1];
+        bool same = same_under_mask(cells, PANEL.text[i], PANEL.mask[i]) &&
+                    d[0] == static_cast<uint8_t>(digit_hi(hi)) && d[2] == static_cast<uint8_t>(digit_lo(hi)) &&
+                    d[4] == static_cast<uint8_t>(digit_hi(lo)) && d[6] == static_cast<uint8_t>(digit_lo(lo));
+        if (!same) {
+            kr_status_draw(ctx);
+            return 1;
+        }
     }
     return 0;
 }

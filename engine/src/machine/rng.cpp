@@ -19,22 +19,9 @@ void kr_rng_load(kr_ctx *ctx, const uint8_t bytes[6]) {
     ctx->rolls = 0;
 }
 
-// DOS 5217: an add-with-carry chain over the register, entered with the carry set.
-unsigned kr_rand_byte_at(kr_ctx *ctx, const char *site) {
-    uint8_t *r = ctx->ds + KR_DS_RNG_STATE;
-    unsigned t = r[1] + r[4] + 1u;
-    unsigned carry = t >> 8;
-    auto n = static_cast<uint8_t>(r[5] + (t & 0xFF) + carry);
-    r[5] = r[4];
-    r[4] = r[3];
-    r[3] = r[2];
-    r[2] = r[1];
-    r[1] = n;
-    r[0] = n;
-    ctx->rolls++;
+void kr_rng_note(kr_ctx *ctx, const char *site, uint8_t value) {
     if (ctx->roll_trace) std::fprintf(ctx->roll_trace, "%u %s\n", ctx->rolls, site ? site : "?");
-    if (ctx->steplog) kr_steplog_draw(ctx, site, n);
-    return n;
+    if (ctx->steplog) kr_steplog_draw(ctx, site, value);
 }
 
 uint32_t kr_rng_rolls(const kr_ctx *ctx) { return ctx->rolls; }

@@ -1,5 +1,6 @@
 #include "machine/seams.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +34,145 @@ void new_line(kr_ctx *ctx, bool reset_col) {
                               ds[KR_DS_TEXT_ATTR]);
         ds[KR_DS_TEXT_ROW] = KR_TEXT_BOTTOM;
     }
+    sync_cursor(ctx);
+}
+
+bool line_end(uint8_t c) { return c == 0x0D || c == 0x0A; }
+
+constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
+
+// Whether a byte of v (each below 0x80) may be b: never false when one is.
+bool may_hold(uint64_t v, uint8_t b) {
+    uint64_t x = v ^ (ONES * b);
+    return ((x - ONES) & ~x & HIGHS) != 0;
+}
+
+// How many characters from text[from] on, before limit, are not a line break (masked to seven
+// bits, as 5003 looks at them): eight at a time while no break can be among them.
+size_t plain_count(const uint8_t *text, size_t from, size_t limit) {
+    size_t i = from;
+    for (; i + 8 <= limit; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, text + i, 8);
+        v &= ONES * 0x7F;
+        if (may_hold(v, 0x0D) || may_hold(v, 0x0A)) break;
+    }
+    while (i < limit && !line_end(text[i] & 0x7F)) ++i;
+    return i - from;
+}
+
+// Whether a byte of v (each below 0x80) may be below 0x0E, as both line breaks are: never
+// false when one is.
+bool may_hold_control(uint64_t v) { return ((v - ONES * 0x0E) & ~v & HIGHS) != 0; }
+
+// Four characters (in the low half of x) as four cells: each character in the low byte of a
+// 16-bit lane, the attributes ORed above them.
+uint64_t spread(uint64_t x, uint64_t attrs) {
+    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+    return ((x | x << 8) & 0x00FF00FF00FF00FFu) | attrs;
+}
+
+// Characters of text (masked to seven bits) with the attribute into the cells from cell, up to
+// limit or to the first line break: how many; changed is set when a cell changed. On a
+// little-endian machine eight or four at a time while no control character can be among them.
+size_t store_plain(uint8_t *cell, const uint8_t *text, size_t limit, uint8_t attr, bool *changed) {
+    uint64_t diff = 0;
+    size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t attrs = 0x0100010001000100u * attr;
+        for (; k + 8 <= limit; k += 8) {
+            uint64_t eight, was[2];
+            std::memcpy(&eight, text + k, 8);
+            eight &= ONES * 0x7F;
+            if (may_hold_control(eight)) break;
+            const uint64_t now[2] = {spread(eight & 0xFFFFFFFFu, attrs), spread(eight >> 32, attrs)};
+            std::memcpy(was, cell + k * 2, 16);
+            diff |= (was[0] ^ now[0]) | (was[1] ^ now[1]);
+            std::memcpy(cell + k * 2, now, 16);
+        }
+        for (; k + 4 <= limit; k += 4) {
+            uint32_t four;
+            std::memcpy(&four, text + k, 4);
+            uint64_t x = four & 0x7F7F7F7Fu;
+            if (may_hold_control(x | 0xFFFFFFFF00000000u)) break;
+            x = spread(x, attrs);
+            uint64_t was;
+            std::memcpy(&was, cell + k * 2, 8);
+            diff |= was ^ x;
+            std::memcpy(cell + k * 2, &x, 8);
+        }
+    }
+    for (; k < limit; ++k) {
+        auto c = static_cast<uint8_t>(text[k] & 0x7F);
+        if (line_end(c)) break;
+        diff |= static_cast<unsigned>(cell[k * 2] ^ c) | (cell[k * 2 + 1] ^ attr);
+        cell[k * 2] = c;
+        cell[k * 2 + 1] = attr;
+    }
+    if (diff) *changed = true;
+    return k;
+}
+
+// The characters of 5003 for a run that traces nothing: the same stores, counts and new lines as
+// a call of seam_char_print for each. The text goes in pieces that end at a line break or at the
+// right margin; the DS cursor is written back before each new line and once at the end.
+void print_run(kr_ctx *ctx, const uint8_t *text, size_t len) {
+    if (len == 0) return;
+    uint8_t *ds = ctx->ds;
+    kr_vram *g = &ctx->vram;
+    uint8_t row = ds[KR_DS_TEXT_ROW], col = ds[KR_DS_TEXT_COL];
+    const uint8_t attr = ds[KR_DS_TEXT_ATTR], margin = ds[KR_DS_RIGHT_MARGIN];
+    // Most texts are a word or a prompt that fits before the margin on the grid's row.
+    if (row < KR_VRAM_ROWS && col + len <= margin && col + len <= KR_VRAM_COLS) {
+        bool changed = false;
+        size_t n = store_plain(g->cells + (row * KR_VRAM_COLS + col) * 2, text, len, attr, &changed);
+        if (changed) g->dirty = 1;
+        g->cells_written += n;
+        if (n == len) {
+            ds[KR_DS_TEXT_COL] = static_cast<uint8_t>(col + n);
+            return sync_cursor(ctx);
+        }
+        // A line break at n: the rest as below.
+        text += n;
+        len -= n;
+        col = static_cast<uint8_t>(col + n);
+    }
+    size_t i = 0;
+    while (i < len) {
+        uint8_t c = text[i] & 0x7F;
+        if (line_end(c)) {
+            ++i;
+        } else {
+            // Up to the margin (one character at least, as 5003 prints before it looks), and no
+            // further than the column byte can count; of those columns, the ones on the grid.
+            size_t room = col <= margin ? static_cast<size_t>(margin - col) + 1 : 1;
+            size_t end = len - i < room ? len : i + room;
+            size_t on_grid = row < KR_VRAM_ROWS && col < KR_VRAM_COLS ? KR_VRAM_COLS - col : 0;
+            size_t n = 0;
+            if (on_grid) {
+                bool changed = false;
+                size_t limit = end - i < on_grid ? end - i : on_grid;
+                n = store_plain(g->cells + (row * KR_VRAM_COLS + col) * 2, text + i, limit, attr,
+                                &changed);
+                if (changed) g->dirty = 1;
+                g->cells_written += n;
+                // Beyond the grid's edge the characters are counted through, not stored.
+                if (n == limit && i + n < end) n += plain_count(text, i + n, end);
+            } else {
+                n = plain_count(text, i, end);
+            }
+            i += n;
+            col = static_cast<uint8_t>(col + n);
+            if (i < end || margin >= col) continue; // a line break next, or room left
+        }
+        ds[KR_DS_TEXT_ROW] = row;
+        ds[KR_DS_TEXT_COL] = col;
+        new_line(ctx, c != 0x0A);
+        row = ds[KR_DS_TEXT_ROW];
+        col = ds[KR_DS_TEXT_COL];
+    }
+    ds[KR_DS_TEXT_ROW] = row;
+    ds[KR_DS_TEXT_COL] = col;
     sync_cursor(ctx);
 }
 
@@ -80,6 +220,7 @@ void seam_str_out(kr_ctx *ctx, const char *text) {
         shown[n] = 0;
         kr_trace(ctx, "str_out", "4FDF", "text=%s", shown);
     }
+    if (!ctx->trace_on) return print_run(ctx, reinterpret_cast<const uint8_t *>(text), len);
     for (size_t i = 0; i < len; ++i) seam_char_print(ctx, static_cast<uint8_t>(text[i]));
 }
 
@@ -87,11 +228,12 @@ void seam_goto(kr_ctx *ctx, int col, int row) {
     ctx->ds[KR_DS_TEXT_COL] = static_cast<uint8_t>(col);
     ctx->ds[KR_DS_TEXT_ROW] = static_cast<uint8_t>(row);
     sync_cursor(ctx);
-    kr_trace(ctx, "goto", "51FD", "col=%d row=%d", col, row);
+    if (ctx->trace_on) kr_trace(ctx, "goto", "51FD", "col=%d row=%d", col, row);
 }
 
 void seam_str_out_at(kr_ctx *ctx, int col, int row, const char *text) {
-    kr_trace(ctx, "str_out_at", "51EB", "col=%d row=%d len=%zu", col, row, std::strlen(text));
+    if (ctx->trace_on) // the length is not worked out for a run that traces nothing
+        kr_trace(ctx, "str_out_at", "51EB", "col=%d row=%d len=%zu", col, row, std::strlen(text));
     seam_goto(ctx, col, row);
     seam_str_out(ctx, text);
 }
@@ -101,6 +243,11 @@ void seam_clear_row(kr_ctx *ctx, int row) {
     ctx->ds[KR_DS_TEXT_COL] = 0;
     sync_cursor(ctx);
     kr_trace(ctx, "goto", "51FD", "col=%d row=%d", 0, row);
+    if (!ctx->trace_on) {
+        uint8_t blanks[KR_VRAM_COLS];
+        std::memset(blanks, ' ', sizeof blanks);
+        return print_run(ctx, blanks, sizeof blanks);
+    }
     for (int i = 0; i < KR_VRAM_COLS; ++i) seam_char_print(ctx, ' ');
 }
 
@@ -117,7 +264,7 @@ int seam_key_poll(kr_ctx *ctx, uint8_t key[2]) {
     if (ctx->recording) kr_recording_poll(ctx, r, key);
     if (r > 0) {
         ctx->keys_read++;
-        kr_trace(ctx, "key_poll", "4F4D", "ready=1 ch=0x%02X", key[0]);
+        if (ctx->trace_on) kr_trace(ctx, "key_poll", "4F4D", "ready=1 ch=0x%02X", key[0]);
         return 1;
     }
     if (r < 0) {
@@ -168,7 +315,7 @@ void seam_wait_ms(kr_ctx *ctx, unsigned ms) {
 }
 
 void seam_tone(kr_ctx *ctx, uint16_t divisor, unsigned ms) {
-    kr_trace(ctx, "speaker_freq", "5CD2", "divisor=%u ms=%u", divisor, ms);
+    if (ctx->trace_on) kr_trace(ctx, "speaker_freq", "5CD2", "divisor=%u ms=%u", divisor, ms);
     ctx->audio->tone(ctx, divisor, ms);
 }
 

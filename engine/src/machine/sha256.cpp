@@ -26,7 +26,19 @@ constexpr uint32_t IV[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
 
 inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-// One 64-byte block, as FIPS 180-4 writes it.
+// One round of FIPS 180-4 with the eight working words named where they stand this round: d and
+// h take the new values, and the next round names the words one place on.
+inline void sha_round(uint32_t a, uint32_t b, uint32_t c, uint32_t &d, uint32_t e, uint32_t f,
+                      uint32_t g, uint32_t &h, uint32_t k_plus_w) {
+    uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + (g ^ (e & (f ^ g))) + k_plus_w;
+    uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b)));
+    d += t1;
+    h = t1 + t2;
+}
+
+// One 64-byte block, as FIPS 180-4 writes it, eight rounds at a time so that no word is moved
+// between rounds (a machine without the SHA instructions, and every run under valgrind, hashes
+// each replay step this way).
 void compress_portable(uint32_t h[8], const uint8_t *p) {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i)
@@ -38,17 +50,15 @@ void compress_portable(uint32_t h[8], const uint8_t *p) {
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
     uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t t1 = k + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + K[i] + w[i];
-        uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        k = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
+    for (int i = 0; i < 64; i += 8) {
+        sha_round(a, b, c, d, e, f, g, k, K[i] + w[i]);
+        sha_round(k, a, b, c, d, e, f, g, K[i + 1] + w[i + 1]);
+        sha_round(g, k, a, b, c, d, e, f, K[i + 2] + w[i + 2]);
+        sha_round(f, g, k, a, b, c, d, e, K[i + 3] + w[i + 3]);
+        sha_round(e, f, g, k, a, b, c, d, K[i + 4] + w[i + 4]);
+        sha_round(d, e, f, g, k, a, b, c, K[i + 5] + w[i + 5]);
+        sha_round(c, d, e, f, g, k, a, b, K[i + 6] + w[i + 6]);
+        sha_round(b, c, d, e, f, g, k, a, K[i + 7] + w[i + 7]);
     }
     h[0] += a;
     h[1] += b;

@@ -9,20 +9,6 @@ kr_textbuf kr_textbuf_make(char *buf, size_t size) {
     return kr_textbuf{buf, buf ? size : 0, 0};
 }
 
-void kr_textbuf_put(kr_textbuf *t, const char *text, size_t n) {
-    if (t->len + 1 < t->size) {
-        size_t room = t->size - 1 - t->len;
-        size_t k = n < room ? n : room;
-        std::memcpy(t->buf + t->len, text, k);
-        t->buf[t->len + k] = 0;
-    }
-    t->len += n;
-}
-
-void kr_textbuf_str(kr_textbuf *t, const char *text) { kr_textbuf_put(t, text, std::strlen(text)); }
-
-void kr_textbuf_char(kr_textbuf *t, char c) { kr_textbuf_put(t, &c, 1); }
-
 void kr_textbuf_printf(kr_textbuf *t, const char *format, ...) {
     char small[256];
     va_list ap;

@@ -70,12 +70,22 @@ void kr_vram_scroll_window(kr_vram *g, int top, int bottom, int left, int right,
     int width = right - left + 1;
     if (width > 0) {
         // Every cell copied counts as a store, and so does every blank of the bottom row.
-        for (int r = top; r < bottom; ++r)
-            std::memcpy(cell_at(g, r, left), cell_at(g, r + 1, left), static_cast<size_t>(width) * 2);
-        for (int c = left; c <= right; ++c) {
-            uint8_t *cell = cell_at(g, bottom, c);
-            cell[0] = 0x20;
-            cell[1] = fill_attr;
+        // Whole rows move as one block; a window narrower than the grid row by row.
+        auto bytes = static_cast<size_t>(width) * 2;
+        if (width == KR_VRAM_COLS)
+            std::memmove(cell_at(g, top, 0), cell_at(g, top + 1, 0), bytes * static_cast<size_t>(bottom - top));
+        else
+            for (int r = top; r < bottom; ++r) std::memcpy(cell_at(g, r, left), cell_at(g, r + 1, left), bytes);
+        // The bottom row's blanks, four cells to a store.
+        const uint8_t pattern[8] = {0x20, fill_attr, 0x20, fill_attr, 0x20, fill_attr, 0x20, fill_attr};
+        uint64_t four;
+        std::memcpy(&four, pattern, 8);
+        uint8_t *cell = cell_at(g, bottom, left);
+        size_t i = 0;
+        for (; i + 8 <= bytes; i += 8) std::memcpy(cell + i, &four, 8);
+        for (; i < bytes; i += 2) {
+            cell[i] = 0x20;
+            cell[i + 1] = fill_attr;
         }
         g->cells_written += static_cast<uint64_t>(width) * static_cast<uint64_t>(bottom - top + 1);
     }

@@ -1,13 +1,24 @@
 // The SDL3 calls of sdl_compat.h carried out on SDL2. Built only when SDL3 is not installed.
-// Inside namespace kr_sdl_compat an unqualified name is SDL3's; SDL2's are written with "::".
+// Inside namespace kr_sdl_compat an unqualified name is SDL3's; SDL2's are reached through the
+// table of calls below.
+//
+// Where SDL2 is a shared library of the system (KR_SDL_LAZY), the executable does not link it:
+// the table is filled from the library, opened the first time a call needs it. A run without a
+// window then never loads SDL2 and the many libraries behind it, whose symbols and relocations
+// were most of a headless start. Otherwise the table holds SDL2's own functions.
 #define KR_SDL_COMPAT_IMPL
 #include "platform/sdl_compat.h"
 
 // SDL2 after the layer's header: SDL2's macros must not reach the declarations above.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(KR_SDL_LAZY)
+#include <dlfcn.h>
+#endif
 
 namespace kr_sdl_compat {
 
@@ -16,6 +27,84 @@ struct SDL_AudioStream {
 };
 
 namespace {
+
+// Every SDL2 function the layer calls.
+#define KR_SDL2_CALLS(X) \
+    X(InitSubSystem) \
+    X(QuitSubSystem) \
+    X(GetError) \
+    X(Delay) \
+    X(GetVersion) \
+    X(GetNumVideoDrivers) \
+    X(GetVideoDriver) \
+    X(GetCurrentVideoDriver) \
+    X(CreateWindow) \
+    X(DestroyWindow) \
+    X(SetWindowFullscreen) \
+    X(SetError) \
+    X(CreateRenderer) \
+    X(GetNumRenderDrivers) \
+    X(GetRenderDriverInfo) \
+    X(DestroyRenderer) \
+    X(CreateTexture) \
+    X(DestroyTexture) \
+    X(SetTextureScaleMode) \
+    X(GetRendererOutputSize) \
+    X(UpdateTexture) \
+    X(RenderClear) \
+    X(RenderCopyF) \
+    X(RenderPresent) \
+    X(PollEvent) \
+    X(OpenAudioDevice) \
+    X(CloseAudioDevice) \
+    X(PauseAudioDevice) \
+    X(QueueAudio)
+
+struct sdl2_calls {
+    bool loaded;
+    char error[256]; // why the library could not be used, when it could not
+#define X(f) decltype(&::SDL_##f) f; // NOLINT(bugprone-macro-parentheses): f names the member
+    KR_SDL2_CALLS(X)
+#undef X
+};
+
+sdl2_calls load_sdl2() {
+    sdl2_calls c{};
+#if defined(KR_SDL_LAZY)
+    void *lib = dlopen(KR_SDL2_LIBRARY, RTLD_NOW | RTLD_LOCAL); // kept open until the exit
+    if (!lib) {
+        const char *why = dlerror();
+        std::snprintf(c.error, sizeof c.error, "cannot load %s: %s", KR_SDL2_LIBRARY,
+                      why ? why : "unknown error");
+        return c;
+    }
+#define X(f)                                                                                       \
+    c.f = reinterpret_cast<decltype(c.f)>(dlsym(lib, "SDL_" #f));                                  \
+    if (!c.f) {                                                                                    \
+        std::snprintf(c.error, sizeof c.error, "%s has no SDL_" #f, KR_SDL2_LIBRARY);             \
+        return c;                                                                                  \
+    }
+    KR_SDL2_CALLS(X)
+#undef X
+#else
+#define X(f) c.f = &::SDL_##f;
+    KR_SDL2_CALLS(X)
+#undef X
+#endif
+    c.loaded = true;
+    return c;
+}
+
+// The table, filled once on first use and never changed after.
+const sdl2_calls &sdl2() {
+    static const sdl2_calls calls = load_sdl2();
+    return calls;
+}
+
+// SDL_SetError, where there is an SDL2 to keep the text.
+void set_error(const char *text) {
+    if (sdl2().loaded) sdl2().SetError("%s", text);
+}
 
 // RGBA8888: one 32-bit value a pixel, red in the highest byte, alpha in the lowest.
 constexpr SDL_PixelFormatDetails RGBA8888 = {
@@ -92,91 +181,100 @@ bool translate(const ::SDL_Event &in, SDL_Event *out) {
 
 } // namespace
 
+// Until SDL2 is loaded nothing else can be asked of it: these calls, which may come first, fail
+// plainly (a version of 0, no drivers) and the error tells why.
 bool SDL_InitSubSystem(SDL_InitFlags flags) {
-    return ::SDL_InitSubSystem(flags) == 0;
+    return sdl2().loaded && sdl2().InitSubSystem(flags) == 0;
 }
 void SDL_QuitSubSystem(SDL_InitFlags flags) {
-    ::SDL_QuitSubSystem(flags);
+    if (sdl2().loaded) sdl2().QuitSubSystem(flags);
 }
 const char *SDL_GetError() {
-    return ::SDL_GetError();
+    return sdl2().loaded ? sdl2().GetError() : sdl2().error;
 }
 void SDL_Delay(Uint32 ms) {
-    ::SDL_Delay(ms);
+    if (sdl2().loaded) sdl2().Delay(ms);
 }
 
 int SDL_GetVersion() {
+    if (!sdl2().loaded) return 0;
     ::SDL_version v;
-    ::SDL_GetVersion(&v);
+    sdl2().GetVersion(&v);
     return v.major * 1000000 + v.minor * 1000 + v.patch;
 }
 
 int SDL_GetNumVideoDrivers() {
-    return ::SDL_GetNumVideoDrivers();
+    return sdl2().loaded ? sdl2().GetNumVideoDrivers() : 0;
 }
 const char *SDL_GetVideoDriver(int index) {
-    return ::SDL_GetVideoDriver(index);
+    return sdl2().loaded ? sdl2().GetVideoDriver(index) : nullptr;
 }
 const char *SDL_GetCurrentVideoDriver() {
-    return ::SDL_GetCurrentVideoDriver();
+    return sdl2().loaded ? sdl2().GetCurrentVideoDriver() : nullptr;
 }
 
 SDL_Window *SDL_CreateWindow(const char *title, int w, int h, SDL_WindowFlags flags) {
+    if (!sdl2().loaded) return nullptr;
     Uint32 sdl2_flags = 0;
     if (flags & SDL_WINDOW_RESIZABLE) sdl2_flags |= ::SDL_WINDOW_RESIZABLE;
     if (flags & SDL_WINDOW_HIGH_PIXEL_DENSITY) sdl2_flags |= ::SDL_WINDOW_ALLOW_HIGHDPI;
     if (flags & SDL_WINDOW_FULLSCREEN) sdl2_flags |= ::SDL_WINDOW_FULLSCREEN_DESKTOP;
-    return ::SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+    return sdl2().CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                               sdl2_flags);
 }
 
 void SDL_DestroyWindow(SDL_Window *window) {
-    if (window) ::SDL_DestroyWindow(window);
+    if (window && sdl2().loaded) sdl2().DestroyWindow(window);
 }
 
 bool SDL_SetWindowFullscreen(SDL_Window *window, bool fullscreen) {
     if (!window) {
-        ::SDL_SetError("Invalid window");
+        set_error("Invalid window");
         return false;
     }
-    return ::SDL_SetWindowFullscreen(window, fullscreen ? ::SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    return sdl2().SetWindowFullscreen(window, fullscreen ? ::SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
 SDL_Renderer *SDL_CreateRenderer(SDL_Window *window, const char *name) {
-    if (!name) return ::SDL_CreateRenderer(window, -1, 0);
-    for (int i = 0, n = ::SDL_GetNumRenderDrivers(); i < n; ++i) {
+    if (!sdl2().loaded) return nullptr;
+    if (!name) return sdl2().CreateRenderer(window, -1, 0);
+    for (int i = 0, n = sdl2().GetNumRenderDrivers(); i < n; ++i) {
         ::SDL_RendererInfo info;
-        if (::SDL_GetRenderDriverInfo(i, &info) == 0 && std::strcmp(info.name, name) == 0)
-            return ::SDL_CreateRenderer(window, i, 0);
+        if (sdl2().GetRenderDriverInfo(i, &info) == 0 && std::strcmp(info.name, name) == 0)
+            return sdl2().CreateRenderer(window, i, 0);
     }
-    ::SDL_SetError("Couldn't find render driver named %s", name);
+    char text[160];
+    std::snprintf(text, sizeof text, "Couldn't find render driver named %s", name);
+    set_error(text);
     return nullptr;
 }
 
 void SDL_DestroyRenderer(SDL_Renderer *renderer) {
-    if (renderer) ::SDL_DestroyRenderer(renderer);
+    if (renderer && sdl2().loaded) sdl2().DestroyRenderer(renderer);
 }
 
 SDL_Texture *SDL_CreateTexture(SDL_Renderer *renderer, SDL_PixelFormat format,
                                SDL_TextureAccess access, int w, int h) {
-    return ::SDL_CreateTexture(renderer, static_cast<Uint32>(format), static_cast<int>(access), w,
+    return sdl2().CreateTexture(renderer, static_cast<Uint32>(format), static_cast<int>(access), w,
                                h);
 }
 
 void SDL_DestroyTexture(SDL_Texture *texture) {
-    if (texture) ::SDL_DestroyTexture(texture);
+    if (texture && sdl2().loaded) sdl2().DestroyTexture(texture);
 }
 
 bool SDL_SetTextureScaleMode(SDL_Texture *texture, SDL_ScaleMode mode) {
     ::SDL_ScaleMode m =
         mode == SDL_SCALEMODE_NEAREST ? ::SDL_ScaleModeNearest : ::SDL_ScaleModeLinear;
-    return ::SDL_SetTextureScaleMode(texture, m) == 0;
+    return sdl2().SetTextureScaleMode(texture, m) == 0;
 }
 
 const SDL_PixelFormatDetails *SDL_GetPixelFormatDetails(SDL_PixelFormat format) {
     if (format == SDL_PIXELFORMAT_RGBA8888) return &RGBA8888;
-    ::SDL_SetError("pixel format 0x%08x is not carried by this layer",
-                   static_cast<unsigned>(format));
+    char text[64];
+    std::snprintf(text, sizeof text, "pixel format 0x%08x is not carried by this layer",
+                  static_cast<unsigned>(format));
+    set_error(text);
     return nullptr;
 }
 
@@ -188,17 +286,17 @@ Uint32 SDL_MapRGBA(const SDL_PixelFormatDetails *f, const SDL_Palette *, Uint8 r
 }
 
 bool SDL_GetRenderOutputSize(SDL_Renderer *renderer, int *w, int *h) {
-    return ::SDL_GetRendererOutputSize(renderer, w, h) == 0;
+    return sdl2().GetRendererOutputSize(renderer, w, h) == 0;
 }
 
 bool SDL_UpdateTexture(SDL_Texture *texture, const SDL_Rect *rect, const void *pixels, int pitch) {
     ::SDL_Rect r;
     if (rect) r = {rect->x, rect->y, rect->w, rect->h};
-    return ::SDL_UpdateTexture(texture, rect ? &r : nullptr, pixels, pitch) == 0;
+    return sdl2().UpdateTexture(texture, rect ? &r : nullptr, pixels, pitch) == 0;
 }
 
 bool SDL_RenderClear(SDL_Renderer *renderer) {
-    return ::SDL_RenderClear(renderer) == 0;
+    return sdl2().RenderClear(renderer) == 0;
 }
 
 bool SDL_RenderTexture(SDL_Renderer *renderer, SDL_Texture *texture, const SDL_FRect *src,
@@ -209,27 +307,29 @@ bool SDL_RenderTexture(SDL_Renderer *renderer, SDL_Texture *texture, const SDL_F
         s = {static_cast<int>(src->x), static_cast<int>(src->y), static_cast<int>(src->w),
              static_cast<int>(src->h)};
     if (dst) d = {dst->x, dst->y, dst->w, dst->h};
-    return ::SDL_RenderCopyF(renderer, texture, src ? &s : nullptr, dst ? &d : nullptr) == 0;
+    return sdl2().RenderCopyF(renderer, texture, src ? &s : nullptr, dst ? &d : nullptr) == 0;
 }
 
 bool SDL_RenderPresent(SDL_Renderer *renderer) {
     if (!renderer) return false;
-    ::SDL_RenderPresent(renderer);
+    sdl2().RenderPresent(renderer);
     return true;
 }
 
 bool SDL_PollEvent(SDL_Event *event) {
-    if (!event) return ::SDL_PollEvent(nullptr) != 0;
+    if (!sdl2().loaded) return false;
+    if (!event) return sdl2().PollEvent(nullptr) != 0;
     ::SDL_Event in;
-    while (::SDL_PollEvent(&in))
+    while (sdl2().PollEvent(&in))
         if (translate(in, event)) return true;
     return false;
 }
 
 SDL_AudioStream *SDL_OpenAudioDeviceStream(SDL_AudioDeviceID device, const SDL_AudioSpec *wanted,
                                            SDL_AudioStreamCallback callback, void *) {
+    if (!sdl2().loaded) return nullptr;
     if (device != SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK || !wanted || callback) {
-        ::SDL_SetError("this layer opens the default playback device, fed by queueing, only");
+        set_error("this layer opens the default playback device, fed by queueing, only");
         return nullptr;
     }
     ::SDL_AudioSpec want;
@@ -239,12 +339,12 @@ SDL_AudioStream *SDL_OpenAudioDeviceStream(SDL_AudioDeviceID device, const SDL_A
     want.channels = static_cast<Uint8>(wanted->channels);
     want.samples = 512; // about 23 ms at 22050 samples a second
     // No obtained format and no allowed changes: SDL2 converts from the asked format itself.
-    ::SDL_AudioDeviceID id = ::SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    ::SDL_AudioDeviceID id = sdl2().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (id == 0) return nullptr;
     auto *stream = static_cast<SDL_AudioStream *>(std::malloc(sizeof(SDL_AudioStream)));
     if (!stream) {
-        ::SDL_CloseAudioDevice(id);
-        ::SDL_OutOfMemory();
+        sdl2().CloseAudioDevice(id);
+        set_error("Out of memory");
         return nullptr;
     }
     stream->device = id; // opened paused, as SDL3 opens it
@@ -257,22 +357,22 @@ SDL_AudioDeviceID SDL_GetAudioStreamDevice(SDL_AudioStream *stream) {
 
 bool SDL_ResumeAudioDevice(SDL_AudioDeviceID device) {
     if (device == 0) {
-        ::SDL_SetError("Invalid audio device ID");
+        set_error("Invalid audio device ID");
         return false;
     }
-    ::SDL_PauseAudioDevice(device, 0);
+    sdl2().PauseAudioDevice(device, 0);
     return true;
 }
 
 bool SDL_PutAudioStreamData(SDL_AudioStream *stream, const void *buf, int len) {
     if (!stream || len < 0) return false;
-    return ::SDL_QueueAudio(stream->device, buf, static_cast<Uint32>(len)) == 0;
+    return sdl2().QueueAudio(stream->device, buf, static_cast<Uint32>(len)) == 0;
 }
 
 // As in SDL3, destroying a stream opened with its device closes that device.
 void SDL_DestroyAudioStream(SDL_AudioStream *stream) {
     if (!stream) return;
-    ::SDL_CloseAudioDevice(stream->device);
+    sdl2().CloseAudioDevice(stream->device);
     std::free(stream);
 }
 

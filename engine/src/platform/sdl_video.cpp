@@ -352,6 +352,7 @@ void kr_sdl_runtime_info(char *buf, size_t size) {
     if (!buf || size == 0) return;
     buf[0] = 0;
     int v = SDL_GetVersion();
+    if (v <= 0) return; // no SDL could be loaded
     std::snprintf(buf, size, "%d.%d.%d", v / 1000000, (v / 1000) % 1000, v % 1000);
 }
 
