@@ -3,7 +3,9 @@
 # enters a town, saves there and leaves again, with the tile cache rewritten on every run (the
 # game executable alternates between two versions), is killed with SIGKILL at a random moment
 # over the same folders, until KILLS kills have fallen inside a run (a kill after the run ended
-# is counted but not towards KILLS; at most four times KILLS runs are started). After every
+# is counted but not towards KILLS). The kills fall within the time an unkilled run takes, timed
+# anew on every unkilled run, so that they follow the machine's load; at most fifty times KILLS
+# runs are started, a guard against a run that never gets killed in time. After every
 # kill each file must be complete: PLAYER the character's 384 bytes, the cache 4272 bytes made
 # from one of the two executables, every sector file its own size, the replay report whole;
 # and the next run, unkilled, must start cleanly from what the kill left and end with status 0.
@@ -58,17 +60,24 @@ check() { # after kill $1
 }
 
 # How long an unkilled run takes, in microseconds: the kills fall inside that span. The shortest
-# of three runs: one slowed by a busy machine would put most kills after the end.
-cp "$work/exe.a" "$work/data/MORVANIA.EXE"
-span=0
-for _ in 1 2 3; do
+# of three runs to start with (one slowed by a busy machine would put most kills after the end),
+# then timed again on every unkilled run, since the machine's load changes while the test runs.
+timed_run() {
+    local start
     start=$(date +%s%N)
     run
     wait "$pid"
-    took=$((($(date +%s%N) - start) / 1000))
-    ((span == 0 || took < span)) && span=$took
+    status=$?
+    span=$((($(date +%s%N) - start) / 1000))
+    [ "$span" -gt 1000 ] || span=1000
+}
+cp "$work/exe.a" "$work/data/MORVANIA.EXE"
+shortest=0
+for _ in 1 2 3; do
+    timed_run
+    ((shortest == 0 || span < shortest)) && shortest=$span
 done
-[ "$span" -gt 1000 ] || span=1000
+span=$shortest
 
 # Waits the microseconds given without starting a process (sleep's own start would be most of
 # a short delay): a read that times out on a pipe nobody writes.
@@ -76,7 +85,7 @@ exec {never}<> <(:)
 pause() { read -r -t "$(printf '%d.%06d' $(($1 / 1000000)) $(($1 % 1000000)))" -u "$never" || true; }
 
 i=0
-while ((inside < kills && i < 4 * kills)); do
+while ((inside < kills && i < 50 * kills)); do
     i=$((i + 1))
     if ((i % 2)); then cp "$work/exe.b" "$work/data/MORVANIA.EXE"; else cp "$work/exe.a" "$work/data/MORVANIA.EXE"; fi
     delay=$(((RANDOM * 32768 + RANDOM) % span))
@@ -88,9 +97,7 @@ while ((inside < kills && i < 4 * kills)); do
     check "$i"
     # The next run, unkilled, starts from what the kill left.
     if ((i % 5 == 0 || inside == kills)); then
-        run
-        wait "$pid"
-        status=$?
+        timed_run
         if [ "$status" != 0 ] || ! grep -q '"final_state"' "$work/report.json"; then
             failed=$((failed + 1))
             echo "kr: the run after kill $i ended with status $status: $(head -c 300 "$work/err.txt")" >&2

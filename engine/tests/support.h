@@ -48,9 +48,16 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
 // returns its process id, or -1.
 int start_kr(const std::vector<std::string> &args, const std::vector<std::string> &env,
              const std::string &out_path, const std::string &err_path);
-// Waits up to timeout_ms for a started process: its exit status (128 + signal when killed by
-// one), or -1 when it was still running, in which case it is killed.
-int wait_for(int pid, int timeout_ms);
+// The longest a test waits for anything: a guard against a hung run only, far past what the
+// slowest build takes on a machine busy with other work. A test waits for the event it checks;
+// this bound ends the wait only when that event is never coming.
+inline constexpr int HANG_GUARD_MS = 300000;
+
+// Waits for a started process to end: its exit status (128 + signal when killed by one), or -1
+// when it was still running after timeout_ms, in which case it is killed.
+int wait_for(int pid, int timeout_ms = HANG_GUARD_MS);
+// True once the started process has ended (it is left to wait_for to reap).
+bool has_ended(int pid);
 
 std::vector<std::string> split_lines(const std::string &text);
 

@@ -131,13 +131,14 @@ TEST(Combat, TheCannon) {
                    {5, 33, 24, 64, SERPENT},
                    {6, 32, 23, 64, PIRATE_SHIP}};
     Played p = w.play({"B", "F", EAST, "F", NORTH, "F", SOUTH, "F", WEST},
-                      {"--rng-state", register_for({draw_is<0x1F>, draw_is<0xC4>})});
+                      {"--rng-state", register_for({draw_is<0x1E>, draw_is<0xC4>})});
     ASSERT_EQ(p.run.status, 0) << p.run.err;
     EXPECT_EQ(p.rolls, (Rolls{"kr_combat_cannon", "kr_combat_cannon"}));
     EXPECT_EQ(p.text(), "CMD: FIRE DIRECT-NORTH--MISS\nCMD: FIRE DIRECT-SOUTH\n"
                         "CMD: FIRE DIRECT-WEST\nCMD:\n");
-    // Slot 5 took 0x1F OR 0x20 = 63 of its 64; slot 6 took 0xE4 and died.
-    EXPECT_EQ(p.field("creatures"), "[[34,23,\"0x2C\",\"0x00\",64],[33,24,\"0x2C\",\"0x00\",1]]");
+    // Slot 5 took 0x1E OR 0x20 = 62 of its 64 (an even draw: the OR sets that one bit only);
+    // slot 6 took 0xE4 and died.
+    EXPECT_EQ(p.field("creatures"), "[[34,23,\"0x2C\",\"0x00\",64],[33,24,\"0x2C\",\"0x00\",2]]");
     EXPECT_EQ(p.number("gold"), "400");
 }
 

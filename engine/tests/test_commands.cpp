@@ -3,8 +3,11 @@
 // for a direction.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "game/attack.h"
 #include "game/commands.h"
+#include "game/quit.h"
 #include "machine/ds_map.h"
 #include "world_support.h"
 
@@ -240,6 +243,17 @@ TEST_F(Commands, ClimbingInADungeon) {
     EXPECT_EQ(run({"K"}), "KLIMB|CMD: ");
     EXPECT_EQ(ow.cur_site, 0);
     EXPECT_EQ(ow.x * 100 + ow.y, 3323);
+
+    // Down every level: the level is shown as two decimal digits, 09 then 10.
+    for (int f = 0; f < 15; ++f) dungeon.bytes[static_cast<size_t>(f * 256 + 85)] = 0x30;
+    kr_test::write_map(w.data(), 3, 5, dungeon);
+    run({"E"});
+    ASSERT_EQ(ow.cur_site, 5);
+    for (int f = 1; f <= 15; ++f) {
+        char want[32];
+        std::snprintf(want, sizeof want, "DESCEND|TO LEVEL %02d|CMD: ", f);
+        EXPECT_EQ(run({"D"}), want);
+    }
 }
 
 // A waits for a direction; F does on the frigate only; the direction takes the turn.
@@ -265,6 +279,62 @@ TEST_F(Commands, AttackInADirection) {
     from = w.g.trace().size();
     kr_overworld_attack_dir(&ctx, &ow, "WEST", -1, 0);
     EXPECT_EQ(said_since(from), "WEST|PARALIZED!|CMD: ");
+}
+
+// A blow that lands flashes the struck creature's cell, beside the player's (9, 5) of the view,
+// whichever way it went; one that misses flashes nothing. In a town paved with town floor, the
+// creatures in slots 9..12 with role 0: they never act, and the alarm (slots 0..7) leaves them be.
+TEST_F(Commands, AHitFlashesTheCellStruck) {
+    using Cells = std::vector<std::pair<int, int>>;
+    kr_test::write_map(w.data(), 3, 2, SectorMap(0x70));
+    kr_test::write_monx(w.data(), 3, 2,
+                        {{9, 34, 23, 200, 0x30, 0x70, 0}, {10, 32, 23, 200, 0x30, 0x70, 0},
+                         {11, 33, 22, 200, 0x30, 0x70, 0}, {12, 33, 24, 200, 0x30, 0x70, 0}});
+    kr_test::put_character(ctx, 3, 2, 33, 23);
+    ASSERT_EQ(w.open(), 0) << ow.message;
+    w.ds(KR_DS_PLAYER_STATS + 1) = 0x99; // agility: every blow lands
+    ctx.renderer = &kr_test::KEEPING_RENDERER;
+    struct Case {
+        const char *key;
+        Cells ringed;
+    } cases[] = {{EAST, {{10, 5}}}, {"0xF2", {{8, 5}}}, {NORTH, {{9, 4}}}, {"0xF1", {{9, 6}}}};
+    for (const Case &c : cases) {
+        kr_test::kept_frames().clear();
+        EXPECT_NE(run({"A", c.key}).find("HIT!!!"), std::string::npos) << c.key;
+        EXPECT_EQ(kr_test::ringed_cells(kr_test::kept_frames()), c.ringed) << c.key;
+    }
+    w.ds(KR_DS_PLAYER_STATS + 1) = 0x00; // now every blow misses
+    kr_test::kept_frames().clear();
+    EXPECT_NE(run({"A", EAST}).find("MISS"), std::string::npos);
+    EXPECT_EQ(kr_test::ringed_cells(kr_test::kept_frames()), Cells{});
+    ctx.renderer = &kr_renderer_null;
+}
+
+// Closing the window inside a town in original fidelity, where Q may not save: the refusal, a
+// line break, and the question on the next line; Y quits as the close asked, any other key
+// plays on, and an input that ends quits too. Nothing is saved either way.
+TEST_F(Commands, ClosingWhereQMayNotSaveAsksFirst) {
+    kr_test::write_map(w.data(), 3, 2, SectorMap(0x70));
+    kr_test::put_character(ctx, 3, 2, 33, 23);
+    ASSERT_EQ(w.open(), 0) << ow.message;
+    struct Case {
+        Keys keys;
+        int ends, quit;
+    } cases[] = {{{"Y"}, 1, 1}, {{"N"}, 0, 0}, {{"X"}, 0, 0}, {{}, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys.empty() ? "the input ends" : c.keys[0]);
+        w.g.keys(c.keys);
+        ctx.quit = 0;
+        ctx.window_closed = 1;
+        size_t from = w.g.trace().size();
+        EXPECT_EQ(kr_overworld_quit(&ctx, &ow), c.ends);
+        EXPECT_EQ(ctx.quit, c.quit);
+        const std::string asked = "ONLY OUTDOORS!|[engine] QUIT WITHOUT SAVING? (Y/N) ";
+        EXPECT_EQ(said_since(from).substr(0, asked.size()), asked);
+        EXPECT_NE(w.text().find("ONLY OUTDOORS!\n[engine] QUIT WITHOUT SAVING?"), std::string::npos)
+            << w.text();
+        EXPECT_FALSE(kr_test::file_exists(w.saves() + "/PLAYER"));
+    }
 }
 
 } // namespace

@@ -32,21 +32,40 @@ struct KillLoop {
     int stale_temporaries = 0; // kills that left a temporary behind: the kill hit a store
 };
 
-// Forks a child that runs store(k) for k = 0, 1, 2, ... until killed; kills it after a random
-// delay; checks the target after each kill.
+// Forks a child that runs store(k) for k = 0, 1, 2, ... until killed; once its first store is
+// done (it says so through a pipe, so that a slow start on a busy machine is waited for), kills
+// it after a random delay; checks the target after each kill. KILLS kills at least, and more
+// until one has landed inside a store, however the machine's load falls.
 KillLoop kill_during_stores(const std::function<void(int)> &store, const std::string &target,
                             const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
     KillLoop result;
     std::mt19937 gen(1234);
     std::uniform_int_distribution<int> delay_us(0, 4000);
-    for (int i = 0; i < KILLS; ++i) {
+    for (int i = 0; i < KILLS || (result.stale_temporaries == 0 && i < 100 * KILLS); ++i) {
+        int started[2];
+        if (pipe(started) != 0) {
+            ADD_FAILURE() << "pipe";
+            break;
+        }
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
-            for (int k = 0;; ++k) store(k);
+            close(started[0]);
+            for (int k = 0;; ++k) {
+                store(k);
+                if (k == 0 && (write(started[1], "s", 1) != 1 || close(started[1]) != 0)) _exit(1);
+            }
         }
+        close(started[1]);
         EXPECT_GT(pid, 0);
-        if (pid <= 0) break;
+        if (pid <= 0) {
+            close(started[0]);
+            break;
+        }
+        char c;
+        bool storing = read(started[0], &c, 1) == 1;
+        close(started[0]);
+        EXPECT_TRUE(storing) << "the child ended before its first store";
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(gen)));
         kill(pid, SIGKILL);
         int st = 0;

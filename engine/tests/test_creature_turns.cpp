@@ -74,22 +74,36 @@ TEST(CreatureTurns, ACreatureClosesInAndStrikes) {
     EXPECT_EQ(p.number("flashes"), "1");
 }
 
-// The frames a renderer was handed, in order.
-std::vector<kr_frame> presented;
-int keep_frame(kr_ctx *, const kr_frame *f) {
-    presented.push_back(*f);
-    return 0;
+// Where a creature may step: a hostile one three cells east of the player (too far to cast, so
+// nothing is drawn) steps west onto the cell between them, or stays, by that cell's code and its
+// own tile code. Each boundary of the rule is a row: the codes beside 0x01..0x13, the swamp and
+// 0x10 inside it, the town floor, the force field for tile codes up to 0x77 and past them, and
+// the two that keep to the water.
+TEST(CreatureTurns, WhereACreatureMayStep) {
+    constexpr uint8_t SEA_SERPENT = 0x2C, PIRATE_SHIP = 0x48;
+    struct Case {
+        uint8_t tile, cell;
+        bool steps;
+    } cases[] = {
+        {RAT, 0x00, false},   {RAT, 0x01, true},     {RAT, 0x03, true},  {RAT, 0x04, false},
+        {RAT, 0x05, true},    {RAT, 0x0F, true},     {RAT, 0x10, false}, {RAT, 0x11, true},
+        {RAT, 0x13, true},    {RAT, 0x14, false},    {RAT, 0x6F, false}, {RAT, 0x70, true},
+        {RAT, 0x71, false},   {RAT, 0x5C, true},     {0x74, 0x5C, true}, {0x78, 0x5C, false},
+        {THIEF, 0x5C, false}, {THIEF, 0x08, true},   {RAT, 0x5B, false}, {RAT, 0x5D, false},
+        {SEA_SERPENT, 0x00, true}, {SEA_SERPENT, 0x08, false}, {PIRATE_SHIP, 0x00, true},
+        {PIRATE_SHIP, 0x70, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "tile 0x" << std::hex << int(c.tile) << " onto 0x"
+                                          << int(c.cell));
+        Surface w({{1, 36, 23, 40, c.tile}});
+        w.map.set(35, 23, c.cell);
+        Played p = pass(w, 1, register_for({any_draw}));
+        ASSERT_EQ(p.run.status, 0) << p.run.err;
+        EXPECT_EQ(p.rolls, Rolls{}) << "three cells away: no special drawn";
+        EXPECT_EQ(first_creature(p).substr(0, 7), c.steps ? "[35,23," : "[36,23,");
+    }
 }
-const kr_renderer_ops keeping_renderer = {
-    .name = "keeping",
-    .init = nullptr,
-    .cell = nullptr,
-    .cursor = nullptr,
-    .flush = nullptr,
-    .shutdown = nullptr,
-    .present_frame = keep_frame,
-    .no_text = 0,
-};
 
 // While the struck player's cell flashes, the frame's text rows already show the hit points the
 // blow left, not those of the picture drawn before the key.
@@ -106,7 +120,8 @@ TEST(CreatureTurns, TheFlashShowsTheNewHitPoints) {
     uint8_t reg[6];
     for (int i = 0; i < 6; ++i) reg[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
     kr_rng_load(&w.ctx, reg);
-    w.ctx.renderer = &keeping_renderer;
+    w.ctx.renderer = &kr_test::KEEPING_RENDERER;
+    std::vector<kr_frame> &presented = kr_test::kept_frames();
     presented.clear();
     w.play({"SP"});
     ASSERT_EQ(presented.size(), 4u) << "before the key, the flash ringed and restored, after";
@@ -117,6 +132,8 @@ TEST(CreatureTurns, TheFlashShowsTheNewHitPoints) {
     EXPECT_NE(rows(presented[0]), rows(text)) << "drawn before the key: H.P.=0400";
     EXPECT_EQ(rows(presented[1]), rows(text));
     EXPECT_NE(std::memcmp(presented[1].pixels, presented[2].pixels, 160 * 320), 0) << "the ring";
+    EXPECT_EQ(kr_test::ringed_cells(presented), (std::vector<std::pair<int, int>>{{9, 5}}))
+        << "the player's cell";
 }
 
 // At 14 hit points a creature beside the player runs instead of striking, and it regains one
@@ -296,7 +313,8 @@ TEST(CreatureTurns, TimeStopHoldsEveryoneButTheBlows) {
 }
 
 // A wanderer whose new step comes out 0, 0 stays, and keeps that step while the re-draw gate
-// (below 64) stays shut; a re-draw of 128 or more and 1..127 walks it west and south.
+// (below 64) stays shut, as it does at exactly 64; a gate of 63 opens, and a re-draw of 128 or
+// more and 1..127 walks it west and south.
 TEST(CreatureTurns, WandererWithZeroStepsStaysUntilARedraw) {
     struct Case {
         std::vector<bool (*)(unsigned)> draws;
@@ -305,7 +323,8 @@ TEST(CreatureTurns, WandererWithZeroStepsStaysUntilARedraw) {
         std::string where;
     } cases[] = {
         {{draw_below<64>, draw_is<0>, draw_is<0>, draw_from<64>}, 2, 4, "[40,30,\"0x64\",\"0x03\",40]"},
-        {{draw_below<64>, draw_from<128>, step_plus}, 1, 3, "[39,31,\"0x64\",\"0x03\",40]"},
+        {{draw_is<64>}, 1, 1, "[40,30,\"0x64\",\"0x03\",40]"},
+        {{draw_is<63>, draw_from<128>, step_plus}, 1, 3, "[39,31,\"0x64\",\"0x03\",40]"},
     };
     for (const Case &c : cases) {
         Town w({{1, 40, 30, 40, JESTER, 0x70, WANDER}});

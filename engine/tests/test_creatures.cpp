@@ -65,12 +65,18 @@ TEST_F(Creatures, SpawnStampsPlacedCreaturesAndClearLeavesPlainCode) {
     EXPECT_EQ(kr_monsters_spawn(nullptr, ow.get()), 0);
 }
 
+// Slot 1 far beyond the map, slot 2 at (0, 64), the first cell past its end: neither is stamped
+// anywhere, nor counted as unstamped.
 TEST_F(Creatures, DamagedSlotsBeyondTheMapAreSkipped) {
     file_slot(1, 200, 200, 5, 0x40, 0, 0);
-    EXPECT_EQ(kr_monsters_spawn(&ctx, ow.get()), 1);
+    file_slot(2, 0, 64, 5, 0x40, 0, 0);
+    ow->map[0] = ow->map_base[0] = 0x11;
+    EXPECT_EQ(kr_monsters_spawn(&ctx, ow.get()), 2);
     kr_monsters_clear_spawn_cells(&ctx, ow.get());
     kr_monsters_restamp(&ctx, ow.get());
     EXPECT_EQ(kr_monsters_unstamped_cells(&ctx, ow.get()), 0);
+    EXPECT_EQ(ow->map[0], 0x11);
+    EXPECT_EQ(ow->map_base[0], 0x11);
 }
 
 TEST_F(Creatures, DungeonRestampOrsIntoTheCreaturesLevel) {

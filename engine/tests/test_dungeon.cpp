@@ -168,6 +168,16 @@ TEST_F(Dungeon, ArrowsTurnAdvanceAndRetreat) {
         for (const auto &line : o.rolls) EXPECT_NE(line.find(" seam_rand_byte"), std::string::npos);
     }
 
+    // Each turn from each facing: n turns right from east pass south, west, north and east
+    // again; n turns left pass north, west, south and east.
+    const int right[4] = {1, -10, -1, 10}, left[4] = {-1, -10, 1, 10};
+    for (int n = 1; n <= 4; ++n) {
+        levels = SectorMap(0x80);
+        cell(0, 5, 5) = 0;
+        EXPECT_EQ(run(Keys(static_cast<size_t>(n), RIGHT)).facing(), right[n - 1]) << n << " right";
+        EXPECT_EQ(run(Keys(static_cast<size_t>(n), LEFT)).facing(), left[n - 1]) << n << " left";
+    }
+
     // Row 5 runs on past column 15 into the start of row 6 (the row term and the sum are bytes):
     // the player walks east to column 18 and meets the wall at column 3 of row 6.
     levels = SectorMap(0x80);
@@ -185,23 +195,24 @@ TEST_F(Dungeon, ArrowsTurnAdvanceAndRetreat) {
 TEST_F(Dungeon, TrapsSpringByLevel) {
     const int floor = 9;
     for (int f = 0; f < floor; ++f) cell(f, 5, 5) = 0x30; // ladders down to level 9
-    corridor(floor, 5, 12, 5);
+    corridor(floor, 5, 13, 5);
     player.ds[KR_DS_TORCHES] = 0x01;
     player.ds[KR_DS_TOOLS] = 0x10;
-    // A seed whose first six draws hold exactly two below 9, the first not among them.
-    int seed = seed_where(6, [](const std::vector<unsigned> &d) {
-        int low = 0;
-        for (unsigned v : d) low += v < floor;
-        return low == 2 && d[0] >= floor;
+    // A seed whose first eight draws hold exactly two below 9 and one of exactly 9, which
+    // springs nothing; the first draw is not among the two.
+    int seed = seed_where(8, [](const std::vector<unsigned> &d) {
+        int low = 0, level = 0;
+        for (unsigned v : d) low += v < floor, level += v == floor;
+        return low == 2 && level > 0 && d[0] >= floor;
     });
-    std::vector<unsigned> d = draws(seed, 6);
+    std::vector<unsigned> d = draws(seed, 8);
     Keys keys(floor, "D");
     keys.push_back("I");
-    keys.insert(keys.end(), 6, UP);
+    keys.insert(keys.end(), 8, UP);
     Outcome o = run(keys, seed);
     EXPECT_EQ(o.ds[KR_DS_FLOOR], floor);
-    EXPECT_EQ(o.pos(), 1105);
-    ASSERT_EQ(o.rolls.size(), 6u) << "one draw a step, nothing else";
+    EXPECT_EQ(o.pos(), 1305);
+    ASSERT_EQ(o.rolls.size(), 8u) << "one draw a step, nothing else";
     std::string tail = o.said.substr(o.said.find("IGNITE TORCH"));
     unsigned tools = 0x10;
     int light = 150;
@@ -343,7 +354,7 @@ TEST_F(Dungeon, TheSpawnFillsFreeSlotsByLevel) {
 // draws a byte, and at 0x3F or below three kinds do something if they share the player's level.
 TEST_F(Dungeon, CreatureTurnsAndTheirThreeAttacks) {
     int hits = seed_where(2, [](const std::vector<unsigned> &d) { return d[0] <= 0x3F; });
-    int misses = seed_where(2, [](const std::vector<unsigned> &d) { return d[0] > 0x3F; });
+    int misses = seed_where(2, [](const std::vector<unsigned> &d) { return d[0] == 0x40; }); // just above
     unsigned sleep = draws(hits, 2)[1] & 7;
     struct Case {
         const char *what;

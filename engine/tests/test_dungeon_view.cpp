@@ -110,6 +110,14 @@ struct View : ::testing::Test {
         std::filesystem::create_directories(saves);
     }
     uint8_t &cell(int x, int y) { return levels.bytes[static_cast<size_t>(y * 16 + x)]; }
+    int turns = 0; // left turns after the torch: facing east, north, west or south
+    // The cell given as the player at (5, 5) facing east sees it, a cells ahead and r to the
+    // right, once the player faces the way `turns` says.
+    uint8_t &seen_at(int x, int y) {
+        static const int facing[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+        int a = x - 5, r = y - 5, dx = facing[turns][0], dy = facing[turns][1];
+        return cell(5 + a * dx - r * dy, 5 + a * dy + r * dx);
+    }
     // Plays E (and I unless dark) from the dungeon entrance; the frame's palette indices.
     std::vector<uint8_t> frame(const std::string &name, bool lit = true,
                                std::vector<std::string> env = {}, kr_test::RunResult *out = nullptr) {
@@ -134,7 +142,9 @@ struct View : ::testing::Test {
         kr_test::put_character(player, 3, 0, 33, 23);
         player.ds[0x64] = 0x01; // a torch
         kr_test::write_player(player, saves);
-        write_file(dir.file("keys"), lit ? "E\nI\n" : "E\n");
+        std::string keys = lit ? "E\nI\n" : "E\n";
+        for (int i = 0; i < turns; ++i) keys += "0xF2\n";
+        write_file(dir.file("keys"), keys);
         std::string ppm = dir.file(name + ".ppm");
         const char *keep = std::getenv("KR_DUNGEON_VIEWS");
         if (keep && *keep) ppm = std::string(keep) + "/" + name + ".ppm";
@@ -204,6 +214,19 @@ TEST_F(View, WallsDoorsLaddersAndChestsAsTheTablesSay) {
              p.ladder_down(4); p.ladder_up(4); p.wall_left(4); p.wall_right(4);
              p.rect(5);
          }},
+        {"chest-underfoot-left-door", {{{5, 5}, 0x40}, {{5, 4}, 0xC0}},
+         [](Picture &p) {
+             p.rect(0);
+             p.chest(0); p.wall_left(0); p.door_side(0, P6231, P6239); p.wall_right(0);
+             p.rect(1);
+         }},
+        {"ladders-underfoot-right-door", {{{5, 5}, 0x30}, {{5, 6}, 0xC0}},
+         [](Picture &p) {
+             p.rect(0);
+             p.ladder_down(0); p.ladder_up(0); p.wall_left(0); p.wall_right(0);
+             p.door_side(0, P6241, P6249);
+             p.rect(1);
+         }},
         {"right-door", {{{5, 5}, 0}, {{6, 5}, 0}, {{6, 6}, 0xC0}, {{7, 5}, 0x80}},
          [](Picture &p) {
              p.rect(0); p.wall_left(0); p.wall_right(0);
@@ -211,28 +234,35 @@ TEST_F(View, WallsDoorsLaddersAndChestsAsTheTablesSay) {
              p.rect(2);
          }},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        levels = SectorMap(0x80);
-        for (auto [at, b] : c.cells) cell(at.first, at.second) = b;
-        Picture want;
-        c.expect(want);
-        expect_same(frame(c.name), want);
-    }
-    // The end wall at each depth from 1 to 6, side walls all the way.
-    for (int depth = 1; depth <= 6; ++depth) {
-        SCOPED_TRACE(depth);
-        levels = SectorMap(0x80);
-        for (int d = 0; d < depth; ++d) cell(5 + d, 5) = 0;
-        Picture want;
-        want.rect(0);
-        for (int d = 0; d < depth; ++d) {
-            want.wall_left(d);
-            want.wall_right(d);
+    // Each picture facing each way: the same cells seen from the player draw the same lines
+    // (the long corridor runs out of the level facing west or north, so it is seen east only).
+    for (turns = 0; turns < 4; ++turns) {
+        const std::string facing[4] = {"", "-north", "-west", "-south"};
+        for (const Case &c : cases) {
+            if (turns && std::string(c.name) == "long-corridor") continue;
+            SCOPED_TRACE(c.name + facing[turns]);
+            levels = SectorMap(0x80);
+            for (auto [at, b] : c.cells) seen_at(at.first, at.second) = b;
+            Picture want;
+            c.expect(want);
+            expect_same(frame(c.name + facing[turns]), want);
         }
-        want.rect(depth);
-        expect_same(frame("depth-" + std::to_string(depth)), want);
+        // The end wall at each depth from 1 to 6, side walls all the way.
+        for (int depth = 1; depth <= 6; ++depth) {
+            SCOPED_TRACE("depth " + std::to_string(depth) + facing[turns]);
+            levels = SectorMap(0x80);
+            for (int d = 0; d < depth; ++d) seen_at(5 + d, 5) = 0;
+            Picture want;
+            want.rect(0);
+            for (int d = 0; d < depth; ++d) {
+                want.wall_left(d);
+                want.wall_right(d);
+            }
+            want.rect(depth);
+            expect_same(frame("depth-" + std::to_string(depth) + facing[turns]), want);
+        }
     }
+    turns = 0;
 }
 
 // Creatures: one cell ahead from the kind's own page, two ahead the small shape of page 0,

@@ -290,14 +290,15 @@ TEST(Faults, CommitHoldsWhatItCannotWrite) {
         for (int n = 1; n <= 6; ++n) {
             GameCtx g;
             kr_ctx &ctx = g.ctx;
-            std::string map = g.data() + "/mapx30", player = g.saves() + "/PLAYER";
+            std::string map = g.data() + "/mapx32", player = g.saves() + "/PLAYER";
             write_bytes(map, bytes(KR_SECTOR_MAP_SIZE, 0x11));
-            write_bytes(g.data() + "/monx30", bytes(KR_SECTOR_MONX_SIZE, 0x22));
+            write_bytes(g.data() + "/monx32", bytes(KR_SECTOR_MONX_SIZE, 0x22));
             auto ow = std::make_unique<kr_overworld>();
-            ASSERT_EQ(kr_world_load(&ctx, ow.get(), 1, 0x0003), 0);
-            ASSERT_EQ(kr_world_load(&ctx, ow.get(), 0, 0x0003), 0);
+            ASSERT_EQ(kr_world_load(&ctx, ow.get(), 1, 0x0203), 0);
+            ASSERT_EQ(kr_world_load(&ctx, ow.get(), 0, 0x0203), 0);
             ctx.ds[KR_DS_PLAYER_NAME] = 'R';
-            ow->cur_era = 3;
+            ow->cur_era = 3; // a town's sector (site 2): the message names both digits
+            ow->cur_site = 2;
             ow->map[7] = ow->map_base[7] = 0x99;
             ow->map_dirty = 1;
             kr_fault::plan p{kr_fs_op(op), n, ENOSPC, true};
@@ -313,6 +314,9 @@ TEST(Faults, CommitHoldsWhatItCannotWrite) {
             bytes m = read_bytes(map);
             bool said = err.find("kr: could not write") != std::string::npos;
             EXPECT_TRUE(said) << kr_fault::op_name(kr_fs_op(op)) << " #" << n << ": " << err;
+            if (err.find("of sector") != std::string::npos) {
+                EXPECT_NE(err.find("of sector 32 "), std::string::npos) << err;
+            }
             EXPECT_TRUE(m[7] == 0x11 || m[7] == 0x99);
             EXPECT_EQ(r != 0, err.find("PLAYER") != std::string::npos);
             // The next commit, on a sound disk, writes what waited.

@@ -141,6 +141,24 @@ TEST_F(Gates, ViewMarksTheGateCellWithoutWrapping) {
     kr_overworld_draw(&ctx, &ow);
     kr_overworld_frame(&ctx, &ow);
     EXPECT_EQ(ow.view.cells[5 * 20 + 19], GRASS >> 1);
+    // At each edge of the view, and one cell past it (the view holds no gate then).
+    struct Edge {
+        int x, y, col, row; // col -1: outside the view
+    } edges[] = {{17, 11, 0, 5}, {18, 11, -1, 0}, {-2 + 64, 11, -1, 0}, {7, 16, 10, 0},
+                 {7, 17, -1, 0}, {7, 7, 10, 9},  {7, 6, -1, 0}};
+    for (const Edge &e : edges) {
+        ow.x = e.x;
+        ow.y = e.y;
+        kr_overworld_draw(&ctx, &ow);
+        kr_overworld_frame(&ctx, &ow);
+        int marked = 0;
+        for (uint8_t v : ow.view.cells) marked += v == 0x60;
+        EXPECT_EQ(marked, e.col < 0 ? 0 : 1) << e.x << "," << e.y;
+        if (e.col >= 0) {
+            EXPECT_EQ(ow.view.cells[e.row * 20 + e.col], 0x60) << e.x << "," << e.y;
+        }
+    }
+    ow.y = 11;
     ow.gates_shown = 0;
     ow.x = 7;
     kr_overworld_draw(&ctx, &ow);

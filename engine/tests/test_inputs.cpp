@@ -14,13 +14,11 @@ using kr_test::read_file;
 using kr_test::run_kr;
 using kr_test::write_file;
 
-constexpr int NO_HANG_MS = 20000;
-
 struct Inputs : kr_test::RunFiles, ::testing::Test {
-    // Starts kr and waits for it: its status, or -1 when it had to be killed.
+    // Starts kr and waits for it: its status, or -1 when it hung and had to be killed.
     int run_bounded(const std::vector<std::string> &args, std::string *err) {
         int pid = kr_test::start_kr(args, {}, dir.file("out"), dir.file("err"));
-        int status = pid > 0 ? kr_test::wait_for(pid, NO_HANG_MS) : -1;
+        int status = pid > 0 ? kr_test::wait_for(pid) : -1;
         *err = read_file(dir.file("err"));
         return status;
     }

@@ -146,7 +146,11 @@ TEST_F(Moves, SwampsAndForceFields) {
         ctx.opt.enhanced = c.enhanced;
         int flashes = ctx.flashes;
         size_t seen = w.g.trace().size();
+        const kr_renderer_ops *shown = ctx.renderer;
+        ctx.renderer = &kr_test::KEEPING_RENDERER;
+        kr_test::kept_frames().clear();
         w.play({EAST});
+        ctx.renderer = shown;
         std::string printed = w.g.trace().substr(seen);
         EXPECT_EQ(w.hp(), c.hp_after) << std::hex << int(c.cell) << int(c.hp_hi) << int(c.hp_lo);
         EXPECT_EQ(ow.x, 34);
@@ -155,16 +159,25 @@ TEST_F(Moves, SwampsAndForceFields) {
             EXPECT_NE(printed.find(std::string("text=") + c.text), std::string::npos);
         }
         EXPECT_EQ(ctx.flashes - flashes, c.enhanced) << "only enhanced mode flashes the swamp";
+        using Cells = std::vector<std::pair<int, int>>;
+        const Cells ringed = c.enhanced ? Cells{{9, 5}} : Cells{};
+        EXPECT_EQ(kr_test::ringed_cells(kr_test::kept_frames()), ringed)
+            << "the player's cell";
     }
 }
 
+// The death line names the character by the whole 16 letters of the field, and no more.
 TEST_F(Moves, StarvingOnARefusedMoveEndsTheLoop) {
     start(SectorMap().set(34, 23, 0x10));
     std::memset(&w.ds(KR_DS_FOOD), 0, 3);
     w.ds(KR_DS_FOOD + 2) = 0x10;
+    std::memcpy(&w.ds(KR_DS_PLAYER_NAME), "ROWANOFTHEMARSH", 16);
+    w.ds(KR_DS_PLAYER_NAME + 15) = 'E';
+    w.ds(KR_DS_PLAYER_SEX) = 'F'; // the byte after the name
     w.play({EAST, "J"});
     EXPECT_EQ(w.food(), 0u);
-    EXPECT_NE(w.g.screen().find("ROWAN IS DEAD!"), std::string::npos);
+    EXPECT_NE(w.g.trace().find("text=ROWANOFTHEMARSHE\n"), std::string::npos);
+    EXPECT_NE(w.g.screen().find("ROWANOFTHEMARSHE IS DEAD!"), std::string::npos);
     EXPECT_EQ(w.g.screen().find("JUMP"), std::string::npos) << "the loop ended at the death";
     EXPECT_EQ(w.g.screen().find("INVALID"), std::string::npos);
 }

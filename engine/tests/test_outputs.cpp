@@ -87,7 +87,7 @@ TEST_F(Outputs, ADirectoryOrAPipeWithoutReaderIsRefused) {
             SCOPED_TRACE(option[0] + " " + path);
             int pid = kr_test::start_kr(play_args({"SP"}, option), {}, dir.file("o"), dir.file("e"));
             ASSERT_GT(pid, 0);
-            EXPECT_EQ(kr_test::wait_for(pid, 20000), 1) << read_file(dir.file("e"));
+            EXPECT_EQ(kr_test::wait_for(pid), 1) << read_file(dir.file("e"));
             EXPECT_NE(read_file(dir.file("e")).find("kr: cannot"), std::string::npos);
         }
         EXPECT_NE(lmode(path), 0u);

@@ -233,12 +233,14 @@ TEST_F(Overworld, GhostAndUnstampedCountsReachTheStateJson) {
     ASSERT_EQ(w.open(), 0);
     w.ds(KR_DS_TIME_STOP) = 5; // the creature stays, so no restamp wipes the stray cell
     EXPECT_EQ(ctx.unstamped_at_load, 0);
-    ow.map[5] = 0x30; // a cell no creature explains
+    // Cells no creature explains, each counted once: one inside the first eight, one that starts
+    // the next eight, and the map's last.
+    ow.map[5] = ow.map[8] = ow.map[4095] = 0x30;
     w.play({"SP"});
-    EXPECT_EQ(ctx.ghosts, 1);
+    EXPECT_EQ(ctx.ghosts, 3);
     char json[8192];
     kr_state_json(&ctx, json, sizeof json);
-    EXPECT_NE(std::string(json).find("\"ghosts\":1,"), std::string::npos) << json;
+    EXPECT_NE(std::string(json).find("\"ghosts\":3,"), std::string::npos) << json;
 }
 
 TEST_F(Overworld, StatusScreenAndBackRestoresGridCursorAndMargins) {

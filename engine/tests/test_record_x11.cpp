@@ -80,21 +80,25 @@ struct Display_ {
     Display *dpy = nullptr;
     bool open() {
         if (!server.start(false)) return false;
-        if (!eventually(5000, [&] { return (dpy = XOpenDisplay(server.display.c_str())); })) return false;
+        if (!eventually([&] { return (dpy = XOpenDisplay(server.display.c_str())); }, server.pid))
+            return false;
         XSetErrorHandler(ignore_error);
         return true;
     }
     ~Display_() {
         if (dpy) XCloseDisplay(dpy);
     }
-    Window wait_window() {
+    // The window once it shows a picture (SDL may replace its first window) and has the keys.
+    Window wait_window(int pid) {
         Window win = 0;
-        eventually(20000, [&] {
+        bool shown = eventually([&] {
             win = kr_test::find_window(dpy);
-            return win && kr_test::viewable(dpy, win, 640, 480);
-        });
-        if (win) XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
-        return win;
+            if (!win || !kr_test::viewable(dpy, win, 640, 480)) return false;
+            for (uint32_t p : kr_test::window_pixels(dpy, win, 640, 480))
+                if (p) return true;
+            return false;
+        }, pid);
+        return shown && kr_test::focus(dpy, win, pid) ? win : 0;
     }
 };
 
@@ -162,13 +166,16 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
                              "--record-keys", keys, "--record-bundle", bundle});
     kr_test::StartedKr kr;
     kr.pid = kr_test::start_kr(args, f.env(x.server.display), out, err);
-    Window w = x.wait_window();
+    Window w = x.wait_window(kr.pid);
     ASSERT_TRUE(w) << read_file(err);
     // A card's hold runs out in the window (the picture changes) before a key comes, so the
     // recording holds the polls of a whole hold. On a busy machine the introduction may be over
     // already, and the menu waits unchanged: its polls are as good, and the wait ends unmet.
     std::vector<uint32_t> card = kr_test::window_pixels(x.dpy, w, 640, 480);
-    eventually(10000, [&] { return kr_test::window_pixels(x.dpy, w, 640, 480) != card; });
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < until &&
+         kr_test::window_pixels(x.dpy, w, 640, 480) == card;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::vector<std::string> pressed = session_keys();
     const size_t walked = pressed.size();
     pressed.insert(pressed.end(), 30, "SP"); // turns passed: the creatures come and strike
@@ -176,15 +183,15 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
         kr_test::press(x.dpy, keysym_of(pressed[i]));
         if (i + 1 != walked) continue;
         // Out of the town, a pause: the idle polls pass turns by themselves (--auto-pass-polls).
-        ASSERT_TRUE(eventually(30000, [&] { return recorded_keys(keys) == static_cast<int>(walked); }));
+        ASSERT_TRUE(eventually([&] { return recorded_keys(keys) == static_cast<int>(walked); }, kr.pid));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    ASSERT_TRUE(eventually(30000, [&] { return recorded_keys(keys) >= static_cast<int>(pressed.size()); }))
+    ASSERT_TRUE(eventually([&] { return recorded_keys(keys) >= static_cast<int>(pressed.size()); }, kr.pid))
         << read_file(keys);
     // Idle turns pass by themselves while nobody types; then the window is closed.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kr_test::close_window(x.dpy, w);
-    int status = kr_test::wait_for(kr.pid, 20000);
+    int status = kr_test::wait_for(kr.pid);
     kr.pid = -1;
     ASSERT_EQ(status, 1) << read_file(err); // closed: saved, and the run ends with 1
     // KR_KEEP_RECORDING=DIR keeps the session for engine/tests/recordings (town.keys, town.jsonl).
@@ -252,14 +259,14 @@ TEST_F(X11Record, AKilledSessionLeavesARecordingThatReplaysToItsLastKey) {
     kr.pid = kr_test::start_kr({"--enhanced", "--cleanroom", "--no-config", "--auto-pass-polls", "-1",
                                 "--data-dir", world, "--save-dir", saves, "--record-keys", keys},
                                f.env(x.server.display), f.dir.file("out"), err);
-    ASSERT_TRUE(x.wait_window()) << read_file(err);
+    ASSERT_TRUE(x.wait_window(kr.pid)) << read_file(err);
     std::vector<std::string> pressed = session_keys();
     pressed.resize(22); // creation, and the first steps of the walk
     for (const std::string &k : pressed) kr_test::press(x.dpy, keysym_of(k));
-    ASSERT_TRUE(eventually(30000, [&] { return recorded_keys(keys) == static_cast<int>(pressed.size()); }))
+    ASSERT_TRUE(eventually([&] { return recorded_keys(keys) == static_cast<int>(pressed.size()); }, kr.pid))
         << read_file(keys);
     ::kill(kr.pid, SIGKILL);
-    EXPECT_EQ(kr_test::wait_for(kr.pid, 10000), 128 + SIGKILL);
+    EXPECT_EQ(kr_test::wait_for(kr.pid), 128 + SIGKILL);
     kr.pid = -1;
 
     // Headless, every recorded key is taken, and the run ends where the recording does.
@@ -294,15 +301,15 @@ TEST_F(X11Record, TheDemonstrationPlaysARecordingAndStopsAtAKey) {
         kr.pid = kr_test::start_kr({"--no-config", "--demo", f.dir.file("demo.keys"), "--demo-speed", "4",
                                     "--data-dir", f.world0, "--save-dir", f.saves0, "--dump-state"},
                                    f.env(x.server.display), f.dir.file("out"), err);
-        Window w = x.wait_window();
+        Window w = x.wait_window(kr.pid);
         ASSERT_TRUE(w) << read_file(err);
         if (c.press) {
             // Once the recording has walked into the town (its line on standard error).
-            ASSERT_TRUE(eventually(30000, [&] { return read_file(err).find("site: ") != std::string::npos; }))
+            ASSERT_TRUE(eventually([&] { return read_file(err).find("site: ") != std::string::npos; }, kr.pid))
                 << read_file(err);
             kr_test::press(x.dpy, XK_space);
         }
-        int status = kr_test::wait_for(kr.pid, 60000);
+        int status = kr_test::wait_for(kr.pid);
         kr.pid = -1;
         EXPECT_EQ(status, 0) << read_file(err);
         EXPECT_NE(read_file(err).find(c.said), std::string::npos) << read_file(err);

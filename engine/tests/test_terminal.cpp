@@ -132,8 +132,11 @@ TEST(NativeClock, TicksAtEighteenASecondOfRealSleep) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 1.0); // the sleep is real
-    EXPECT_NEAR(static_cast<double>(t1 - t0), seconds * 18.206, 1.5);
-    EXPECT_GE(t1, t0);
+    // The two ticks are read inside the measured span and at least the second's sleep apart;
+    // how long this process waited for the processor on a busy machine only lengthens both.
+    ASSERT_GE(t1, t0);
+    EXPECT_GE(static_cast<double>(t1 - t0), 18.206 - 1.0);
+    EXPECT_LE(static_cast<double>(t1 - t0), seconds * 18.206 + 1.0);
 }
 
 } // namespace

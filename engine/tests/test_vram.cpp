@@ -185,20 +185,27 @@ void count_tone(kr_ctx *, uint16_t divisor, unsigned ms) {
 }
 
 std::vector<kr_frame> presented;
+std::string flash_events; // "P" a present, "W150" a wait of 150 ms, in the order they came
 int keep_frame(kr_ctx *, const kr_frame *f) {
     presented.push_back(*f);
+    flash_events += "P";
     return 0;
 }
+void note_sleep(kr_ctx *, unsigned ms) { flash_events += "W" + std::to_string(ms); }
 
 TEST(FlashCell, XorsTheRingAndRestoresTheCell) {
     kr_audio_ops audio{.name = "count", .init = nullptr, .tone = count_tone, .shutdown = nullptr};
     kr_renderer_ops frames{.name = "frames", .init = nullptr, .cell = nullptr, .cursor = nullptr,
                            .flush = nullptr, .shutdown = nullptr, .present_frame = keep_frame,
                            .no_text = 0};
+    kr_clock_ops clock{.name = "note", .init = nullptr, .tick = nullptr, .sleep_ms = note_sleep,
+                       .shutdown = nullptr};
     kr_ctx ctx;
     kr_ctx_reset(&ctx);
     ctx.audio = &audio;
+    ctx.clock = &clock;
     tones = 0;
+    flash_events.clear();
     kr_flash_cell(&ctx, 9, 5); // no frame: counts and sounds only
     EXPECT_EQ(ctx.flashes, 1);
     EXPECT_EQ(tones, 1);
@@ -211,12 +218,14 @@ TEST(FlashCell, XorsTheRingAndRestoresTheCell) {
     EXPECT_EQ(0, std::memcmp(frame[0].pixels, before[0].pixels, sizeof before[0].pixels));
     EXPECT_EQ(ctx.flashes, 2);
     EXPECT_EQ(tones, 2);
+    EXPECT_EQ(flash_events, "") << "nothing shown, nothing waited for";
 
     // Shown: the ring, clipped where the cell's rows pass y = 199, then the cell restored.
     ctx.renderer = &frames;
     presented.clear();
     kr_flash_cell(&ctx, 19, 12);
     ASSERT_EQ(presented.size(), 2u);
+    EXPECT_EQ(flash_events, "PW150P") << "the ring stays shown for the tone's 150 ms";
     int changed = 0;
     for (int i = 0; i < KR_FRAME_W * KR_FRAME_H; ++i) {
         bool in_cell = i / KR_FRAME_W >= 192 && i % KR_FRAME_W >= 304;

@@ -156,7 +156,7 @@ bool has_video_driver(const std::string &name) {
 int selftest_screenshot(const TempDir &dir, const std::string &shot, std::string *err) {
     int pid = kr_test::start_kr({"--selftest", "--dump-screen", shot}, OFFSCREEN, dir.file("out"),
                                 dir.file("err"));
-    int status = pid > 0 ? kr_test::wait_for(pid, 30000) : -1;
+    int status = pid > 0 ? kr_test::wait_for(pid) : -1;
     *err = read_file(dir.file("err"));
     return status;
 }

@@ -121,7 +121,7 @@ struct Session {
     Display *dpy = nullptr;
     bool open(bool with_wm) {
         if (!server.start(with_wm)) return false;
-        if (!eventually(5000, [&] { return (dpy = XOpenDisplay(server.display.c_str())); }))
+        if (!eventually([&] { return (dpy = XOpenDisplay(server.display.c_str())); }, server.pid))
             return false;
         XSetErrorHandler(ignore_error);
         return true;
@@ -129,19 +129,42 @@ struct Session {
     ~Session() {
         if (dpy) XCloseDisplay(dpy);
     }
+    // Returns once the window's picture is the same twice 300 ms apart: the game has drawn
+    // what the last key or close asked for and waits for the next (or the kr of pid ended).
+    void settle(Window win, int pid) {
+        std::vector<uint32_t> last = kr_test::window_pixels(dpy, win, 640, 480);
+        eventually([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::vector<uint32_t> now = kr_test::window_pixels(dpy, win, 640, 480);
+            bool same = now == last;
+            last = now;
+            return same;
+        }, pid);
+    }
     // The window at that size, once it shows a picture: SDL may replace its first window with
-    // another of the same name while it sets up the renderer, so it is looked up each time.
-    Window wait_window(int w, int h) {
+    // another of the same name while it sets up the renderer, so it is looked up each time; 0
+    // when the kr of that pid ended first.
+    Window wait_window(int w, int h, int pid) {
         Window win = 0;
-        bool shown = eventually(20000, [&] {
+        bool shown = eventually([&] {
             win = kr_test::find_window(dpy);
             if (!win || !kr_test::viewable(dpy, win, w, h)) return false;
+            // All of it on the screen, which reading its pixels needs, wherever a window
+            // manager first placed it.
+            XMoveWindow(dpy, win, 0, 0);
+            XSync(dpy, False);
             for (uint32_t p : kr_test::window_pixels(dpy, win, w, h))
                 if (p) return true;
             return false;
-        });
-        if (!shown) return 0;
-        if (win) XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+        }, pid);
+        if (!shown) {
+            ADD_FAILURE() << "no window of " << w << " by " << h << " showed a picture";
+            return 0;
+        }
+        if (!kr_test::focus(dpy, win, pid)) {
+            ADD_FAILURE() << "the window never got the keyboard focus";
+            return 0;
+        }
         return win;
     }
 };
@@ -168,26 +191,26 @@ TEST(X11Play, AspectFullscreenScreenshotsAndTheQuitThatSaves) {
                                game.env(x.server.display), game.dir.file("out"), err);
     ASSERT_GT(kr.pid, 0);
     // 4:3 at the default scale 2: a window of 640 by 480.
-    Window w = x.wait_window(640, 480);
+    Window w = x.wait_window(640, 480, kr.pid);
     ASSERT_TRUE(w) << read_file(err);
     kr_test::press(x.dpy, XK_space); // PASS: a turn, food spent
     std::string shots = game.dir.path() + "/screenshots/";
     kr_test::press(x.dpy, XK_F12);
-    ASSERT_TRUE(eventually(10000, [&] { return kr_test::file_exists(shots + "kr-0001.png"); }))
+    ASSERT_TRUE(eventually([&] { return kr_test::file_exists(shots + "kr-0001.png"); }, kr.pid))
         << read_file(err);
     std::vector<uint32_t> windowed = kr_test::window_pixels(x.dpy, w, 640, 480);
     std::vector<uint32_t> fullscreen;
     if (x.server.has_wm()) {
         kr_test::press(x.dpy, XK_F11);
-        EXPECT_TRUE(eventually(10000, [&] { return kr_test::viewable(x.dpy, w, 1280, 1024); }));
+        EXPECT_TRUE(eventually([&] { return kr_test::viewable(x.dpy, w, 1280, 1024); }, kr.pid));
         kr_test::press(x.dpy, XK_F12);
-        EXPECT_TRUE(eventually(10000, [&] { return kr_test::file_exists(shots + "kr-0002.png"); }));
+        EXPECT_TRUE(eventually([&] { return kr_test::file_exists(shots + "kr-0002.png"); }, kr.pid));
         fullscreen = kr_test::window_pixels(x.dpy, w, 1280, 1024);
         kr_test::press(x.dpy, XK_Return, XK_Alt_L);
-        EXPECT_TRUE(eventually(10000, [&] { return kr_test::viewable(x.dpy, w, 640, 480); }));
+        EXPECT_TRUE(eventually([&] { return kr_test::viewable(x.dpy, w, 640, 480); }, kr.pid));
     }
     kr_test::press(x.dpy, XK_q, XK_Control_L); // enhanced: saves, then ends
-    EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 0) << read_file(err);
+    EXPECT_EQ(kr_test::wait_for(kr.pid), 0) << read_file(err);
     kr.pid = -1;
 
     // The quit saved: the turn's food is in PLAYER.
@@ -227,11 +250,11 @@ TEST(X11Play, ClosingSavesWhereQMayAndAsksWhereItMayNot) {
         kr_test::StartedKr kr;
         kr.pid = kr_test::start_kr(game.play({}), game.env(x.server.display), game.dir.file("out"),
                                    game.dir.file("err"));
-        Window w = x.wait_window(640, 480);
+        Window w = x.wait_window(640, 480, kr.pid);
         ASSERT_TRUE(w) << read_file(game.dir.file("err"));
         kr_test::press(x.dpy, XK_space);
         kr_test::close_window(x.dpy, w);
-        EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1) << read_file(game.dir.file("err"));
+        EXPECT_EQ(kr_test::wait_for(kr.pid), 1) << read_file(game.dir.file("err"));
         kr.pid = -1;
         EXPECT_NE(read_file(game.saves + "/PLAYER"), before);
     }
@@ -243,7 +266,7 @@ TEST(X11Play, ClosingSavesWhereQMayAndAsksWhereItMayNot) {
         kr_test::StartedKr kr;
         kr.pid = kr_test::start_kr(game.play({"--dump-state", "--trace=" + trace}),
                                    game.env(x.server.display), out, game.dir.file("err"));
-        Window w = x.wait_window(640, 480);
+        Window w = x.wait_window(640, 480, kr.pid);
         ASSERT_TRUE(w) << read_file(game.dir.file("err"));
         // The question shows on the text rows (the trace is written only at the end): the lower
         // part of the window changes after the close, and nothing else changes there meanwhile.
@@ -253,7 +276,7 @@ TEST(X11Play, ClosingSavesWhereQMayAndAsksWhereItMayNot) {
         };
         auto settled = [&] { // the same twice, 200 ms apart
             std::vector<uint32_t> a = rows(), b;
-            eventually(5000, [&] {
+            eventually([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 b = rows();
                 bool same = a == b;
@@ -264,15 +287,15 @@ TEST(X11Play, ClosingSavesWhereQMayAndAsksWhereItMayNot) {
         };
         std::vector<uint32_t> playing = settled();
         kr_test::close_window(x.dpy, w);
-        ASSERT_TRUE(eventually(10000, [&] { return rows() != playing; }));
+        ASSERT_TRUE(eventually([&] { return rows() != playing; }, kr.pid));
         kr_test::press(x.dpy, XK_n);
         kr_test::press(x.dpy, XK_space); // still playing: a turn passes
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         playing = settled();
         kr_test::close_window(x.dpy, w);
-        ASSERT_TRUE(eventually(10000, [&] { return rows() != playing; }));
+        ASSERT_TRUE(eventually([&] { return rows() != playing; }, kr.pid));
         kr_test::press(x.dpy, XK_y);
-        EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1);
+        EXPECT_EQ(kr_test::wait_for(kr.pid), 1);
         kr.pid = -1;
         EXPECT_EQ(read_file(game.saves + "/PLAYER"), before); // nothing saved
         std::string screen = read_file(out);
@@ -298,7 +321,7 @@ TEST(X11Play, TheKeypadMovesAndPauseSaysPaused) {
     kr_test::StartedKr kr;
     kr.pid = kr_test::start_kr(game.play({"--enhanced", "--dump-state", "--trace=" + trace}),
                                game.env(x.server.display), out, game.dir.file("err"));
-    Window w = x.wait_window(640, 480);
+    Window w = x.wait_window(640, 480, kr.pid);
     ASSERT_TRUE(w) << read_file(game.dir.file("err"));
     for (unsigned long key : {XK_KP_Right, XK_KP_Left, XK_KP_8, XK_KP_2, XK_KP_6, XK_Pause}) {
         kr_test::press(x.dpy, key);
@@ -307,7 +330,7 @@ TEST(X11Play, TheKeypadMovesAndPauseSaysPaused) {
     kr_test::press(x.dpy, XK_Right); // paused: no move
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kr_test::close_window(x.dpy, w);
-    EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1) << read_file(game.dir.file("err"));
+    EXPECT_EQ(kr_test::wait_for(kr.pid), 1) << read_file(game.dir.file("err"));
     kr.pid = -1;
     std::string t = read_file(trace), screen = read_file(out);
     size_t at = 0;
@@ -336,18 +359,20 @@ TEST(X11Play, ClosingInOrbitSavesNothing) {
         kr_test::StartedKr kr;
         kr.pid = kr_test::start_kr(game.play({"--fidelity", fidelity, "--dump-state"}),
                                    game.env(x.server.display), out, game.dir.file("err"));
-        Window w = x.wait_window(640, 480);
+        Window w = x.wait_window(640, 480, kr.pid);
         ASSERT_TRUE(w) << read_file(game.dir.file("err"));
+        // Each step waits until the game has drawn its answer and waits for a key again (the
+        // picture stays the same), however long a busy machine takes to get there.
         for (KeySym k : {XK_Right, XK_b, XK_l, XK_h, XK_6, XK_2, XK_3}) kr_test::press(x.dpy, k);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        x.settle(w, kr.pid);
         kr_test::close_window(x.dpy, w);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        x.settle(w, kr.pid);
         kr_test::press(x.dpy, XK_n);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        x.settle(w, kr.pid);
         kr_test::close_window(x.dpy, w);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        x.settle(w, kr.pid);
         kr_test::press(x.dpy, XK_y);
-        EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1) << read_file(game.dir.file("err"));
+        EXPECT_EQ(kr_test::wait_for(kr.pid), 1) << read_file(game.dir.file("err"));
         kr.pid = -1;
         std::string player = read_file(game.saves + "/PLAYER");
         ASSERT_EQ(player.size(), 384u);
@@ -381,10 +406,10 @@ TEST(X11Play, TheSettingsFileSizesTheWindowAndTheCommandLineWins) {
                           Case{{"--selftest", "--no-config"}, 640, 480}}) {  // neither: the defaults
         kr_test::StartedKr kr;
         kr.pid = kr_test::start_kr(c.args, env, dir.file("out"), dir.file("err"));
-        Window w = x.wait_window(c.w, c.h);
+        Window w = x.wait_window(c.w, c.h, kr.pid);
         EXPECT_TRUE(w) << c.args.back() << ": " << read_file(dir.file("err"));
         if (w) kr_test::close_window(x.dpy, w);
-        EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1);
+        EXPECT_EQ(kr_test::wait_for(kr.pid), 1);
         kr.pid = -1;
         bool reported = read_file(dir.file("err")).find("kr: " + conf + ":4: unknown setting "
                                                         "'widescreen'") != std::string::npos;

@@ -86,7 +86,7 @@ TEST(X11Window, FitsKeysAndClose) {
     XServer server;
     ASSERT_TRUE(server.start());
     Display *dpy = nullptr;
-    ASSERT_TRUE(eventually(5000, [&] { return (dpy = XOpenDisplay(server.display.c_str())); }));
+    ASSERT_TRUE(eventually([&] { return (dpy = XOpenDisplay(server.display.c_str())); }, server.pid));
     XSetErrorHandler(ignore_error);
 
     TempDir dir;
@@ -102,19 +102,19 @@ TEST(X11Window, FitsKeysAndClose) {
     // 640 by 400: the image at scale 2 fills the window. SDL may replace its first window with
     // another of the same name while it sets up the renderer, so the window is looked up again.
     Window w = 0;
-    ASSERT_TRUE(eventually(10000, [&] {
+    ASSERT_TRUE(eventually([&] {
         w = find_window(dpy);
         return w && viewable(dpy, w, 640, 400) && shows_title_at(dpy, w, 640, 400, 0, 0, 2);
-    })) << read_file(dir.file("err"));
+    }, kr.pid)) << read_file(dir.file("err"));
     // 1000 by 700: scale 3, a 960 by 600 image at (20, 50). Moved to the corner, so that all of
     // it is on the screen, which reading its pixels needs.
     XMoveResizeWindow(dpy, w, 0, 0, 1000, 700);
     XSync(dpy, False);
-    EXPECT_TRUE(eventually(10000, [&] {
+    EXPECT_TRUE(eventually([&] {
         return viewable(dpy, w, 1000, 700) && shows_title_at(dpy, w, 1000, 700, 20, 50, 3);
-    }));
+    }, kr.pid));
 
-    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    ASSERT_TRUE(kr_test::focus(dpy, w, kr.pid));
     press(dpy, XK_q, XK_Control_L);
     press(dpy, XK_t, XK_Control_R);
     press(dpy, XK_Up);
@@ -134,10 +134,10 @@ TEST(X11Window, FitsKeysAndClose) {
     // SDL's disk audio driver writes what the device plays into a file: the self-test's tones
     // (divisor 2096: 569 Hz, a half-period of 38 samples at 22050 a second) show up there.
     EXPECT_TRUE(eventually(
-        10000, [&] { return has_whole_period(samples_of(read_file(dir.file("audio.raw"))), 38); }));
+        [&] { return has_whole_period(samples_of(read_file(dir.file("audio.raw"))), 38); }, kr.pid));
     close_window(dpy, w);
 
-    EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 1) << read_file(dir.file("err"));
+    EXPECT_EQ(kr_test::wait_for(kr.pid), 1) << read_file(dir.file("err"));
     kr.pid = -1; // reaped
     XCloseDisplay(dpy);
     EXPECT_NE(read_file(dir.file("err")).find("kr: video: x11\n"), std::string::npos);
@@ -188,7 +188,7 @@ struct XRun : ::testing::Test {
         if (kr_test::run_kr({"--video-drivers"}).out.find("x11\n") == std::string::npos)
             GTEST_SKIP() << "this build has no X11 video driver";
         ASSERT_TRUE(server.start());
-        ASSERT_TRUE(eventually(5000, [&] { return (dpy = XOpenDisplay(server.display.c_str())); }));
+        ASSERT_TRUE(eventually([&] { return (dpy = XOpenDisplay(server.display.c_str())); }, server.pid));
         XSetErrorHandler(ignore_error);
     }
     void TearDown() override {
@@ -204,23 +204,30 @@ struct XRun : ::testing::Test {
                                    dir.file("out"), dir.file("err"));
         ASSERT_GT(kr.pid, 0);
     }
-    // The kr window once it is shown at 640 by 400 (scale 2), moved into the screen's corner.
+    // The kr window once it is shown at 640 by 400 (scale 2) with something drawn in it, moved
+    // into the screen's corner. SDL may replace its first window with another of the same name
+    // while it sets up the renderer, so the window is looked up again until one shows a picture.
     Window window() {
         Window w = 0;
-        EXPECT_TRUE(eventually(10000, [&] {
+        EXPECT_TRUE(eventually([&] {
             w = find_window(dpy);
-            return w && viewable(dpy, w, 640, 400);
-        })) << read_file(dir.file("err"));
+            if (!w || !viewable(dpy, w, 640, 400)) return false;
+            XMoveWindow(dpy, w, 0, 0); // all of it on the screen, which reading its pixels needs
+            XSync(dpy, False);
+            for (uint32_t p : kr_test::window_pixels(dpy, w, 640, 400))
+                if (p) return true;
+            return false;
+        }, kr.pid)) << read_file(dir.file("err"));
         if (w) {
             XMoveWindow(dpy, w, 0, 0);
             XSync(dpy, False);
-            XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+            EXPECT_TRUE(kr_test::focus(dpy, w, kr.pid));
         }
         return w;
     }
     int finish(Window w) {
         close_window(dpy, w);
-        int status = kr_test::wait_for(kr.pid, 15000);
+        int status = kr_test::wait_for(kr.pid);
         kr.pid = -1;
         return status;
     }
@@ -244,8 +251,8 @@ struct XRun : ::testing::Test {
 
 // The map area of a presented image is never black: the first image a window shows is the map
 // (--dump-screen keeps it), and while the player walks no image of the bare grid comes between.
-// The hit flash (here the swamp's, in enhanced fidelity) keeps the ringed cell on screen for at
-// least 120 ms of its 150 ms tone.
+// The hit flash (here the swamp's, in enhanced fidelity) rings the cell on screen and restores it
+// no sooner than its 150 ms tone.
 TEST_F(XRun, OverworldImagesShowTheMapAndTheFlashLasts) {
     std::string data = dir.file("data"), saves = dir.file("saves");
     world(data, saves);
@@ -254,7 +261,7 @@ TEST_F(XRun, OverworldImagesShowTheMapAndTheFlashLasts) {
     std::vector<std::string> first = args;
     first.insert(first.end(), {"--dump-screen", dir.file("first.ppm")});
     start(first);
-    EXPECT_EQ(kr_test::wait_for(kr.pid, 15000), 0) << read_file(dir.file("err"));
+    EXPECT_EQ(kr_test::wait_for(kr.pid), 0) << read_file(dir.file("err"));
     kr.pid = -1;
     std::string ppm = read_file(dir.file("first.ppm"));
     ASSERT_EQ(ppm.size(), 192015u) << read_file(dir.file("err"));
@@ -269,10 +276,10 @@ TEST_F(XRun, OverworldImagesShowTheMapAndTheFlashLasts) {
     // The player's cell, view column 9 and row 5, at scale 2.
     const int cx = 9 * 16 * 2, cy = 5 * 16 * 2;
     std::vector<uint32_t> normal;
-    ASSERT_TRUE(eventually(10000, [&] {
+    ASSERT_TRUE(eventually([&] {
         normal = grab(dpy, w, cx, cy, 32, 32);
         return !normal.empty() && std::any_of(normal.begin(), normal.end(), [](uint32_t p) { return p; });
-    }));
+    }, kr.pid));
     auto ringed = [&](const std::vector<uint32_t> &px) {
         if (px.size() != normal.size()) return false;
         for (int i = 0; i < 16; ++i)
@@ -298,27 +305,33 @@ TEST_F(XRun, OverworldImagesShowTheMapAndTheFlashLasts) {
     }
     EXPECT_EQ(black_seen, 0) << "an image of the bare grid was shown between two maps";
 
-    // East onto the swamp: the cell is ringed, then restored.
+    // East onto the swamp: the cell is ringed, then restored. The game holds the ring for the
+    // tone's 150 ms (FlashCell checks the wait between the two presents), so however slowly
+    // this test samples the window, the restored cell cannot show up sooner after the key. The
+    // cell is sampled without a pause, as often as the machine lets this test run, and every
+    // sample is the cell as it was or the ringed cell, nothing else.
+    using clock = std::chrono::steady_clock;
+    clock::time_point key = clock::now(), restored{};
     press(dpy, XK_Right);
     XSync(dpy, False);
-    using clock = std::chrono::steady_clock;
-    clock::time_point first_ringed{}, last_ringed{};
-    bool seen = false;
-    for (auto end = clock::now() + std::chrono::seconds(5); clock::now() < end;) {
-        bool now = ringed(grab(dpy, w, cx, cy, 32, 32));
-        if (now) {
-            if (!seen) first_ringed = clock::now();
-            last_ringed = clock::now();
-            seen = true;
-        } else if (seen) {
+    bool seen = false, other = false;
+    for (auto guard = key + std::chrono::milliseconds(kr_test::HANG_GUARD_MS);
+         clock::now() < guard && !kr_test::has_ended(kr.pid);) {
+        std::vector<uint32_t> px = grab(dpy, w, cx, cy, 32, 32);
+        if (px.empty()) continue;
+        bool now = ringed(px);
+        seen = seen || now;
+        other = other || (!now && px != normal);
+        if (seen && px == normal) {
+            restored = clock::now();
             break;
         }
     }
     ASSERT_TRUE(seen) << "the ringed cell was never on screen";
-    auto held = std::chrono::duration_cast<std::chrono::milliseconds>(last_ringed - first_ringed);
-    EXPECT_GE(held.count(), 120) << "the flash was on screen for " << held.count() << " ms";
-    EXPECT_TRUE(eventually(2000, [&] { return grab(dpy, w, cx, cy, 32, 32) == normal; }))
-        << "the cell is restored";
+    EXPECT_FALSE(other) << "the cell showed something else than itself or its ring";
+    ASSERT_NE(restored, clock::time_point{}) << "the cell was not restored";
+    auto held = std::chrono::duration_cast<std::chrono::milliseconds>(restored - key);
+    EXPECT_GE(held.count(), 150) << "the cell was restored " << held.count() << " ms after the key";
     EXPECT_EQ(finish(w), 1);
 }
 
@@ -336,10 +349,10 @@ TEST_F(XRun, EgaRunShowsEveryImageInItsOwnPalette) {
     ASSERT_NE(w, 0u);
     // The presentation card: text only, every lit pixel white.
     std::vector<uint32_t> card;
-    ASSERT_TRUE(eventually(10000, [&] {
+    ASSERT_TRUE(eventually([&] {
         card = grab(dpy, w, 0, 0, 640, 400);
         return std::any_of(card.begin(), card.end(), [](uint32_t p) { return p; });
-    }));
+    }, kr.pid));
     size_t white = 0, other = 0;
     for (uint32_t p : card) {
         if (p == 0xFFFFFF) ++white;
@@ -347,17 +360,13 @@ TEST_F(XRun, EgaRunShowsEveryImageInItsOwnPalette) {
     }
     EXPECT_GT(white, 0u);
     EXPECT_EQ(other, 0u) << "the card's text is shown in another colour than white";
-    // Any key skips a card; the picture follows the second.
-    press(dpy, XK_space);
-    XSync(dpy, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    press(dpy, XK_space);
-    XSync(dpy, False);
+    // The two cards pass by themselves after 1.5 s each, and the picture stays 5 s: no key is
+    // pressed, since one that came late would skip the picture instead of a card.
     std::vector<uint32_t> pic;
-    EXPECT_TRUE(eventually(10000, [&] {
+    EXPECT_TRUE(eventually([&] {
         pic = grab(dpy, w, 300, 200, 2, 4); // four window rows: two picture rows at scale 2
         return pic.size() == 8 && pic[0] != 0 && pic[0] != 0xFFFFFF;
-    }));
+    }, kr.pid));
     ASSERT_EQ(pic.size(), 8u);
     std::vector<uint32_t> expect = {0x00AAAA, 0x00AAAA, 0x00AAAA, 0x00AAAA,
                                     0xAA00AA, 0xAA00AA, 0xAA00AA, 0xAA00AA};

@@ -10,6 +10,7 @@
 #include "game/loop.h"
 #include "machine/bcd.h"
 #include "machine/ds_map.h"
+#include "machine/flash.h"
 #include "machine/rng.h"
 #include "machine/state.h"
 
@@ -202,6 +203,63 @@ std::string register_for(const std::vector<bool (*)(unsigned)> &draws) {
         return hex;
     }
     return "";
+}
+
+namespace {
+
+int keep_frame(kr_ctx *, const kr_frame *f) {
+    kept_frames().push_back(*f);
+    return 0;
+}
+
+// True when b is a with the ring exclusive-ored into view cell (col, row) and nothing else.
+bool ring_between(const kr_frame &a, const kr_frame &b, int col, int row) {
+    for (int y = 0; y < KR_FRAME_H; ++y)
+        for (int x = 0; x < KR_FRAME_W; ++x) {
+            int i = x - col * 16, k = y - row * 16, v = 0;
+            if (i >= 0 && i < 16 && k >= 0 && k < 16)
+                v = (KR_RING_XOR[k * 4 + i / 4] >> (6 - 2 * (i % 4))) & 3;
+            if ((a.pixels[y * KR_FRAME_W + x] ^ b.pixels[y * KR_FRAME_W + x]) != v) return false;
+        }
+    return true;
+}
+
+} // namespace
+
+const kr_renderer_ops KEEPING_RENDERER = {
+    .name = "keeping",
+    .init = nullptr,
+    .cell = nullptr,
+    .cursor = nullptr,
+    .flush = nullptr,
+    .shutdown = nullptr,
+    .present_frame = keep_frame,
+    .no_text = 0,
+};
+
+std::vector<kr_frame> &kept_frames() {
+    static std::vector<kr_frame> frames;
+    return frames;
+}
+
+std::vector<std::pair<int, int>> ringed_cells(const std::vector<kr_frame> &frames) {
+    std::vector<std::pair<int, int>> cells;
+    std::pair<int, int> last{-1, -1}; // the cell the frame before rang, if it did
+    for (size_t f = 1; f < frames.size(); ++f) {
+        const kr_frame &a = frames[f - 1], &b = frames[f];
+        int first = -1;
+        for (int i = 0; i < KR_FRAME_W * KR_FRAME_H && first < 0; ++i)
+            if (a.pixels[i] != b.pixels[i]) first = i;
+        std::pair<int, int> now{-1, -1};
+        if (first >= 0) {
+            // The first differing pixel lies in the top rows of the ringed cell.
+            int col = first % KR_FRAME_W / 16, row = first / KR_FRAME_W / 16;
+            if (ring_between(a, b, col, row)) now = {col, row};
+        }
+        if (now.first >= 0 && now != last) cells.push_back(now);
+        last = now.first >= 0 && now != last ? now : std::pair<int, int>{-1, -1};
+    }
+    return cells;
 }
 
 } // namespace kr_test

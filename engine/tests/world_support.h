@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/overworld.h"
+#include "machine/backends.h"
+#include "machine/frame.h"
 #include "game_support.h"
 #include "support.h"
 
@@ -102,5 +104,13 @@ inline bool any_draw(unsigned) { return true; }
 template <unsigned N> bool draw_is(unsigned v) { return v == N; }
 template <unsigned N> bool draw_below(unsigned v) { return v < N; }
 template <unsigned N> bool draw_from(unsigned v) { return v >= N; }
+
+// A renderer that keeps every frame it is handed, in order, in kept_frames().
+extern const kr_renderer_ops KEEPING_RENDERER;
+std::vector<kr_frame> &kept_frames();
+// The view cells (column, row) flashed among the frames, one for each flash: a frame that
+// differs from the one before by exactly the ring of one cell names it, unless that frame was
+// itself the ring of the same cell (the restore of a ring presented alone).
+std::vector<std::pair<int, int>> ringed_cells(const std::vector<kr_frame> &frames);
 
 } // namespace kr_test

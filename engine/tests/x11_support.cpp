@@ -100,10 +100,11 @@ StartedKr::~StartedKr() {
     }
 }
 
-bool eventually(int ms, const std::function<bool()> &cond) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+bool eventually(const std::function<bool()> &cond, int pid) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANG_GUARD_MS);
     while (std::chrono::steady_clock::now() < end) {
         if (cond()) return true;
+        if (pid > 0 && has_ended(pid)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return cond();
@@ -149,6 +150,44 @@ std::vector<uint32_t> window_pixels(Display *dpy, Window w, int width, int heigh
                 static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
     XDestroyImage(img);
     return out;
+}
+
+namespace {
+
+// True when a is w or one of its ancestors (a window manager's frame around it).
+bool holds(Display *dpy, Window a, Window w) {
+    for (Window at = w; at;) {
+        if (at == a) return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, at, &root, &parent, &children, &n)) return false;
+        if (children) XFree(children);
+        if (parent == root) return false;
+        at = parent;
+    }
+    return false;
+}
+
+} // namespace
+
+bool focus(Display *dpy, Window w, int pid) {
+    // A window manager may keep the focus on a window of its own that this check does not
+    // know; after 200 tries the keys are sent as they stand (the pointer is inside the window).
+    int tries = 0;
+    return eventually(
+        [&] {
+            if (++tries > 200) return true;
+            // The pointer inside the window too: where a window manager keeps the focus on its
+            // frame, or on the pointer's window, the keys still reach this one.
+            XWarpPointer(dpy, None, w, 0, 0, 0, 0, 8, 8);
+            XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+            XSync(dpy, False);
+            Window now = 0;
+            int revert = 0;
+            XGetInputFocus(dpy, &now, &revert);
+            return now == w || now == PointerRoot || holds(dpy, now, w);
+        },
+        pid);
 }
 
 void press(Display *dpy, unsigned long sym, unsigned long modifier) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
+
 namespace kr_test {
 
 inline constexpr const char *WINDOW_TITLE = "Morvania (engine reconstruction)";
@@ -33,8 +35,10 @@ struct StartedKr {
     ~StartedKr();
 };
 
-// Polls cond every 20 ms for up to ms milliseconds.
-bool eventually(int ms, const std::function<bool()> &cond);
+// Polls cond every 20 ms until it holds, however long a busy machine takes; with a pid, the wait
+// ends (with cond's last answer) once that process has ended, since nothing it shows can change
+// any more. HANG_GUARD_MS bounds it only against a hung run.
+bool eventually(const std::function<bool()> &cond, int pid = -1);
 
 // The window titled WINDOW_TITLE anywhere under the root (a window manager reparents it), or 0.
 Window find_window(Display *dpy);
@@ -42,6 +46,12 @@ Window find_window(Display *dpy);
 bool viewable(Display *dpy, Window w, int width, int height);
 // The window's pixels as 0xRRGGBB, row by row; empty when they cannot be read.
 std::vector<uint32_t> window_pixels(Display *dpy, Window w, int width, int height);
+
+// Gives w the keyboard focus, with the pointer inside it, and waits until the server says the
+// keys go there (to w, or to a frame around it that holds the pointer): a window manager that
+// maps the window late would otherwise take the keys that follow. False when the kr of that pid
+// ended first.
+bool focus(Display *dpy, Window w, int pid);
 
 // One key press and release, with a modifier held when given.
 void press(Display *dpy, unsigned long keysym, unsigned long modifier = 0);
