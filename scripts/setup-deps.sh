@@ -7,7 +7,7 @@ want=(g++ cmake ninja-build libsdl2-dev libpng-dev)
 # The tests also drive a real window under Xvfb (with jwm for fullscreen), with the X11 and
 # XTest client libraries; netpbm decodes the screenshots; valgrind counts the instructions of
 # the scripted walks.
-[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb jwm libx11-dev libxtst-dev valgrind clang-tidy)
+[ "${1:-}" = "test" ] && want+=(libgtest-dev libbenchmark-dev python3 netpbm xvfb jwm libx11-dev libxtst-dev valgrind clang-tidy clang-format)
 # The package test runs Debian's own checks on the packages, the metadata and the desktop file.
 [ "${1:-}" = "test" ] && want+=(lintian appstream desktop-file-utils)
 [ "${1:-}" = "bench" ] && want+=(libbenchmark-dev valgrind)

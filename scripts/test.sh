@@ -65,6 +65,8 @@ configure_and_build() { # DIR CMAKE-OPTIONS...
     cmake -S . -B "$dir" -G Ninja -DKR_WERROR=ON -DKR_TESTS_REQUIRED=ON "$@" && cmake --build "$dir"
 }
 
+# Every C++ source as .clang-format lays it out (scripts/format.sh formats them).
+stage format scripts/format.sh --check
 if stage build configure_and_build build; then
     stage tests ctest --test-dir build --output-on-failure -j "$jobs"
     # clang-tidy's checks (.clang-tidy) over engine/src, on the normal build's compile commands.
