@@ -18,7 +18,8 @@ void BM_PriceTypical(benchmark::State &state) {
 BENCHMARK(BM_PriceTypical);
 
 void BM_PriceLongest(benchmark::State &state) {
-    for (auto _ : state) benchmark::DoNotOptimize(kr_price_from_stats(0, 0x80, 0x00));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kr_price_from_stats(0, 0x80, 0x00));
 }
 BENCHMARK(BM_PriceLongest);
 

@@ -38,7 +38,8 @@ void make_ctx(kr_ctx *ctx) {
 void BM_GeneratorStep(benchmark::State &state) {
     static kr_ctx ctx;
     make_ctx(&ctx);
-    for (auto _ : state) benchmark::DoNotOptimize(kr_rand_byte_at(&ctx, "bench"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kr_rand_byte_at(&ctx, "bench"));
 }
 BENCHMARK(BM_GeneratorStep);
 
@@ -92,7 +93,8 @@ void BM_PresentPaletteMapping(benchmark::State &state) {
     static uint32_t rgba[KR_FRAME_PIXELS];
     uint32_t palette[16];
     window_palette(palette);
-    for (int i = 0; i < KR_FRAME_PIXELS; ++i) frame.pixels[i] = static_cast<uint8_t>(i % 7 & 3);
+    for (int i = 0; i < KR_FRAME_PIXELS; ++i)
+        frame.pixels[i] = static_cast<uint8_t>(i % 7 & 3);
     for (auto _ : state) {
         kr_frame_to_pixels(&frame, palette, rgba);
         benchmark::DoNotOptimize(rgba);
@@ -160,7 +162,8 @@ void BM_AspectRows(benchmark::State &state) {
     static uint32_t rgba[KR_FRAME_PIXELS];
     uint32_t palette[16];
     window_palette(palette);
-    for (int i = 0; i < KR_FRAME_PIXELS; ++i) rgba[i] = palette[(i / 16 + i / 5120) % 4];
+    for (int i = 0; i < KR_FRAME_PIXELS; ++i)
+        rgba[i] = palette[(i / 16 + i / 5120) % 4];
     int rows = 240 * static_cast<int>(state.range(0));
     std::vector<uint32_t> out(static_cast<size_t>(rows) * KR_FRAME_W);
     for (auto _ : state) {

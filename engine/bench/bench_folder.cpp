@@ -45,7 +45,8 @@ void BM_WorldCopySyncUnchanged(benchmark::State &state) {
     std::string src = f.dir + "/world", copy = f.dir + "/copy";
     kr_copy_report r;
     kr_world_copy_sync(src.c_str(), copy.c_str(), &r);
-    for (auto _ : state) benchmark::DoNotOptimize(kr_world_copy_sync(src.c_str(), copy.c_str(), &r));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kr_world_copy_sync(src.c_str(), copy.c_str(), &r));
     state.counters["files"] = r.same;
 }
 BENCHMARK(BM_WorldCopySyncUnchanged)->Unit(benchmark::kMillisecond);

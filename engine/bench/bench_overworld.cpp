@@ -26,7 +26,8 @@ void BM_Walk(benchmark::State &state, Place place, bool report) {
     WalkGame game(place, report);
     if (!game.opened) return state.SkipWithError("the walk's place did not open");
     int flashes = game.ctx.flashes;
-    for (auto _ : state) game.run(MOVES);
+    for (auto _ : state)
+        game.run(MOVES);
     double moves = static_cast<double>(state.iterations() * MOVES);
     state.counters["moves_per_second"] = benchmark::Counter(moves, benchmark::Counter::kIsRate);
     // How often the creatures landed a blow (or the player one) in the walk.
@@ -73,14 +74,15 @@ void BM_PressToPicture(benchmark::State &state, bool recorded) {
     FILE *keys = recorded ? std::fopen(path.c_str(), "w") : nullptr;
     if (recorded && (!keys || kr_recording_begin(&game.ctx, keys, "--seed 0", "benchmark") != 0))
         return state.SkipWithError("cannot record");
-    for (auto _ : state) game.run(MOVES);
+    for (auto _ : state)
+        game.run(MOVES);
     if (recorded) {
         kr_recording_end(&game.ctx);
         std::fclose(keys);
     }
-    state.counters["time_per_key"] = benchmark::Counter(static_cast<double>(state.iterations() * MOVES),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                     benchmark::Counter::kIs1000);
+    state.counters["time_per_key"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * MOVES),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK_CAPTURE(BM_PressToPicture, plain, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PressToPicture, recorded, true)->Unit(benchmark::kMillisecond);

@@ -55,7 +55,8 @@ void BM_PlayerLoad(benchmark::State &state) {
     s.put("PLAYER", 384);
     static kr_ctx ctx;
     make_ctx(&ctx, s);
-    for (auto _ : state) benchmark::DoNotOptimize(kr_save_load(&ctx));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kr_save_load(&ctx));
 }
 BENCHMARK(BM_PlayerLoad);
 
@@ -65,7 +66,8 @@ void BM_PlayerStore(benchmark::State &state) {
     s.put("PLAYER", 384);
     static kr_ctx ctx;
     make_ctx(&ctx, s);
-    for (auto _ : state) benchmark::DoNotOptimize(kr_save_store(&ctx));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kr_save_store(&ctx));
 }
 BENCHMARK(BM_PlayerStore)->Unit(benchmark::kMicrosecond);
 
@@ -79,7 +81,8 @@ void BM_SectorMapLoad(benchmark::State &state) {
     ctx.ds[KR_DS_PLANET] = planet ? 1 : 0;
     auto ow = std::make_unique<kr_overworld>();
     uint16_t sector = planet ? 0x0103 : 0x0003;
-    for (auto _ : state) benchmark::DoNotOptimize(kr_world_load(&ctx, ow.get(), 1, sector));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kr_world_load(&ctx, ow.get(), 1, sector));
 }
 BENCHMARK(BM_SectorMapLoad)->Arg(0)->Arg(1);
 
@@ -89,7 +92,8 @@ void BM_PictureDecode(benchmark::State &state) {
     static kr_ctx ctx;
     make_ctx(&ctx, s);
     auto frame = std::make_unique<kr_frame>();
-    for (auto _ : state) benchmark::DoNotOptimize(kr_pic_blit(&ctx, "picdra", frame.get()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kr_pic_blit(&ctx, "picdra", frame.get()));
 }
 BENCHMARK(BM_PictureDecode);
 
@@ -98,7 +102,8 @@ void BM_CharacterSheet(benchmark::State &state) {
     static kr_ctx ctx;
     make_ctx(&ctx, s);
     std::memset(ctx.ds + KR_DS_PLAYER_RECORD, 0x01, KR_PLAYER_RECORD_SIZE);
-    for (auto _ : state) kr_status_draw_full(&ctx);
+    for (auto _ : state)
+        kr_status_draw_full(&ctx);
 }
 BENCHMARK(BM_CharacterSheet);
 

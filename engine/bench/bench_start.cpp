@@ -31,8 +31,8 @@ const std::string &one_key_script() {
 // One run of kr with these arguments; false when it could not be started or failed.
 bool run_kr(const std::string &script) {
     std::string exe = KR_BINARY_PATH;
-    const char *argv[] = {exe.c_str(), "--headless", "--script", script.c_str(), "--selftest",
-                          nullptr};
+    const char *argv[] = {exe.c_str(),    "--headless", "--script",
+                          script.c_str(), "--selftest", nullptr};
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);

@@ -32,7 +32,9 @@ int walk_poll(kr_ctx *ctx, uint8_t key[2]) {
     key[1] = 0;
     return 1;
 }
-int walk_wait(kr_ctx *ctx, uint8_t key[2]) { return walk_poll(ctx, key) > 0 ? 1 : 0; }
+int walk_wait(kr_ctx *ctx, uint8_t key[2]) {
+    return walk_poll(ctx, key) > 0 ? 1 : 0;
+}
 
 const kr_input_ops walk_input = {
     .name = "walk",
@@ -66,9 +68,9 @@ WalkWorld::WalkWorld(Place place) {
         for (int c = 0; c < 64; ++c) {
             uint8_t &b = map[static_cast<size_t>(r * 64 + c)];
             if ((c - 20) * (c - 20) + (r - 40) * (r - 40) < 40) b = 0x00; // a lake
-            if (c == 50) b = 0x01;                                         // a river
-            if (r == 10 && c % 3 == 0) b = 0x04;                           // swamps
-            if ((r * 7 + c * 3) % 29 == 0) b = 0x0C;                       // woods
+            if (c == 50) b = 0x01;                                        // a river
+            if (r == 10 && c % 3 == 0) b = 0x04;                          // swamps
+            if ((r * 7 + c * 3) % 29 == 0) b = 0x0C;                      // woods
         }
     write_file(dir + "/mapx30", map);
     write_file(dir + "/monx30", std::vector<uint8_t>(256, 0));
@@ -123,9 +125,12 @@ void WalkGame::run(long moves) {
 
 const char *place_name(Place place) {
     switch (place) {
-    case Place::plain: return "plain";
-    case Place::demo: return "demo";
-    case Place::dungeon: return "dungeon";
+    case Place::plain:
+        return "plain";
+    case Place::demo:
+        return "demo";
+    case Place::dungeon:
+        return "dungeon";
     }
     return "?";
 }

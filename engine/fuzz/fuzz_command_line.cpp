@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     std::vector<char *> argv;
-    for (std::string &w : words) argv.push_back(w.data());
+    for (std::string &w : words)
+        argv.push_back(w.data());
     argv.push_back(nullptr);
     static kr_ctx ctx;
     kr_ctx_reset(&ctx);

@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fs::create_directory(dir, ec);
     std::vector<std::string> lines(1);
     for (size_t i = 0; i < size && lines.size() <= 48; ++i) {
-        if (data[i] == '\n') lines.emplace_back();
-        else if (data[i] != 0 && data[i] != '/') lines.back() += static_cast<char>(data[i]);
+        if (data[i] == '\n')
+            lines.emplace_back();
+        else if (data[i] != 0 && data[i] != '/')
+            lines.back() += static_cast<char>(data[i]);
     }
     std::string current = lines.back();
     lines.pop_back();

@@ -46,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         break;
     }
-    case 2: kr_fuzz::put(cache_path, body, n); break;
-    default: break;
+    case 2:
+        kr_fuzz::put(cache_path, body, n);
+        break;
+    default:
+        break;
     }
     static kr_ctx ctx;
     kr_ctx_reset(&ctx);

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (std::fgets(line, sizeof line, in)) {
         int n = kr_key_script_header(line, words, 32);
         for (int i = 0; i < n; ++i)
-            if (words[i] < line || words[i] + std::strlen(words[i]) >= line + sizeof line) __builtin_trap();
+            if (words[i] < line || words[i] + std::strlen(words[i]) >= line + sizeof line)
+                __builtin_trap();
     }
     std::fclose(in);
     return 0;

@@ -1,7 +1,7 @@
 // Any bytes as a --load-ds checkpoint applied to a running overworld: the checkpoint replaces
 // the DS mirror (position, creature tables, generator, counters) of a game whose world is a
-// sector the checkpoint names, and the loop then plays a dozen moves and commands on what it loaded.
-// Whatever the mirror holds, the rules stay inside their maps and tables.
+// sector the checkpoint names, and the loop then plays a dozen moves and commands on what it
+// loaded. Whatever the mirror holds, the rules stay inside their maps and tables.
 #include <memory>
 #include <string>
 
@@ -30,7 +30,9 @@ int keys_poll(kr_ctx *ctx, uint8_t key[2]) {
     key[1] = 0;
     return 1;
 }
-int keys_wait(kr_ctx *ctx, uint8_t key[2]) { return keys_poll(ctx, key) > 0 ? 1 : 0; }
+int keys_wait(kr_ctx *ctx, uint8_t key[2]) {
+    return keys_poll(ctx, key) > 0 ? 1 : 0;
+}
 
 const kr_input_ops fixed_keys = {
     .name = "fuzz",
@@ -46,9 +48,12 @@ void lay_sector(const std::string &dir, unsigned era, unsigned site) {
     if (laid[era][site]) return;
     laid[era][site] = true;
     static uint8_t map[4096], monx[256], tlkx[256];
-    for (size_t i = 0; i < sizeof map; ++i) map[i] = static_cast<uint8_t>((i * 37 + i / 64 + era) & 0x3C);
-    for (size_t i = 0; i < sizeof monx; ++i) monx[i] = static_cast<uint8_t>(i * 11 + site);
-    for (size_t i = 0; i < sizeof tlkx; ++i) tlkx[i] = i % 9 ? static_cast<uint8_t>('A' + i % 26) : 0;
+    for (size_t i = 0; i < sizeof map; ++i)
+        map[i] = static_cast<uint8_t>((i * 37 + i / 64 + era) & 0x3C);
+    for (size_t i = 0; i < sizeof monx; ++i)
+        monx[i] = static_cast<uint8_t>(i * 11 + site);
+    for (size_t i = 0; i < sizeof tlkx; ++i)
+        tlkx[i] = i % 9 ? static_cast<uint8_t>('A' + i % 26) : 0;
     std::string digits = std::to_string(era) + std::to_string(site);
     kr_fuzz::put(dir + "/mapx" + digits, map, sizeof map);
     kr_fuzz::put(dir + "/monx" + digits, monx, sizeof monx);

@@ -1,19 +1,20 @@
 // Any bytes as a world and a game: a PLAYER file (record and tail), a map, creature file and talk
 // file of every site of the record's era (towers' and dungeons' levels among them), the stroke
-// table of their creature sprites and a run of keys, played headless through the overworld loop. The rules must
-// stay inside their maps and tables whatever the sector files, the record and the keys hold.
+// table of their creature sprites and a run of keys, played headless through the overworld loop.
+// The rules must stay inside their maps and tables whatever the sector files, the record and the
+// keys hold.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "fuzz_support.h"
 #include "files/save.h"
+#include "fuzz_support.h"
 #include "game/loop.h"
 #include "game/overworld.h"
 #include "machine/ctx.h"
@@ -24,7 +25,9 @@
 
 namespace {
 
-const std::string &scratch() { return kr_fuzz::scratch("overworld"); }
+const std::string &scratch() {
+    return kr_fuzz::scratch("overworld");
+}
 
 void put(const std::string &name, const uint8_t *data, size_t size) {
     kr_fuzz::put(scratch() + "/" + name, data, size);
@@ -44,7 +47,9 @@ int keys_poll(kr_ctx *ctx, uint8_t key[2]) {
     key[1] = 0;
     return 1;
 }
-int keys_wait(kr_ctx *ctx, uint8_t key[2]) { return keys_poll(ctx, key) > 0 ? 1 : 0; }
+int keys_wait(kr_ctx *ctx, uint8_t key[2]) {
+    return keys_poll(ctx, key) > 0 ? 1 : 0;
+}
 
 const kr_input_ops fuzz_keys = {
     .name = "fuzz",
@@ -71,9 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t body_len = size - 3 - n_keys;
     constexpr size_t SITE = MAP + MONX + TLKX;
     static uint8_t files[PLAYER + STROKES + 6 * SITE];
-    for (size_t i = 0; i < sizeof files; ++i) files[i] = body[i % body_len];
+    for (size_t i = 0; i < sizeof files; ++i)
+        files[i] = body[i % body_len];
     // The same body repeated would give every file the same bytes: each stretch starts further on.
-    for (size_t i = PLAYER; i < sizeof files; ++i) files[i] = body[(i + i / SITE * 977) % body_len];
+    for (size_t i = PLAYER; i < sizeof files; ++i)
+        files[i] = body[(i + i / SITE * 977) % body_len];
     put("PLAYER", files, PLAYER);
     put("monsters", files + PLAYER, STROKES);
     unsigned era = files[KR_DS_ERA - KR_DS_PLAYER_RECORD] & 0x0F;

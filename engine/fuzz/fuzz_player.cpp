@@ -17,7 +17,9 @@
 
 namespace {
 
-const std::string &save_dir() { return kr_fuzz::scratch("player"); }
+const std::string &save_dir() {
+    return kr_fuzz::scratch("player");
+}
 
 } // namespace
 
@@ -34,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         bool kept = kr_save_read_extra(&ctx, &extra) == 0;
         uint8_t t = extra.transport;
         bool ride_ok = t == 0 || t == 0x22 || t == 0x24 || t == 0x26 || t == 0x28;
-        if (kept && (!ride_ok || extra.has_return > 1 || extra.return_x > 63 || extra.return_y > 63))
+        if (kept &&
+            (!ride_ok || extra.has_return > 1 || extra.return_x > 63 || extra.return_y > 63))
             __builtin_trap(); // a block out of range was accepted
         kr_status_draw(&ctx);
         kr_status_refresh(&ctx);

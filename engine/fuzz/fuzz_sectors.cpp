@@ -19,7 +19,9 @@
 
 namespace {
 
-const std::string &data_dir() { return kr_fuzz::scratch("sectors"); }
+const std::string &data_dir() {
+    return kr_fuzz::scratch("sectors");
+}
 
 void put(const char *name, const uint8_t *data, size_t size) {
     kr_fuzz::put(data_dir() + "/" + name, data, size);
@@ -37,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint8_t spelling = data[2];
     const uint8_t *body = data + 6;
     size_t len = size - 6, cut[5] = {0, 0, 0, 0, len};
-    for (int i = 1; i < 4; ++i) cut[i] = cut[i - 1] + (len - cut[i - 1]) * data[2 + i] / 255;
+    for (int i = 1; i < 4; ++i)
+        cut[i] = cut[i - 1] + (len - cut[i - 1]) * data[2 + i] / 255;
     std::error_code ec;
     std::filesystem::remove_all(data_dir(), ec);
     std::filesystem::create_directories(data_dir() + "/updated", ec);
@@ -46,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const char *parts[8];
         int count = kr_world_spellings(kinds[k], planet, parts);
         char name[64];
-        std::snprintf(name, sizeof name, "%s%u%u", parts[(spelling >> (2 * k)) % count], sector & 15u,
-                      (sector >> 8) & 15u);
+        std::snprintf(name, sizeof name, "%s%u%u", parts[(spelling >> (2 * k)) % count],
+                      sector & 15u, (sector >> 8) & 15u);
         put(name, body + cut[k], cut[k + 1] - cut[k]);
     }
     put("monsters", body + cut[3], cut[4] - cut[3]);
@@ -63,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kr_world_load_tlkx(&ctx, ow.get(), sector);
     kr_world_load_strokes(&ctx, ow.get());
     char text[40];
-    for (int n = 0; n < 260; ++n) kr_world_tlkx_record(ow.get(), n, text, size % sizeof text + 1);
+    for (int n = 0; n < 260; ++n)
+        kr_world_tlkx_record(ow.get(), n, text, size % sizeof text + 1);
     if (ow->map_loaded) kr_world_store(&ctx, ow.get(), 1);
     if (ow->monx_loaded) kr_world_store(&ctx, ow.get(), 0);
     return 0;

@@ -14,7 +14,8 @@
 
 namespace kr_fuzz {
 
-inline int lay_tree(const std::string &dir, const uint8_t *data, size_t size, size_t max_entries = 64) {
+inline int lay_tree(const std::string &dir, const uint8_t *data, size_t size,
+                    size_t max_entries = 64) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);
@@ -22,14 +23,16 @@ inline int lay_tree(const std::string &dir, const uint8_t *data, size_t size, si
     size_t at = 0;
     while (at < size && static_cast<size_t>(laid) < max_entries) {
         size_t end = at;
-        while (end < size && data[end] != 0) ++end;
+        while (end < size && data[end] != 0)
+            ++end;
         const uint8_t *e = data + at;
         size_t len = end - at;
         at = end + 1;
         if (len < 2) continue;
         char kind = static_cast<char>(e[0]);
         size_t slash = 1;
-        while (slash < len && e[slash] != '/') ++slash;
+        while (slash < len && e[slash] != '/')
+            ++slash;
         std::string name(reinterpret_cast<const char *>(e + 1), slash - 1);
         if (name.empty() || name == "." || name == ".." || name.size() > 255) continue;
         const uint8_t *body = slash < len ? e + slash + 1 : e + len;
@@ -39,15 +42,21 @@ inline int lay_tree(const std::string &dir, const uint8_t *data, size_t size, si
         // one would wait for a reader for ever.
         std::filesystem::remove_all(path, ec);
         switch (kind) {
-        case 'd': std::filesystem::create_directory(path, ec); break;
+        case 'd':
+            std::filesystem::create_directory(path, ec);
+            break;
         case 'l': {
             std::string to(reinterpret_cast<const char *>(body), body_len);
             if (to.find("..") == std::string::npos && (to.empty() || to[0] != '/'))
                 std::filesystem::create_symlink(to.empty() ? "missing" : to, path, ec);
             break;
         }
-        case 'p': mkfifo(path.c_str(), 0644); break;
-        default: put(path, body, body_len); break;
+        case 'p':
+            mkfifo(path.c_str(), 0644);
+            break;
+        default:
+            put(path, body, body_len);
+            break;
         }
         ++laid;
     }

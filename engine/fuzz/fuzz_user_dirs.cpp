@@ -15,19 +15,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string values[3];
     int n = 0;
     for (size_t i = 0; i < size && n < 3; ++i) {
-        if (data[i] == 0) ++n;
-        else values[n] += static_cast<char>(data[i]);
+        if (data[i] == 0)
+            ++n;
+        else
+            values[n] += static_cast<char>(data[i]);
     }
     for (int i = 0; i < 3; ++i) {
-        if (i <= n) setenv(names[i], values[i].c_str(), 1);
-        else unsetenv(names[i]);
+        if (i <= n)
+            setenv(names[i], values[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
     }
     char out[1024];
     if (kr_user_data_dir(out, sizeof out) == 0) {
         // Only a folder under scratch is made: the rest of the name, with its parents.
         std::string under = kr_fuzz::scratch("user-dirs") + "/made";
         std::string rest = out;
-        if (rest.find("..") == std::string::npos && rest.size() < 200) kr_make_dirs((under + rest).c_str());
+        if (rest.find("..") == std::string::npos && rest.size() < 200)
+            kr_make_dirs((under + rest).c_str());
     }
     kr_user_settings_path(out, sizeof out);
     kr_user_settings_path(out, 16);

@@ -1,8 +1,8 @@
 // Any bytes as a bundle and the step log of a run (split at the first "\n==\n"), compared as
 // kr-verify check compares them once they part: the explanation of the first differing line
 // (its place chosen by the first byte) reads both within their bounds, whatever they hold.
-#include <unistd.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any bytes as the two files of kr-verify ds: two DS dumps (split at the first "\n==\n"), each
 // read within the mirror, every differing byte named from the DS map.
-#include <unistd.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -19,7 +19,8 @@ inline uint8_t fake_tile_byte(int t, int j, uint8_t salt) {
 inline std::string fake_exe(size_t size = KR_EXE_TILES_END, uint8_t salt = 0,
                             unsigned first_address = 0x1C40) {
     std::string b(size, '\0');
-    for (size_t i = 0; i < size; ++i) b[i] = static_cast<char>(i * 31 + 5);
+    for (size_t i = 0; i < size; ++i)
+        b[i] = static_cast<char>(i * 31 + 5);
     if (size < static_cast<size_t>(KR_EXE_TILES_END)) return b;
     for (int t = 0; t < KR_TILE_COUNT; ++t) {
         unsigned a = first_address + KR_EXE_IMAGE_BYTES * t;

@@ -36,16 +36,25 @@ void arm(const plan *faults, int count) {
     bool skip = table.skip_syncs;
     table = fault_table{};
     table.skip_syncs = skip;
-    for (int i = 0; i < count && i < 4; ++i) table.faults[table.count++] = faults[i];
+    for (int i = 0; i < count && i < 4; ++i)
+        table.faults[table.count++] = faults[i];
 }
 
-void disarm() { arm(nullptr, 0); }
+void disarm() {
+    arm(nullptr, 0);
+}
 
-int calls(kr_fs_op op) { return op >= 0 && op < KR_FS_OP_COUNT ? table.calls[op] : 0; }
+int calls(kr_fs_op op) {
+    return op >= 0 && op < KR_FS_OP_COUNT ? table.calls[op] : 0;
+}
 
-int injected() { return table.injected; }
+int injected() {
+    return table.injected;
+}
 
-void skip_syncs(bool on) { table.skip_syncs = on; }
+void skip_syncs(bool on) {
+    table.skip_syncs = on;
+}
 
 const char *op_name(kr_fs_op op) {
     static const char *const names[] = {"open", "write", "fsync", "close", "rename", "dirsync"};

@@ -16,10 +16,10 @@ struct plan {
 
 // Up to four faults at once; the counts start again from zero.
 void arm(const plan *faults, int count);
-void disarm();             // no faults; the counts start again from zero
-int calls(kr_fs_op op);    // calls of that kind since arm() or disarm()
-int injected();            // failures made since then
-void skip_syncs(bool on);  // fsync and directory sync answer success without touching the disk
+void disarm();            // no faults; the counts start again from zero
+int calls(kr_fs_op op);   // calls of that kind since arm() or disarm()
+int injected();           // failures made since then
+void skip_syncs(bool on); // fsync and directory sync answer success without touching the disk
 const char *op_name(kr_fs_op op);
 
 } // namespace kr_fault

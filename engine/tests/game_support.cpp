@@ -35,7 +35,8 @@ GameCtx::~GameCtx() {
 
 void GameCtx::keys(const std::vector<std::string> &tokens) {
     std::string text;
-    for (const auto &t : tokens) text += t + "\n";
+    for (const auto &t : tokens)
+        text += t + "\n";
     static int n = 0;
     std::string path = dir.file("keys" + std::to_string(++n) + ".txt");
     write_file(path, text);
@@ -55,7 +56,8 @@ std::string GameCtx::row(int r) const {
 
 std::string GameCtx::screen() const {
     std::string s;
-    for (int r = 0; r < KR_VRAM_ROWS; ++r) s += row(r) + "\n";
+    for (int r = 0; r < KR_VRAM_ROWS; ++r)
+        s += row(r) + "\n";
     return s;
 }
 
@@ -111,7 +113,8 @@ const kr_renderer_ops frames_renderer = {
 
 int count_of(const std::string &s, const std::string &part) {
     int n = 0;
-    for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + part.size())) ++n;
+    for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + part.size()))
+        ++n;
     return n;
 }
 

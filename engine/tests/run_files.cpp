@@ -22,7 +22,8 @@ void RunFiles::character() {
 
 std::string RunFiles::script(const std::vector<std::string> &keys) {
     std::string text;
-    for (const auto &k : keys) text += k + "\n";
+    for (const auto &k : keys)
+        text += k + "\n";
     write_file(dir.file("keys"), text);
     return dir.file("keys");
 }
@@ -30,12 +31,13 @@ std::string RunFiles::script(const std::vector<std::string> &keys) {
 std::vector<std::string> RunFiles::play_args(const std::vector<std::string> &keys,
                                              const std::vector<std::string> &extra) {
     std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map", "--data-dir", data,
-                                     "--save-dir", saves,        "--script",   script(keys)};
+                                     "--save-dir", saves,         "--script",   script(keys)};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
 }
 
-RunResult RunFiles::play(const std::vector<std::string> &keys, const std::vector<std::string> &extra) {
+RunResult RunFiles::play(const std::vector<std::string> &keys,
+                         const std::vector<std::string> &extra) {
     return run_kr(play_args(keys, extra));
 }
 
@@ -44,9 +46,13 @@ unsigned lmode(const std::string &path) {
     return lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode) : 0;
 }
 
-bool is_link(const std::string &path) { return S_ISLNK(lmode(path)); }
+bool is_link(const std::string &path) {
+    return S_ISLNK(lmode(path));
+}
 
-bool make_fifo(const std::string &path) { return mkfifo(path.c_str(), 0666) == 0; }
+bool make_fifo(const std::string &path) {
+    return mkfifo(path.c_str(), 0666) == 0;
+}
 
 std::string last_line(const std::string &text) {
     auto lines = split_lines(text);

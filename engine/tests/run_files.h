@@ -21,7 +21,8 @@ struct RunFiles {
     // --headless --cleanroom --play-map on the two directories and the keys, then extra.
     std::vector<std::string> play_args(const std::vector<std::string> &keys,
                                        const std::vector<std::string> &extra = {});
-    RunResult play(const std::vector<std::string> &keys, const std::vector<std::string> &extra = {});
+    RunResult play(const std::vector<std::string> &keys,
+                   const std::vector<std::string> &extra = {});
 };
 
 // What lstat says of path: its mode, or 0 when nothing stands there.

@@ -38,7 +38,9 @@ std::string read_file(const std::string &path) {
     return s.str();
 }
 
-bool file_exists(const std::string &path) { return std::filesystem::exists(path); }
+bool file_exists(const std::string &path) {
+    return std::filesystem::exists(path);
+}
 
 void write_file(const std::string &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -49,7 +51,8 @@ namespace {
 
 std::vector<std::string> environment_with(const std::vector<std::string> &changes) {
     std::vector<std::string> envs;
-    for (char **e = environ; *e; ++e) envs.emplace_back(*e);
+    for (char **e = environ; *e; ++e)
+        envs.emplace_back(*e);
     // The settings file of whoever runs the tests stays out of them, unless a test names one.
     std::erase_if(envs, [](const std::string &e) { return e.rfind("XDG_CONFIG_HOME=", 0) == 0; });
     envs.emplace_back("XDG_CONFIG_HOME=/nonexistent/kr-tests/config");
@@ -61,17 +64,19 @@ std::vector<std::string> environment_with(const std::vector<std::string> &change
     return envs;
 }
 
-int spawn(const std::string &program, const std::vector<std::string> &args,
-          const std::string &cwd, const std::vector<std::string> &env,
-          const std::string &out_path, const std::string &err_path) {
+int spawn(const std::string &program, const std::vector<std::string> &args, const std::string &cwd,
+          const std::vector<std::string> &env, const std::string &out_path,
+          const std::string &err_path) {
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
-    for (auto &w : words) argv.push_back(w.data());
+    for (auto &w : words)
+        argv.push_back(w.data());
     argv.push_back(nullptr);
     std::vector<std::string> envs = environment_with(env);
     std::vector<char *> envp;
-    for (auto &e : envs) envp.push_back(e.data());
+    for (auto &e : envs)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t fa;
@@ -86,7 +91,9 @@ int spawn(const std::string &program, const std::vector<std::string> &args,
     return rc == 0 ? pid : -1;
 }
 
-int status_of(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st); }
+int status_of(int st) {
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
 
 } // namespace
 
@@ -115,7 +122,8 @@ RunResult run_kr_as_nobody(const std::vector<std::string> &args, const std::stri
     if (geteuid() != 0) return run_kr(args, cwd);
     const char *setpriv = "/usr/bin/setpriv";
     if (access(setpriv, X_OK) != 0) return RunResult{-2, "", ""};
-    std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups", KR_BINARY};
+    std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                      KR_BINARY};
     words.insert(words.end(), args.begin(), args.end());
     RunResult r = run_program(setpriv, words, cwd);
     if (r.status == 127 || r.err.rfind("setpriv:", 0) == 0) r.status = -2;
@@ -156,7 +164,8 @@ bool has_ended(int pid) {
 std::vector<std::string> split_lines(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 

@@ -6,8 +6,10 @@ TEST(Bcd, DecrementBorrowsAcrossTheTensDigit) {
     struct {
         uint8_t in;
         int out;
-    } cases[] = {{0x01, 0x00}, {0x00, 0x00}, {0x99, 0x98}, {0x20, 0x19}, {0x10, 0x09}, {0x50, 0x49}};
-    for (auto c : cases) EXPECT_EQ(kr_bcd_dec1(c.in), c.out) << std::hex << int(c.in);
+    } cases[] = {{0x01, 0x00}, {0x00, 0x00}, {0x99, 0x98},
+                 {0x20, 0x19}, {0x10, 0x09}, {0x50, 0x49}};
+    for (auto c : cases)
+        EXPECT_EQ(kr_bcd_dec1(c.in), c.out) << std::hex << int(c.in);
 }
 
 TEST(Bcd, FourDigitValueReadsHighByteFirst) {
@@ -24,9 +26,12 @@ TEST(Bcd, TwoByteAdditionCarriesLikeTheDecimalAdjust) {
     struct {
         uint8_t high, low, value, want_high, want_low;
     } cases[] = {
-        {0x04, 0x00, 0x15, 0x04, 0x15}, {0x04, 0x95, 0x07, 0x05, 0x02},
-        {0x09, 0x99, 0x01, 0x10, 0x00}, {0x99, 0x99, 0x01, 0x00, 0x00},
-        {0x99, 0x90, 0x17, 0x00, 0x07}, {0x12, 0x99, 0x99, 0x13, 0x98},
+        {0x04, 0x00, 0x15, 0x04, 0x15},
+        {0x04, 0x95, 0x07, 0x05, 0x02},
+        {0x09, 0x99, 0x01, 0x10, 0x00},
+        {0x99, 0x99, 0x01, 0x00, 0x00},
+        {0x99, 0x90, 0x17, 0x00, 0x07},
+        {0x12, 0x99, 0x99, 0x13, 0x98},
         {0x00, 0x50, 0x60, 0x01, 0x10},
         // Bytes that are not decimal, as a damaged PLAYER holds them, adjust as the 8086 does:
         // 0x0A + 0x8F is 0x99 with a half carry, 0x9F after the low adjust, and no more, as the
@@ -36,7 +41,8 @@ TEST(Bcd, TwoByteAdditionCarriesLikeTheDecimalAdjust) {
     for (const auto &c : cases) {
         uint8_t high = c.high, low = c.low;
         bcd_adc2(&high, &low, c.value);
-        EXPECT_EQ(high, c.want_high) << std::hex << int(c.high) << int(c.low) << "+" << int(c.value);
+        EXPECT_EQ(high, c.want_high)
+            << std::hex << int(c.high) << int(c.low) << "+" << int(c.value);
         EXPECT_EQ(low, c.want_low) << std::hex << int(c.high) << int(c.low) << "+" << int(c.value);
     }
 }

@@ -29,38 +29,53 @@ TEST(Cli, RefusalsEndWithTheirMessageAndStatus) {
         {{"--renderer=foo"}, 2, "kr: --renderer takes 'sdl' or 'terminal' (got 'foo')\n"},
         {{"--bogus"}, 2, "kr: unknown argument '--bogus'\n"},
         {{"--headless", "--seed"}, 2, "kr: unknown argument '--seed'\n"},
-        {{"--rng-state", "82:82:ff:c7:cd:a"}, 2,
+        {{"--rng-state", "82:82:ff:c7:cd:a"},
+         2,
          "kr: --rng-state needs 12 hex digits (6 bytes), got 11 nibbles\n"},
-        {{"--rng-state", "8282ffc7cda4b"}, 2,
+        {{"--rng-state", "8282ffc7cda4b"},
+         2,
          "kr: --rng-state needs 12 hex digits (6 bytes), got 13 nibbles\n"},
         {{"--rng-state", "8282ffc7cda4bb"}, 2, "kr: --rng-state too long\n"},
-        {{"--rng-state", "8282ffc7cdag"}, 2, "kr: --rng-state needs 12 hex digits, got '8282ffc7cdag'\n"},
-        {{"--script", keys}, 2,
+        {{"--rng-state", "8282ffc7cdag"},
+         2,
+         "kr: --rng-state needs 12 hex digits, got '8282ffc7cdag'\n"},
+        {{"--script", keys},
+         2,
          "kr: --script needs --headless; no interactive backend reads a key script, so it would be "
          "ignored.\n"},
-        {{"--keep-site-state"}, 2,
+        {{"--keep-site-state"},
+         2,
          "kr: --keep-site-state needs --enhanced; the original persists no sector state on a "
          "transition (docs/save-format.md § 10)\n"},
         {{"--ega"}, 2, "kr: --ega refused: "},
-        {{"--headless", "--script", keys, "--trace=/nonexistent/t.txt"}, 2,
+        {{"--headless", "--script", keys, "--trace=/nonexistent/t.txt"},
+         2,
          "kr: cannot open trace file '/nonexistent/t.txt'\n"},
-        {{"--headless", "--script", keys, "--trace-rolls", "/nonexistent/r.txt"}, 2,
+        {{"--headless", "--script", keys, "--trace-rolls", "/nonexistent/r.txt"},
+         2,
          "kr: cannot open --trace-rolls file '/nonexistent/r.txt'\n"},
-        {{"--headless", "--script", keys, "--step-log", "/nonexistent/s.jsonl"}, 2,
+        {{"--headless", "--script", keys, "--step-log", "/nonexistent/s.jsonl"},
+         2,
          "kr: cannot open --step-log file '/nonexistent/s.jsonl'\n"},
         {{"--replay-digest", "3"}, 2, "kr: --replay-digest takes 1 or 2 (got '3')\n"},
-        {{"--debug", "xyz"}, 2, "kr: --debug takes 'cli' (got 'xyz')\nkr: unknown argument 'xyz'\n"},
-        {{"--headless"}, 1,
+        {{"--debug", "xyz"},
+         2,
+         "kr: --debug takes 'cli' (got 'xyz')\nkr: unknown argument 'xyz'\n"},
+        {{"--headless"},
+         1,
          "kr: terminal input is not available in this build; use --renderer=sdl (the default in an "
          "SDL build)\nkr: backend initialisation failed\n"},
-        {{"--headless", "--script", dir.file("missing.txt"), "--selftest"}, 1,
-         "kr: cannot open script '" + dir.file("missing.txt") + "'\nkr: backend initialisation failed\n"},
+        {{"--headless", "--script", dir.file("missing.txt"), "--selftest"},
+         1,
+         "kr: cannot open script '" + dir.file("missing.txt") +
+             "'\nkr: backend initialisation failed\n"},
         {{"junk", "--version"}, 2, "kr: unknown argument 'junk'\n"},
     };
     for (const Case &c : cases) {
         auto r = run_kr(c.args);
         std::string line;
-        for (auto &a : c.args) line += a + " ";
+        for (auto &a : c.args)
+            line += a + " ";
         EXPECT_EQ(r.status, c.status) << line << "\n" << r.err;
         EXPECT_TRUE(contains(r.err, c.err)) << line << "\n" << r.err;
         EXPECT_EQ(r.out, "") << line;
@@ -125,8 +140,10 @@ TEST(Cli, GeneratorTestVectors) {
         {{"--rng-sequence", "5"}, "2,3,4,6,10\n"},
         {{"--seed", "0x2A", "--rng-sequence", "3"}, "128,213,43\n"},
         {{"--seed", "300", "--rng-sequence", "2"}, "", /* compared with seed 44 below */},
-        {{"--rng-state", "82:82:ff:c7:cd:a4", "--rng-sequence", "8"}, "245,139,83,213,78,207,175,217\n"},
-        {{"--rng-state", "8282 FFC7 CDA4", "--rng-sequence", "8"}, "245,139,83,213,78,207,175,217\n"},
+        {{"--rng-state", "82:82:ff:c7:cd:a4", "--rng-sequence", "8"},
+         "245,139,83,213,78,207,175,217\n"},
+        {{"--rng-state", "8282 FFC7 CDA4", "--rng-sequence", "8"},
+         "245,139,83,213,78,207,175,217\n"},
         {{"--rng-sequence", "0x1"}, "2\n"},
     };
     for (const Case &c : cases) {
@@ -154,16 +171,16 @@ TEST(Cli, NonPositiveTestVectorAndDebugWordsLetTheRunGoOn) {
     TempDir dir;
     write_file(dir.file("k"), "Q\n");
     for (const char *n : {"0", "-3"}) {
-        auto r = run_kr({"--rng-sequence", n, "--headless", "--script", dir.file("k"), "--selftest"});
+        auto r =
+            run_kr({"--rng-sequence", n, "--headless", "--script", dir.file("k"), "--selftest"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "");
     }
-    auto r = run_kr({"--debug", "--headless", "--debug-limit", "12x", "--script", dir.file("k"),
-                     "--selftest"});
+    auto r = run_kr(
+        {"--debug", "--headless", "--debug-limit", "12x", "--script", dir.file("k"), "--selftest"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "kr: --debug needs a mode; today that is only 'cli'\n"));
     EXPECT_TRUE(contains(r.err, "kr: --debug-limit wants a number (got '12x')\n"));
 }
 
 } // namespace
-

@@ -67,7 +67,8 @@ TEST(Combat, WhenABlowLandsAndWhatItDeals) {
         ASSERT_EQ(p.run.status, 0) << p.run.err;
         EXPECT_EQ(p.rolls, Rolls{"kr_combat_attack"});
         EXPECT_EQ(last_reply(p), c.said);
-        EXPECT_EQ(p.field("creatures"), "[[34,23,\"0x30\",\"0x00\"," + std::to_string(c.hp_after) + "]]");
+        EXPECT_EQ(p.field("creatures"),
+                  "[[34,23,\"0x30\",\"0x00\"," + std::to_string(c.hp_after) + "]]");
         EXPECT_EQ(p.number("flashes"), c.hp_after < 200 ? "1" : "0");
     }
 }
@@ -88,11 +89,13 @@ TEST(Combat, AnExactKill) {
         if (!enhanced) {
             EXPECT_EQ(p.rolls, Rolls{"kr_combat_attack"});
             EXPECT_EQ(p.field("creatures"), "[[34,23,\"0x30\",\"0x00\",0]]");
-            EXPECT_NE(p.text().find("ATTACK--EAST--HIT!!!\nCMD: ATTACK--EAST--MISS"), std::string::npos)
+            EXPECT_NE(p.text().find("ATTACK--EAST--HIT!!!\nCMD: ATTACK--EAST--MISS"),
+                      std::string::npos)
                 << p.text();
             EXPECT_EQ(p.number("x"), "33") << "it still stands in the way";
         } else {
-            EXPECT_EQ(p.rolls, (Rolls{"kr_combat_attack", "apply_damage_to_slot", "apply_damage_to_slot"}));
+            EXPECT_EQ(p.rolls,
+                      (Rolls{"kr_combat_attack", "apply_damage_to_slot", "apply_damage_to_slot"}));
             EXPECT_EQ(p.field("creatures"), "[]");
             // The line wraps at the text window's right margin, column 29, as the game's did.
             EXPECT_NE(p.text().find("CMD: ATTACK--EAST--HIT!!!KILLE\nD--GOLD+3--EXP.+03\n"),
@@ -111,7 +114,8 @@ TEST(Combat, AKillPaysAndGoldWrapsPastNineThousandNineHundredNinetyNine) {
     w.ds(KR_DS_GOLD) = 0x99;
     w.ds(KR_DS_GOLD + 1) = 0x95;
     w.ds(KR_DS_EXP + 1) = 0x98;
-    Played p = w.play({"A", EAST}, {"--rng-state", register_for({any_draw, draw_is<0x16>, draw_is<0x0D>})});
+    Played p = w.play({"A", EAST},
+                      {"--rng-state", register_for({any_draw, draw_is<0x16>, draw_is<0x0D>})});
     ASSERT_EQ(p.run.status, 0) << p.run.err;
     EXPECT_EQ(p.text(), "\nCMD: ATTACK--EAST--HIT!!!KILLE\nD--GOLD+17--EXP.+05\nCMD:\n");
     EXPECT_EQ(p.panel(22), "EXP.=0103");
@@ -124,7 +128,7 @@ TEST(Combat, AKillPaysAndGoldWrapsPastNineThousandNineHundredNinetyNine) {
 TEST(Combat, TheCannon) {
     SmallWorld w(3, 2, 33, 23);
     w.map = SectorMap(0x00);
-    w.map.set(33, 23, 0x48); // a frigate at anchor under the player
+    w.map.set(33, 23, 0x48);    // a frigate at anchor under the player
     w.ds(KR_DS_ITEMS + 12) = 1; // the BLUE TASSLE lets the player board
     w.creatures = {{0, 34, 23, 64, SERPENT},
                    {3, 33, 22, 50, 0}, // placed, but free
@@ -153,7 +157,8 @@ TEST(Combat, ASaveAfterAFightKeepsItsOutcome) {
         w.fill_free_slots();
         w.ds(STRENGTH) = 0x40; // 16 a blow
         w.ds(AGILITY) = 0x99;
-        Played p = w.play({"A", EAST, "Q"}, {"--rng-state", register_for({any_draw, any_draw, draw_from<128>})});
+        Played p = w.play({"A", EAST, "Q"},
+                          {"--rng-state", register_for({any_draw, any_draw, draw_from<128>})});
         ASSERT_EQ(p.run.status, 0) << p.run.err;
         // Resumed from what was saved, with a step east.
         kr_test::write_file(w.dir.file("walk"), std::string(EAST) + "\n");
@@ -165,7 +170,8 @@ TEST(Combat, ASaveAfterAFightKeepsItsOutcome) {
             EXPECT_NE(r.out.find("\"creatures\":[[34,23,\"0x30\",\"0x00\",24],"), std::string::npos)
                 << "the wound is kept: " << r.out.substr(r.out.find("\"creatures\""), 60);
         } else {
-            EXPECT_NE(r.out.find("\"pos\":{\"x\":34,"), std::string::npos) << "the dead creature's cell is free";
+            EXPECT_NE(r.out.find("\"pos\":{\"x\":34,"), std::string::npos)
+                << "the dead creature's cell is free";
         }
     }
 }

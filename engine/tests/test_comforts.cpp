@@ -23,9 +23,10 @@ struct Comforts : ::testing::Test {
     }
     kr_test::RunResult run(const std::string &keys, std::vector<std::string> extra = {}) {
         write_file(dir.file("keys"), keys);
-        std::vector<std::string> args = {"--headless", "--cleanroom", "--config",  conf,
-                                         "--data-dir", world,         "--save-dir", saves,
-                                         "--script",   dir.file("keys"), "--dump-state"};
+        std::vector<std::string> args = {
+            "--headless",  "--cleanroom", "--config", conf,       "--data-dir",
+            world,         "--save-dir",  saves,      "--script", dir.file("keys"),
+            "--dump-state"};
         args.insert(args.end(), extra.begin(), extra.end());
         return kr_test::run_kr(args);
     }

@@ -60,7 +60,8 @@ TEST_F(Commands, TheTable) {
     EXPECT_EQ(kr_cmd_implemented(letters, 5), 24);
     EXPECT_STREQ(letters, "ABDE");
     start();
-    for (uint8_t key : {'C', 'O', '5', '.', 'a'}) EXPECT_EQ(kr_cmd_dispatch(&ctx, &ow, key), 2);
+    for (uint8_t key : {'C', 'O', '5', '.', 'a'})
+        EXPECT_EQ(kr_cmd_dispatch(&ctx, &ow, key), 2);
     EXPECT_EQ(run({"C", "O", "5", ".", "0x00"}), "");
     EXPECT_EQ(ow.turns, 0);
 }
@@ -102,7 +103,8 @@ TEST_F(Commands, BoardingAndGettingOff) {
     for (const Case &c : cases) {
         ow.map[23 * 64 + 33] = ow.map_base[23 * 64 + 33] = c.cell;
         w.ds(KR_DS_TRANSPORT) = 0x78;
-        for (int i = 0; i < 16; ++i) w.ds(KR_DS_ITEMS + i) = i == c.item;
+        for (int i = 0; i < 16; ++i)
+            w.ds(KR_DS_ITEMS + i) = i == c.item;
         EXPECT_EQ(run({"B"}), c.said) << std::hex << int(c.cell);
         EXPECT_EQ(w.ds(KR_DS_TRANSPORT), c.transport) << std::hex << int(c.cell);
         EXPECT_EQ(ow.map[23 * 64 + 33], c.left) << std::hex << int(c.cell);
@@ -114,8 +116,10 @@ TEST_F(Commands, BoardingAndGettingOff) {
         const char *said;
         uint8_t left;
     } offs[] = {
-        {0x78, 0x08, "X-IT| WHAT?|CMD: ", 0x08},  {0x22, 0x09, "X-IT|CMD: ", 0x44},
-        {0x26, 0x04, "X-IT|-NOT HERE!|CMD: ", 0x04}, {0x24, 0x01, "X-IT|CMD: ", 0x48},
+        {0x78, 0x08, "X-IT| WHAT?|CMD: ", 0x08},
+        {0x22, 0x09, "X-IT|CMD: ", 0x44},
+        {0x26, 0x04, "X-IT|-NOT HERE!|CMD: ", 0x04},
+        {0x24, 0x01, "X-IT|CMD: ", 0x48},
         {0x24, 0x08, "X-IT|CMD: ", 0x48},
     };
     for (const Off &o : offs) {
@@ -168,7 +172,8 @@ TEST_F(Commands, WearArmour) {
     w.ds(KR_DS_ARMOUR_COUNTS + 2) = 1;
     w.ds(KR_DS_ARMOUR_COUNTS + 5) = 2;
     w.ds(KR_DS_PLAYER_STATS) = 0x17; // 23: leather (16) yes, reflect (40) no
-    EXPECT_EQ(run({"W", "2"}), "WEAR ARMOUR:|2-LEATHER, |5-REFLECT, |WHICH? |LEATHER| READY.|CMD: ");
+    EXPECT_EQ(run({"W", "2"}),
+              "WEAR ARMOUR:|2-LEATHER, |5-REFLECT, |WHICH? |LEATHER| READY.|CMD: ");
     EXPECT_EQ(w.ds(KR_DS_WORN_ARMOUR), 2);
     EXPECT_NE(run({"W", "5"}).find("|REFLECT| <-THOU ART NOT|STRONG ENOUGH TO WEAR!|CMD: "),
               std::string::npos);
@@ -229,8 +234,8 @@ TEST_F(Commands, ThePlanesFlight) {
 // A dungeon's ladders: K and D read the cell under the player; the level counts towards the
 // entrance, and K at level 0 of a dungeon climbs out to the entrance on the surface.
 TEST_F(Commands, ClimbingInADungeon) {
-    SectorMap dungeon(0x80); // 16 levels of 16 by 16: the cell (5, 5) of level f is byte f*256+85
-    dungeon.bytes[85] = 0x30;       // level 0: ladders up and down
+    SectorMap dungeon(0x80);  // 16 levels of 16 by 16: the cell (5, 5) of level f is byte f*256+85
+    dungeon.bytes[85] = 0x30; // level 0: ladders up and down
     dungeon.bytes[256 + 85] = 0x10; // level 1: a ladder up
     kr_test::write_map(w.data(), 3, 5, dungeon);
     start(SectorMap().set(33, 23, 0x24));
@@ -245,7 +250,8 @@ TEST_F(Commands, ClimbingInADungeon) {
     EXPECT_EQ(ow.x * 100 + ow.y, 3323);
 
     // Down every level: the level is shown as two decimal digits, 09 then 10.
-    for (int f = 0; f < 15; ++f) dungeon.bytes[static_cast<size_t>(f * 256 + 85)] = 0x30;
+    for (int f = 0; f < 15; ++f)
+        dungeon.bytes[static_cast<size_t>(f * 256 + 85)] = 0x30;
     kr_test::write_map(w.data(), 3, 5, dungeon);
     run({"E"});
     ASSERT_EQ(ow.cur_site, 5);
@@ -288,8 +294,10 @@ TEST_F(Commands, AHitFlashesTheCellStruck) {
     using Cells = std::vector<std::pair<int, int>>;
     kr_test::write_map(w.data(), 3, 2, SectorMap(0x70));
     kr_test::write_monx(w.data(), 3, 2,
-                        {{9, 34, 23, 200, 0x30, 0x70, 0}, {10, 32, 23, 200, 0x30, 0x70, 0},
-                         {11, 33, 22, 200, 0x30, 0x70, 0}, {12, 33, 24, 200, 0x30, 0x70, 0}});
+                        {{9, 34, 23, 200, 0x30, 0x70, 0},
+                         {10, 32, 23, 200, 0x30, 0x70, 0},
+                         {11, 33, 22, 200, 0x30, 0x70, 0},
+                         {12, 33, 24, 200, 0x30, 0x70, 0}});
     kr_test::put_character(ctx, 3, 2, 33, 23);
     ASSERT_EQ(w.open(), 0) << ow.message;
     w.ds(KR_DS_PLAYER_STATS + 1) = 0x99; // agility: every blow lands

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -109,7 +109,8 @@ TEST(CrashDuringSave, SectorFileIsOldOrNew) {
     kr_ctx &ctx = g.ctx;
     std::string map = g.data() + "/mapx30";
     std::vector<uint8_t> file(5000);
-    for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<uint8_t>(i * 13);
     write_bytes(map, file);
     auto ow = std::make_unique<kr_overworld>();
     ASSERT_EQ(kr_world_load(&ctx, ow.get(), 1, 0x0003), 0);

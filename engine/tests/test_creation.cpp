@@ -24,7 +24,9 @@ Keys operator+(Keys a, const Keys &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-Keys times(int n, const std::string &k) { return Keys(static_cast<size_t>(n), k); }
+Keys times(int n, const std::string &k) {
+    return Keys(static_cast<size_t>(n), k);
+}
 
 // STRENGTH 40 and the rest at 10 spends the budget exactly; the cursor is then on AGILITY.
 const Keys STR40 = {"4", "0"};
@@ -70,7 +72,8 @@ TEST_F(Creation, RejectionMessages) {
     } cases[] = {
         {{UP, UP, CR}, "[engine] 30 points left to spend"},
         {{"9", UP, UP, CR}, "[engine] stat 1 must be 10 or more"},
-        {{TAB, TAB, TAB, TAB, TAB, "5", UP, UP, UP, UP, UP, UP, UP, CR}, "[engine] stat 6 must be 10 or more"},
+        {{TAB, TAB, TAB, TAB, TAB, "5", UP, UP, UP, UP, UP, UP, UP, CR},
+         "[engine] stat 6 must be 10 or more"},
         {{"3", "9", UP, UP, UP, CR}, "[engine] 1 point left to spend"},
         {{"4", "1", UP, UP, UP, CR}, "[engine] 1 points over budget"},
         {{"9", "9", UP, UP, UP, CR}, "[engine] 59 points over budget"},
@@ -171,10 +174,12 @@ TEST_F(Creation, AcceptedCharacters) {
         Keys keys = c.stats + times(6 - after_stats, TAB) +
                     Keys{c.sex, c.race, c.type, "B", "o", "SP", "9", TAB, CR};
         ASSERT_EQ(create(keys), 1);
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(stat(i), c.want[i]) << "stat " << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(stat(i), c.want[i]) << "stat " << i;
         const uint8_t *ds = ctx.ds;
         EXPECT_EQ(std::string(reinterpret_cast<const char *>(ds + KR_DS_PLAYER_NAME)), "BO 9");
-        for (int i = 4; i < 16; ++i) EXPECT_EQ(ds[KR_DS_PLAYER_NAME + i], 0);
+        for (int i = 4; i < 16; ++i)
+            EXPECT_EQ(ds[KR_DS_PLAYER_NAME + i], 0);
         EXPECT_EQ(ds[KR_DS_PLAYER_SEX], c.sex[0]);
         EXPECT_EQ(ds[KR_DS_PLAYER_RACE], c.race[0] - '1');
         EXPECT_EQ(ds[KR_DS_PLAYER_CLASS], c.type[0] - '1');
@@ -185,14 +190,18 @@ TEST_F(Creation, AcceptedCharacters) {
         EXPECT_EQ(ds[KR_DS_GOLD + 1], 0x00);
         EXPECT_EQ(ds[KR_DS_PLAYER_XY], 20);
         EXPECT_EQ(ds[KR_DS_PLAYER_XY + 1], 20);
-        std::set<int> written = {KR_DS_PLAYER_SEX, KR_DS_PLAYER_CLASS, KR_DS_PLAYER_RACE, KR_DS_ERA,
-                                 KR_DS_HP,         KR_DS_FOOD,         KR_DS_GOLD,        KR_DS_GOLD + 1,
-                                 KR_DS_PLAYER_XY,  KR_DS_PLAYER_XY + 1, KR_DS_TEXT_COL,   KR_DS_TEXT_ROW};
-        for (int i = 0; i < 16; ++i) written.insert(KR_DS_PLAYER_NAME + i);
-        for (int i = 0; i < 6; ++i) written.insert(KR_DS_PLAYER_STATS + i);
+        std::set<int> written = {KR_DS_PLAYER_SEX,    KR_DS_PLAYER_CLASS, KR_DS_PLAYER_RACE,
+                                 KR_DS_ERA,           KR_DS_HP,           KR_DS_FOOD,
+                                 KR_DS_GOLD,          KR_DS_GOLD + 1,     KR_DS_PLAYER_XY,
+                                 KR_DS_PLAYER_XY + 1, KR_DS_TEXT_COL,     KR_DS_TEXT_ROW};
+        for (int i = 0; i < 16; ++i)
+            written.insert(KR_DS_PLAYER_NAME + i);
+        for (int i = 0; i < 6; ++i)
+            written.insert(KR_DS_PLAYER_STATS + i);
         for (int i = 0; i < KR_DS_SIZE; ++i) {
             if (written.count(i)) continue;
-            bool in_record = i >= KR_DS_PLAYER_RECORD && i < KR_DS_PLAYER_RECORD + KR_PLAYER_RECORD_SIZE;
+            bool in_record =
+                i >= KR_DS_PLAYER_RECORD && i < KR_DS_PLAYER_RECORD + KR_PLAYER_RECORD_SIZE;
             EXPECT_EQ(ctx.ds[i], in_record ? 0 : before[i]) << "DS byte " << i;
         }
         auto file = read_bytes(g.saves() + "/PLAYER");

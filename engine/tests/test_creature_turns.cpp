@@ -24,8 +24,8 @@ using Keys = std::vector<std::string>;
 using Rolls = std::vector<std::string>;
 
 constexpr const char *EAST = "0xF3";
-constexpr uint8_t RAT = 0x30, SPIDER = 0x34, EYE = 0x38, GHOST = 0x3C, WIZARD = 0xF8,
-                  THIEF = 0xFC, GUARD = 0x60, JESTER = 0x64;
+constexpr uint8_t RAT = 0x30, SPIDER = 0x34, EYE = 0x38, GHOST = 0x3C, WIZARD = 0xF8, THIEF = 0xFC,
+                  GUARD = 0x60, JESTER = 0x64;
 constexpr int HOSTILE = 1, FOLLOW = 2, WANDER = 3;
 
 // The surface of era 3 in grass, the player at (33, 23), every other slot filled so that no
@@ -39,17 +39,21 @@ struct Surface : SmallWorld {
 
 // A town of era 3 paved with town floor, the player at (33, 23).
 struct Town : SmallWorld {
-    explicit Town(std::vector<Creature> c, int col = 33, int row = 23) : SmallWorld(3, 2, col, row) {
+    explicit Town(std::vector<Creature> c, int col = 33, int row = 23)
+        : SmallWorld(3, 2, col, row) {
         map = SectorMap(0x70);
         creatures = std::move(c);
     }
 };
 
-bool step_plus(unsigned v) { return v >= 1 && v < 128; }
+bool step_plus(unsigned v) {
+    return v >= 1 && v < 128;
+}
 
 Played pass(SmallWorld &w, int turns, const std::string &reg, Keys before = {}) {
     Keys keys = std::move(before);
-    for (int i = 0; i < turns; ++i) keys.push_back("SP");
+    for (int i = 0; i < turns; ++i)
+        keys.push_back("SP");
     return w.play(keys, {"--rng-state", reg});
 }
 
@@ -67,7 +71,8 @@ TEST(CreatureTurns, ACreatureClosesInAndStrikes) {
     std::string reg = register_for({any_draw, any_draw, draw_below<128>, draw_is<0xFF>});
     Played p = pass(w, 3, reg);
     ASSERT_EQ(p.run.status, 0) << p.run.err;
-    EXPECT_EQ(p.rolls, (Rolls{"special_gate", "special_gate", "kr_ai_creature_turn", "creature_turn"}));
+    EXPECT_EQ(p.rolls,
+              (Rolls{"special_gate", "special_gate", "kr_ai_creature_turn", "creature_turn"}));
     EXPECT_EQ(first_creature(p), "[34,23,\"0x30\",\"0x00\",40]");
     EXPECT_EQ(p.number("hp"), "396");
     EXPECT_EQ(p.panel(20), "H.P.=0396");
@@ -85,17 +90,18 @@ TEST(CreatureTurns, WhereACreatureMayStep) {
         uint8_t tile, cell;
         bool steps;
     } cases[] = {
-        {RAT, 0x00, false},   {RAT, 0x01, true},     {RAT, 0x03, true},  {RAT, 0x04, false},
-        {RAT, 0x05, true},    {RAT, 0x0F, true},     {RAT, 0x10, false}, {RAT, 0x11, true},
-        {RAT, 0x13, true},    {RAT, 0x14, false},    {RAT, 0x6F, false}, {RAT, 0x70, true},
-        {RAT, 0x71, false},   {RAT, 0x5C, true},     {0x74, 0x5C, true}, {0x78, 0x5C, false},
-        {THIEF, 0x5C, false}, {THIEF, 0x08, true},   {RAT, 0x5B, false}, {RAT, 0x5D, false},
-        {SEA_SERPENT, 0x00, true}, {SEA_SERPENT, 0x08, false}, {PIRATE_SHIP, 0x00, true},
-        {PIRATE_SHIP, 0x70, false},
+        {RAT, 0x00, false},         {RAT, 0x01, true},         {RAT, 0x03, true},
+        {RAT, 0x04, false},         {RAT, 0x05, true},         {RAT, 0x0F, true},
+        {RAT, 0x10, false},         {RAT, 0x11, true},         {RAT, 0x13, true},
+        {RAT, 0x14, false},         {RAT, 0x6F, false},        {RAT, 0x70, true},
+        {RAT, 0x71, false},         {RAT, 0x5C, true},         {0x74, 0x5C, true},
+        {0x78, 0x5C, false},        {THIEF, 0x5C, false},      {THIEF, 0x08, true},
+        {RAT, 0x5B, false},         {RAT, 0x5D, false},        {SEA_SERPENT, 0x00, true},
+        {SEA_SERPENT, 0x08, false}, {PIRATE_SHIP, 0x00, true}, {PIRATE_SHIP, 0x70, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "tile 0x" << std::hex << int(c.tile) << " onto 0x"
-                                          << int(c.cell));
+        SCOPED_TRACE(::testing::Message()
+                     << "tile 0x" << std::hex << int(c.tile) << " onto 0x" << int(c.cell));
         Surface w({{1, 36, 23, 40, c.tile}});
         w.map.set(35, 23, c.cell);
         Played p = pass(w, 1, register_for({any_draw}));
@@ -118,7 +124,8 @@ TEST(CreatureTurns, TheFlashShowsTheNewHitPoints) {
     ASSERT_EQ(w.open(), 0) << w.ow->message;
     std::string hex = register_for({any_draw, draw_below<128>, draw_is<0xFF>});
     uint8_t reg[6];
-    for (int i = 0; i < 6; ++i) reg[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    for (int i = 0; i < 6; ++i)
+        reg[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
     kr_rng_load(&w.ctx, reg);
     w.ctx.renderer = &kr_test::KEEPING_RENDERER;
     std::vector<kr_frame> &presented = kr_test::kept_frames();
@@ -128,7 +135,9 @@ TEST(CreatureTurns, TheFlashShowsTheNewHitPoints) {
     EXPECT_EQ(w.g.row(20).substr(30), "H.P.=0396");
     kr_frame text{};
     kr_font_draw_vram_rows(&text, &w.ctx.vram, 20, 24);
-    auto rows = [](const kr_frame &f) { return std::string(f.pixels + 160 * 320, f.pixels + 200 * 320); };
+    auto rows = [](const kr_frame &f) {
+        return std::string(f.pixels + 160 * 320, f.pixels + 200 * 320);
+    };
     EXPECT_NE(rows(presented[0]), rows(text)) << "drawn before the key: H.P.=0400";
     EXPECT_EQ(rows(presented[1]), rows(text));
     EXPECT_NE(std::memcmp(presented[1].pixels, presented[2].pixels, 160 * 320), 0) << "the ring";
@@ -170,25 +179,69 @@ TEST(CreatureTurns, SpecialsCastBelowThirtyTwo) {
         Rolls rolls;
         std::string said, paralysis;
     } cases[] = {
-        {"draw 31", SPIDER, -1, {draw_is<31>, draw_is<0x35>},
-         {"special_gate", "kr_combat_special"}, "LEGS PARALIZED!\nCMD:", "00 05 00 00"},
+        {"draw 31",
+         SPIDER,
+         -1,
+         {draw_is<31>, draw_is<0x35>},
+         {"special_gate", "kr_combat_special"},
+         "LEGS PARALIZED!\nCMD:",
+         "00 05 00 00"},
         {"draw 32", SPIDER, -1, {draw_is<32>}, {"special_gate"}, "PASS\nCMD:", "00 00 00 00"},
-        {"boots hold", SPIDER, 3, {draw_is<0>, draw_from<64>}, {"special_gate", "kr_combat_special"},
-         "SAVED BY MAGICAL BOOTS!\nCMD:", "00 00 00 00"},
-        {"boots fail", SPIDER, 3, {draw_is<0>, draw_below<64>, draw_is<0x0C>},
-         {"special_gate", "kr_combat_special", "kr_combat_special"}, "LEGS PARALIZED!\nCMD:",
-         "00 0c 00 00"},
-        {"eye", EYE, -1, {draw_below<32>, draw_is<0x07>}, {"special_gate", "kr_combat_special"},
-         "ARMS PARALIZED!\nCMD:", "00 00 07 00"},
-        {"eye, cloak", EYE, 4, {draw_below<32>, draw_from<64>},
-         {"special_gate", "kr_combat_special"}, "SAVED BY MAGICAL CLOAK\nCMD:", "00 00 00 00"},
-        {"ghost", GHOST, -1, {draw_below<32>, draw_is<0x0F>}, {"special_gate", "kr_combat_special"},
-         "SLEEP SPELL!\nCMD:", "00 00 00 0f"},
-        {"ghost, idol", GHOST, 14, {draw_below<32>, draw_from<64>},
-         {"special_gate", "kr_combat_special"}, "SAVED BY IDOL!\nCMD:", "00 00 00 00"},
-        {"wizard", WIZARD, -1, {draw_below<32>}, {"special_gate"}, "MAGIC MISSILE!\nCMD:",
+        {"boots hold",
+         SPIDER,
+         3,
+         {draw_is<0>, draw_from<64>},
+         {"special_gate", "kr_combat_special"},
+         "SAVED BY MAGICAL BOOTS!\nCMD:",
          "00 00 00 00"},
-        {"thief has none", THIEF, -1, {draw_below<32>}, {"special_gate"}, "PASS\nCMD:",
+        {"boots fail",
+         SPIDER,
+         3,
+         {draw_is<0>, draw_below<64>, draw_is<0x0C>},
+         {"special_gate", "kr_combat_special", "kr_combat_special"},
+         "LEGS PARALIZED!\nCMD:",
+         "00 0c 00 00"},
+        {"eye",
+         EYE,
+         -1,
+         {draw_below<32>, draw_is<0x07>},
+         {"special_gate", "kr_combat_special"},
+         "ARMS PARALIZED!\nCMD:",
+         "00 00 07 00"},
+        {"eye, cloak",
+         EYE,
+         4,
+         {draw_below<32>, draw_from<64>},
+         {"special_gate", "kr_combat_special"},
+         "SAVED BY MAGICAL CLOAK\nCMD:",
+         "00 00 00 00"},
+        {"ghost",
+         GHOST,
+         -1,
+         {draw_below<32>, draw_is<0x0F>},
+         {"special_gate", "kr_combat_special"},
+         "SLEEP SPELL!\nCMD:",
+         "00 00 00 0f"},
+        {"ghost, idol",
+         GHOST,
+         14,
+         {draw_below<32>, draw_from<64>},
+         {"special_gate", "kr_combat_special"},
+         "SAVED BY IDOL!\nCMD:",
+         "00 00 00 00"},
+        {"wizard",
+         WIZARD,
+         -1,
+         {draw_below<32>},
+         {"special_gate"},
+         "MAGIC MISSILE!\nCMD:",
+         "00 00 00 00"},
+        {"thief has none",
+         THIEF,
+         -1,
+         {draw_below<32>},
+         {"special_gate"},
+         "PASS\nCMD:",
          "00 00 00 00"},
     };
     for (const Case &c : cases) {
@@ -200,9 +253,11 @@ TEST(CreatureTurns, SpecialsCastBelowThirtyTwo) {
         ASSERT_EQ(p.run.status, 0) << p.run.err;
         EXPECT_EQ(p.rolls, c.rolls);
         std::string text = p.text();
-        EXPECT_EQ(text.substr(text.size() - std::string(c.said).size() - 1), std::string(c.said) + "\n")
+        EXPECT_EQ(text.substr(text.size() - std::string(c.said).size() - 1),
+                  std::string(c.said) + "\n")
             << text;
-        EXPECT_NE(p.field("paralysis").find(c.paralysis), std::string::npos) << p.field("paralysis");
+        EXPECT_NE(p.field("paralysis").find(c.paralysis), std::string::npos)
+            << p.field("paralysis");
         EXPECT_EQ(first_creature(p).substr(0, 7), "[34,24,") << "it chased in every case";
     }
 }
@@ -212,8 +267,11 @@ TEST(CreatureTurns, ArmourSevenTurnsAsideAllButSevens) {
     struct Case {
         bool (*blow)(unsigned);
         bool lands;
-    } cases[] = {{draw_is<0x07>, true}, {draw_is<0x7F>, true}, {draw_is<0x06>, false},
-                 {draw_is<0x87>, false}, {draw_is<0x00>, false}};
+    } cases[] = {{draw_is<0x07>, true},
+                 {draw_is<0x7F>, true},
+                 {draw_is<0x06>, false},
+                 {draw_is<0x87>, false},
+                 {draw_is<0x00>, false}};
     for (const Case &c : cases) {
         Surface w({{1, 34, 23, 40, RAT}});
         w.ds(KR_DS_WORN_ARMOUR) = 7;
@@ -236,7 +294,9 @@ TEST(CreatureTurns, TheThiefsTwoDraws) {
     } cases[] = {
         {{any_draw, draw_from<64>, draw_from<128>}, 1, "00 00 10", "PASS\nCMD:"},
         {{any_draw, draw_below<64>, draw_is<0x31>, draw_from<128>}, 2, "00 00 10", "PASS\nCMD:"},
-        {{any_draw, draw_below<64>, draw_is<0xF2>, draw_from<128>}, 2, "00 00 09",
+        {{any_draw, draw_below<64>, draw_is<0xF2>, draw_from<128>},
+         2,
+         "00 00 09",
          "A THIEF STOLE SOMETHING!\nCMD:"},
     };
     for (const Case &c : cases) {
@@ -245,7 +305,8 @@ TEST(CreatureTurns, TheThiefsTwoDraws) {
         Played p = pass(w, 1, register_for(c.draws));
         ASSERT_EQ(p.run.status, 0) << p.run.err;
         Rolls want = {"special_gate"};
-        for (int i = 0; i < c.stolen_draws; ++i) want.push_back("kr_combat_thief_steal");
+        for (int i = 0; i < c.stolen_draws; ++i)
+            want.push_back("kr_combat_thief_steal");
         want.push_back("kr_ai_creature_turn");
         EXPECT_EQ(p.rolls, want);
         EXPECT_EQ(p.field("items").substr(1, 8), c.items);
@@ -265,7 +326,8 @@ TEST(CreatureTurns, DamageThatKillsThePlayer) {
         Surface w({{1, 34, 23, 40, RAT}});
         w.ds(KR_DS_HP) = 0x00;
         w.ds(KR_DS_HP + 1) = c.hp_low;
-        Played p = pass(w, 1, register_for({any_draw, draw_below<128>, draw_is<0xFF>})); // a hit of 4
+        Played p =
+            pass(w, 1, register_for({any_draw, draw_below<128>, draw_is<0xFF>})); // a hit of 4
         ASSERT_EQ(p.run.status, 0) << p.run.err;
         EXPECT_EQ(p.number("hp"), "0");
         EXPECT_EQ(p.panel(20), "H.P.=0000");
@@ -299,12 +361,13 @@ TEST(CreatureTurns, TimeStopHoldsEveryoneButTheBlows) {
             {2, 40, 30, 40, JESTER, 0x70, WANDER},
             {3, 33, 30, 40, RAT, 0x70, HOSTILE}});
     w.ds(KR_DS_ITEMS + 13) = 1;
-    std::string reg = register_for({draw_below<64>, step_plus, step_plus, any_draw,
-                                    draw_below<128>, draw_is<0xFF>});
+    std::string reg = register_for(
+        {draw_below<64>, step_plus, step_plus, any_draw, draw_below<128>, draw_is<0xFF>});
     Played p = pass(w, 1, reg, {"N"});
     ASSERT_EQ(p.run.status, 0) << p.run.err;
-    EXPECT_EQ(p.rolls, (Rolls{"creature_wander_step", "creature_wander_step", "creature_wander_step",
-                              "special_gate", "kr_ai_creature_turn", "creature_turn"}));
+    EXPECT_EQ(p.rolls,
+              (Rolls{"creature_wander_step", "creature_wander_step", "creature_wander_step",
+                     "special_gate", "kr_ai_creature_turn", "creature_turn"}));
     EXPECT_EQ(p.field("creatures"), "[[34,23,\"0x30\",\"0x01\",40],[40,30,\"0x64\",\"0x03\",40],"
                                     "[33,30,\"0x30\",\"0x01\",40]]");
     EXPECT_EQ(p.field("wander_x").substr(1, 8), "00 00 01");
@@ -322,7 +385,10 @@ TEST(CreatureTurns, WandererWithZeroStepsStaysUntilARedraw) {
         size_t rolls;
         std::string where;
     } cases[] = {
-        {{draw_below<64>, draw_is<0>, draw_is<0>, draw_from<64>}, 2, 4, "[40,30,\"0x64\",\"0x03\",40]"},
+        {{draw_below<64>, draw_is<0>, draw_is<0>, draw_from<64>},
+         2,
+         4,
+         "[40,30,\"0x64\",\"0x03\",40]"},
         {{draw_is<64>}, 1, 1, "[40,30,\"0x64\",\"0x03\",40]"},
         {{draw_is<63>, draw_from<128>, step_plus}, 1, 3, "[39,31,\"0x64\",\"0x03\",40]"},
     };
@@ -350,8 +416,10 @@ TEST(CreatureTurns, TownsKeepCreaturesOffColumnAndRowZero) {
         SmallWorld w(3, c.site, 62, 40);
         w.map = SectorMap(0x70);
         w.creatures = {{1, 1, 40, 40, RAT, 0x70, HOSTILE}, {2, 62, 1, 40, RAT, 0x70, HOSTILE}};
-        if (c.site == 0) w.fill_free_slots();
-        else w.creatures.push_back({3, 5, 1, 40, JESTER, 0x70, WANDER});
+        if (c.site == 0)
+            w.fill_free_slots();
+        else
+            w.creatures.push_back({3, 5, 1, 40, JESTER, 0x70, WANDER});
         Played p = pass(w, 1, register_for({draw_below<64>, draw_is<0>, draw_from<128>}));
         ASSERT_EQ(p.run.status, 0) << p.run.err;
         std::string all = p.field("creatures");
@@ -375,7 +443,8 @@ TEST(CreatureTurns, AnAttackInTownTurnsTheGuards) {
             {8, 20, 20, 40, 0x68, 0x70, 0}});
     w.ds(KR_DS_PLAYER_STATS) = 0x10;     // STRENGTH: 16 / 4 = 4 a blow
     w.ds(KR_DS_PLAYER_STATS + 1) = 0x99; // AGILITY: every blow lands
-    Played p = w.play({"A", EAST}, {"--rng-state", register_for({any_draw, any_draw, draw_from<128>})});
+    Played p =
+        w.play({"A", EAST}, {"--rng-state", register_for({any_draw, any_draw, draw_from<128>})});
     ASSERT_EQ(p.run.status, 0) << p.run.err;
     EXPECT_NE(p.text().find("CMD: ATTACK--EAST--HIT!!!\nCMD:"), std::string::npos) << p.text();
     EXPECT_EQ(p.field("mon_role").substr(1, 26), "01 01 01 01 01 01 01 01 00");

@@ -28,7 +28,8 @@ struct Creatures : ::testing::Test {
     // Slot s of the creature file image: the six stored arrays.
     void file_slot(int s, int x, int y, int hp, int type, int kind, int role) {
         int v[6] = {x, y, hp, type, kind, role};
-        for (int a = 0; a < 6; ++a) ow->monx[a * 32 + s] = static_cast<uint8_t>(v[a]);
+        for (int a = 0; a < 6; ++a)
+            ow->monx[a * 32 + s] = static_cast<uint8_t>(v[a]);
     }
     uint8_t &ds(int off) { return ctx.ds[off]; }
 };
@@ -99,7 +100,7 @@ TEST_F(Creatures, StoreWritesTheSixArraysBack) {
     kr_monsters_store(&ctx, ow.get());
     EXPECT_EQ(ow->monx[4], 9);
     EXPECT_EQ(ow->monx[5 * 32 + 31], 0x83);
-    EXPECT_EQ(ow->monx[192], 0);  // wander steps are not stored (0 there before)
+    EXPECT_EQ(ow->monx[192], 0);    // wander steps are not stored (0 there before)
     EXPECT_EQ(ow->monx[200], 0xAB); // bytes 192..255 untouched
     EXPECT_EQ(ow->monx_dirty, 1);
 }
@@ -139,8 +140,9 @@ TEST_F(Creatures, LookupsFollowTheirOwnRules) {
 TEST(SpawnArms, LowestSetBitChoosesTheRow) {
     struct {
         uint8_t bits, tile, hp, code;
-    } cases[] = {{1, 0x30, 16, 8},   {2, 0xFC, 32, 8},   {3, 0x30, 16, 8},  {8, 0x2C, 64, 0},
-                 {0x20, 0x48, 160, 0}, {0x80, 0xF8, 224, 8}, {0, 0x3C, 255, 8}, {0x40, 0x38, 192, 8}};
+    } cases[] = {{1, 0x30, 16, 8},  {2, 0xFC, 32, 8},     {3, 0x30, 16, 8},
+                 {8, 0x2C, 64, 0},  {0x20, 0x48, 160, 0}, {0x80, 0xF8, 224, 8},
+                 {0, 0x3C, 255, 8}, {0x40, 0x38, 192, 8}};
     for (auto c : cases) {
         kr_spawn_arm a = kr_spawn_arm_for(c.bits);
         EXPECT_EQ(a.tile, c.tile) << int(c.bits);
@@ -200,7 +202,8 @@ TEST_F(Wander, FailedAttemptsCostOneOrTwoDrawsAndRestoreTheCount) {
 }
 
 TEST_F(Wander, NoFreeSlotOrNoMapDrawsNothing) {
-    for (int s = 1; s < 32; ++s) ds(KR_DS_MON_TYPE + s) = 0x40;
+    for (int s = 1; s < 32; ++s)
+        ds(KR_DS_MON_TYPE + s) = 0x40;
     EXPECT_EQ(kr_monsters_wander(&ctx, ow.get()), -1);
     EXPECT_EQ(kr_rng_rolls(&ctx), 0u);
     ds(KR_DS_MON_TYPE + 4) = 0;

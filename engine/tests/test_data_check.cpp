@@ -54,9 +54,13 @@ TEST(DataCheck, CompleteFolderPassesWithOneLineAnItem) {
     auto r = f.check();
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(line_of(r.out, "executable").rfind("ok    executable     present: MORVANIA.EXE, 36032 bytes", 0), 0u) << r.out;
+    EXPECT_EQ(line_of(r.out, "executable")
+                  .rfind("ok    executable     present: MORVANIA.EXE, 36032 bytes", 0),
+              0u)
+        << r.out;
     EXPECT_TRUE(contains(line_of(r.out, "tile table"), "where the engine expects them"));
-    EXPECT_TRUE(contains(line_of(r.out, "tile cache"), "is made from the executable on the first run"));
+    EXPECT_TRUE(
+        contains(line_of(r.out, "tile cache"), "is made from the executable on the first run"));
     // 30 Earth sectors and 9 planets, three files each, all present.
     for (const char *item : {"mapx00", "mapx45", "mapg90", "monx33", "mong50", "tlkx21", "tlkg10",
                              "monsters", "picspa", "picvor", "picdra"})
@@ -70,44 +74,59 @@ TEST(DataCheck, DamagedFilesAreNamedWithWhatToDo) {
     Folder f;
     make_world(f.game);
     const std::string g = f.game + "/";
-    write_file(g + "mapx32", std::string(4000, 'x'));         // short
-    write_file(g + "mapx31", std::string(5000, 'x'));         // long: read, and fine
-    fs::rename(g + "mapx33", g + "Mapx33");                   // another case
-    fs::rename(g + "mapx30", g + "MapX30");                   // planet 3's mapg30 stays apart
-    fs::rename(g + "mapx34", g + "MAPX34.DAT");               // with an extension
-    fs::remove(g + "monx12");                                 // missing, the game goes on
-    fs::remove(g + "mapx40");                                 // only the upper-case spelling
+    write_file(g + "mapx32", std::string(4000, 'x')); // short
+    write_file(g + "mapx31", std::string(5000, 'x')); // long: read, and fine
+    fs::rename(g + "mapx33", g + "Mapx33");           // another case
+    fs::rename(g + "mapx30", g + "MapX30");           // planet 3's mapg30 stays apart
+    fs::rename(g + "mapx34", g + "MAPX34.DAT");       // with an extension
+    fs::remove(g + "monx12");                         // missing, the game goes on
+    fs::remove(g + "mapx40");                         // only the upper-case spelling
     write_file(g + "MAPX40", std::string(4096, 'x'));
     fs::remove(g + "tlkx13");
-    ASSERT_EQ(mkfifo((g + "tlkx13").c_str(), 0644), 0);       // would block a reader for ever
+    ASSERT_EQ(mkfifo((g + "tlkx13").c_str(), 0644), 0); // would block a reader for ever
     fs::remove(g + "monsters");
-    fs::create_directory(g + "monsters");                     // a folder in its place
+    fs::create_directory(g + "monsters"); // a folder in its place
     fs::rename(g + "MORVANIA.EXE", g + "Morvania.EXE");
     auto r = f.check();
     EXPECT_EQ(r.status, 1);
     struct Want {
         const char *item, *start, *part;
     } wants[] = {
-        {"mapx32", "FIX   mapx32         short: 4000 bytes, the engine reads 4096", "Earth era 3 town fails to load"},
-        {"mapx31", "ok    mapx31         long: 5000 bytes", "the first 4096 are read, the rest is kept"},
-        {"mapx33", "FIX   mapx33         missing:", "found 'Mapx33', which the engine does not read: rename it to mapx33"},
-        {"mapx34", "FIX   mapx34         missing:", "found 'MAPX34.DAT', which the engine does not read: rename it to MAPX34"},
-        {"monx12", "lack  monx12         missing:", "looked for monx12, MONX12): no creatures there"},
-        {"mapx30", "FIX   mapx30         missing:", "found 'MapX30', which the engine does not read: rename it to mapx30"},
+        {"mapx32", "FIX   mapx32         short: 4000 bytes, the engine reads 4096",
+         "Earth era 3 town fails to load"},
+        {"mapx31", "ok    mapx31         long: 5000 bytes",
+         "the first 4096 are read, the rest is kept"},
+        {"mapx33", "FIX   mapx33         missing:",
+         "found 'Mapx33', which the engine does not read: rename it to mapx33"},
+        {"mapx34", "FIX   mapx34         missing:",
+         "found 'MAPX34.DAT', which the engine does not read: rename it to MAPX34"},
+        {"monx12",
+         "lack  monx12         missing:", "looked for monx12, MONX12): no creatures there"},
+        {"mapx30", "FIX   mapx30         missing:",
+         "found 'MapX30', which the engine does not read: rename it to mapx30"},
         {"MAPX40", "ok    MAPX40         present: 4096 bytes", "Earth era 4 surface"},
-        {"tlkx13", "FIX   tlkx13         not a regular file: a named pipe", "the engine would wait on it for ever"},
+        {"tlkx13", "FIX   tlkx13         not a regular file: a named pipe",
+         "the engine would wait on it for ever"},
         {"monsters", "FIX   monsters       not a regular file: a folder", "stroke table"},
-        {"executable", "FIX   executable     missing:", "found 'Morvania.EXE', which the engine does not read: rename it to morvania.exe"},
+        {"executable", "FIX   executable     missing:",
+         "found 'Morvania.EXE', which the engine does not read: rename it to morvania.exe"},
     };
     for (const Want &w : wants) {
         std::string l = line_of(r.out, w.item);
         EXPECT_EQ(l.rfind(w.start, 0), 0u) << w.item << ": " << l;
         EXPECT_TRUE(contains(l, w.part)) << w.item << ": " << l;
     }
-    EXPECT_TRUE(contains(r.out, "summary: 126 items: 114 present, 1 long, 8 missing, 1 short, 2 not a regular file\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, "the game will lack: terrain of mapx30, mapx32, mapx33, mapx34; creatures of "
-                                "monx12; talk of tlkx13; creature sprites (monsters)\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, "\n7 items marked FIX must be put right before the game can use them\n")) << r.out;
+    EXPECT_TRUE(contains(
+        r.out,
+        "summary: 126 items: 114 present, 1 long, 8 missing, 1 short, 2 not a regular file\n"))
+        << r.out;
+    EXPECT_TRUE(contains(
+        r.out, "the game will lack: terrain of mapx30, mapx32, mapx33, mapx34; creatures of "
+               "monx12; talk of tlkx13; creature sprites (monsters)\n"))
+        << r.out;
+    EXPECT_TRUE(
+        contains(r.out, "\n7 items marked FIX must be put right before the game can use them\n"))
+        << r.out;
 }
 
 TEST(DataCheck, MissingOptionalFilesStillPass) {
@@ -118,21 +137,27 @@ TEST(DataCheck, MissingOptionalFilesStillPass) {
     auto r = f.check({"--cleanroom"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(line_of(r.out, "executable"), "not needed with --cleanroom"));
-    EXPECT_TRUE(contains(line_of(r.out, "picvor"), "lack  picvor         missing: no title picture picvor"));
-    EXPECT_TRUE(contains(r.out, "the game will lack: creatures of mong90; title picture picvor\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, "everything the game needs is there (it plays without the items marked lack)\n"));
+    EXPECT_TRUE(contains(line_of(r.out, "picvor"),
+                         "lack  picvor         missing: no title picture picvor"));
+    EXPECT_TRUE(contains(r.out, "the game will lack: creatures of mong90; title picture picvor\n"))
+        << r.out;
+    EXPECT_TRUE(contains(
+        r.out, "everything the game needs is there (it plays without the items marked lack)\n"));
 }
 
 TEST(DataCheck, ExecutableWithoutTheTileTableAndBrokenSaves) {
     Folder f;
     make_world(f.game);
-    write_file(f.game + "/MORVANIA.EXE", kr_test::fake_exe(40000).replace(KR_EXE_TILE_TABLE + 2, 1, "\x01"));
+    write_file(f.game + "/MORVANIA.EXE",
+               kr_test::fake_exe(40000).replace(KR_EXE_TILE_TABLE + 2, 1, "\x01"));
     fs::create_directory(f.saves);
     write_file(f.saves + "/PLAYER", std::string(100, 'A'));
     auto r = f.check();
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(line_of(r.out, "tile table"), "FIX   tile table     unusable: no tile table at "
-                                                       "offset 0x7BC0 of MORVANIA.EXE (40000 bytes)")) << r.out;
+    EXPECT_TRUE(contains(line_of(r.out, "tile table"),
+                         "FIX   tile table     unusable: no tile table at "
+                         "offset 0x7BC0 of MORVANIA.EXE (40000 bytes)"))
+        << r.out;
     EXPECT_TRUE(contains(line_of(r.out, "save folder"), "present: " + f.saves + ", writable"));
     EXPECT_TRUE(contains(line_of(r.out, "PLAYER"), "FIX   PLAYER         short: 100 bytes"));
 
@@ -144,11 +169,13 @@ TEST(DataCheck, ExecutableWithoutTheTileTableAndBrokenSaves) {
     write_file(f.game + "/MORVANIA.EXE", kr_test::fake_exe());
     r = f.check();
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(line_of(r.out, "PLAYER"), "ok    PLAYER         present: 384 bytes, the character ASTRA");
+    EXPECT_EQ(line_of(r.out, "PLAYER"),
+              "ok    PLAYER         present: 384 bytes, the character ASTRA");
 
     // A dead character, and records no character of the game could be.
     std::string noise(384, '\0');
-    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 151 + 7) % 256);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 151 + 7) % 256);
     std::string odd_name = rec, bad_digits = rec, dead = rec;
     odd_name[5] = 'x';
     odd_name[3] = '\0'; // a byte after the name's end
@@ -158,10 +185,14 @@ TEST(DataCheck, ExecutableWithoutTheTileTableAndBrokenSaves) {
         std::string bytes, line;
         int status;
     } cases[] = {
-        {dead, "ok    PLAYER         present: 384 bytes, the character ASTRA, dead (0 hit points)", 0},
-        {noise, "FIX   PLAYER         present: 384 bytes, damaged: its name holds bytes no name has", 1},
-        {odd_name, "FIX   PLAYER         present: 384 bytes, damaged: its name holds bytes no name has", 1},
-        {bad_digits, "FIX   PLAYER         present: 384 bytes, damaged: its numbers are not decimal", 1},
+        {dead, "ok    PLAYER         present: 384 bytes, the character ASTRA, dead (0 hit points)",
+         0},
+        {noise,
+         "FIX   PLAYER         present: 384 bytes, damaged: its name holds bytes no name has", 1},
+        {odd_name,
+         "FIX   PLAYER         present: 384 bytes, damaged: its name holds bytes no name has", 1},
+        {bad_digits,
+         "FIX   PLAYER         present: 384 bytes, damaged: its numbers are not decimal", 1},
     };
     for (const Case &c : cases) {
         write_file(f.saves + "/PLAYER", c.bytes);
@@ -177,8 +208,9 @@ TEST(DataCheck, EmptyAndMissingFolders) {
     auto r = f.check();
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, "ok    game folder    present: " + f.game + "\n")) << r.out;
-    EXPECT_TRUE(contains(line_of(r.out, "mapx30"), "FIX   mapx30         missing: no terrain map of Earth era 3 "
-                                                   "surface (looked for mapx30, MAPX30): this era cannot be played"));
+    EXPECT_TRUE(contains(line_of(r.out, "mapx30"),
+                         "FIX   mapx30         missing: no terrain map of Earth era 3 "
+                         "surface (looked for mapx30, MAPX30): this era cannot be played"));
     EXPECT_TRUE(contains(line_of(r.out, "mapg40"), "looked for MAPG40, mapg40 and updated/"));
     EXPECT_TRUE(contains(r.out, "summary: 126 items: 1 present, 125 missing\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "\n40 items marked FIX")) << r.out; // 39 maps and the executable
@@ -189,7 +221,8 @@ TEST(DataCheck, EmptyAndMissingFolders) {
     r = run_kr({"--check-data", "--data-dir", f.tmp.file("nowhere")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, "FIX   game folder    missing: " + f.tmp.file("nowhere") +
-                                " does not exist: point --data-dir at your Morvania folder\n")) << r.out;
+                                    " does not exist: point --data-dir at your Morvania folder\n"))
+        << r.out;
 }
 
 // As root every file is readable, so the unreadable case runs as the user nobody.
@@ -206,18 +239,26 @@ TEST(DataCheck, UnreadableFiles) {
     kr_test::RunResult r;
     std::vector<std::string> args = {"--check-data", "--data-dir", f.game, "--save-dir", f.saves};
     if (geteuid() == 0) {
-        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to run as nobody";
-        args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", KR_BINARY});
+        if (access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "setpriv is needed to run as nobody";
+        args.insert(args.begin(),
+                    {"--reuid=nobody", "--regid=nogroup", "--clear-groups", KR_BINARY});
         r = run_program("/usr/bin/setpriv", args, "", {kr_test::without_leak_check()});
     } else {
         r = run_kr(args);
     }
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_TRUE(contains(line_of(r.out, "mapx01"), "FIX   mapx01         unreadable: Permission denied, terrain map of "
-                                                   "Earth era 0 plain site: the engine cannot open it")) << r.out
-        << "the engine's search stops there: MAPX01 is not read";
-    EXPECT_TRUE(contains(line_of(r.out, "monx02"), "FIX   monx02         unreadable: Permission denied")) << r.out;
-    EXPECT_TRUE(contains(line_of(r.out, "picdra"), "FIX   picdra         unreadable: the title picture picdra cannot be opened")) << r.out;
+    EXPECT_TRUE(contains(line_of(r.out, "mapx01"),
+                         "FIX   mapx01         unreadable: Permission denied, terrain map of "
+                         "Earth era 0 plain site: the engine cannot open it"))
+        << r.out << "the engine's search stops there: MAPX01 is not read";
+    EXPECT_TRUE(
+        contains(line_of(r.out, "monx02"), "FIX   monx02         unreadable: Permission denied"))
+        << r.out;
+    EXPECT_TRUE(
+        contains(line_of(r.out, "picdra"),
+                 "FIX   picdra         unreadable: the title picture picdra cannot be opened"))
+        << r.out;
 }
 
 // A start-up failure about the game folder keeps its line and adds the pointer to the check.
@@ -237,23 +278,34 @@ TEST(DataCheck, StartUpFailuresPointToTheCheck) {
     EXPECT_EQ(r.status, 1);
     auto lines = kr_test::split_lines(r.err);
     size_t at = 0;
-    while (at < lines.size() && lines[at].rfind("overworld: tiles: no game executable in '" + game + "'", 0) != 0) ++at;
+    while (at < lines.size() &&
+           lines[at].rfind("overworld: tiles: no game executable in '" + game + "'", 0) != 0)
+        ++at;
     ASSERT_LT(at + 1, lines.size()) << r.err;
     EXPECT_EQ(lines[at + 1], "kr: to see what the game folder has and lacks, run: kr --check-data "
-                             "--data-dir '" + game + "' --save-dir " + tmp.file("saves")) << r.err;
+                             "--data-dir '" +
+                                 game + "' --save-dir " + tmp.file("saves"))
+        << r.err;
 
     r = run_kr({"--cleanroom", "--dump-map", tmp.file("m.ppm"), "--data-dir", game});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "overworld: content directory: " ) || contains(r.err, "overworld: sector 30: no such sector file"))
+    EXPECT_TRUE(contains(r.err, "overworld: content directory: ") ||
+                contains(r.err, "overworld: sector 30: no such sector file"))
         << r.err;
-    EXPECT_TRUE(contains(r.err, "\nkr: to see what the game folder has and lacks, run: kr --check-data "
-                                "--data-dir '" + game + "' --cleanroom\n")) << r.err;
+    EXPECT_TRUE(
+        contains(r.err, "\nkr: to see what the game folder has and lacks, run: kr --check-data "
+                        "--data-dir '" +
+                            game + "' --cleanroom\n"))
+        << r.err;
 
     r = run_kr({"--ega", "--data-dir", game});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, "kr: --ega refused: theme 'default' not found"));
-    EXPECT_TRUE(contains(r.err, "\nkr: to see what the game folder has and lacks, run: kr --check-data "
-                                "--data-dir '" + game + "' --ega\n")) << r.err;
+    EXPECT_TRUE(
+        contains(r.err, "\nkr: to see what the game folder has and lacks, run: kr --check-data "
+                        "--data-dir '" +
+                            game + "' --ega\n"))
+        << r.err;
 }
 
 } // namespace

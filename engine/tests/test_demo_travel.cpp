@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "game/terrain.h"
-#include "machine/ds_map.h"
 #include "game/gates.h"
 #include "game/movement.h"
+#include "game/terrain.h"
+#include "machine/ds_map.h"
 #include "world_support.h"
 
 namespace {
@@ -45,16 +45,18 @@ struct DemoTravel : ::testing::Test {
     }
     // Walks cell by cell along a row or a column to c.
     void walk_to(Cell c) {
-        while (ow.x != c.col) step({ow.x + (c.col > ow.x ? 1 : -1), ow.y});
-        while (ow.y != c.row) step({ow.x, ow.y + (c.row > ow.y ? 1 : -1)});
+        while (ow.x != c.col)
+            step({ow.x + (c.col > ow.x ? 1 : -1), ow.y});
+        while (ow.y != c.row)
+            step({ow.x, ow.y + (c.row > ow.y ? 1 : -1)});
     }
     // Beside the gate cell: steps to `back` and returns until the gate shows there, then onto it.
     void through_gate(Cell gate, Cell beside, Cell back) {
         int era = ow.cur_era;
         for (int moves = 0; moves < 40 && ow.cur_era == era; ++moves) {
             int col = -1, row = -1;
-            bool shows = kr_gate_current_cell(&ctx, &ow, &col, &row) && col == gate.col &&
-                         row == gate.row;
+            bool shows =
+                kr_gate_current_cell(&ctx, &ow, &col, &row) && col == gate.col && row == gate.row;
             bool beside_now = ow.x == beside.col && ow.y == beside.row;
             if (shows && beside_now)
                 step(gate);
@@ -104,7 +106,8 @@ TEST_F(DemoTravel, ThePilotReachesEveryPlanetAndComesHome) {
         ASSERT_EQ(w.open(), 0) << ow.message;
         auto flight = [&](const char *to) {
             std::vector<std::string> keys = {"B", "L", "H"};
-            for (int i = 0; i < 3; ++i) keys.push_back(std::string(1, to[i]));
+            for (int i = 0; i < 3; ++i)
+                keys.push_back(std::string(1, to[i]));
             keys.insert(keys.end(), {"L", "SP"});
             return keys;
         };

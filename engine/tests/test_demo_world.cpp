@@ -32,8 +32,10 @@ std::vector<Sector> sectors() {
         if (line.size() < 6 || line.rfind("map", 0) != 0) continue;
         std::string name = line.substr(0, 6);
         int a = name[4] - '0', b = name[5] - '0';
-        if (name[3] == 'x') out.push_back({a, b, 0, name});
-        else out.push_back({a, b, a, name});
+        if (name[3] == 'x')
+            out.push_back({a, b, 0, name});
+        else
+            out.push_back({a, b, a, name});
     }
     return out;
 }
@@ -67,7 +69,8 @@ TEST(DemoWorld, EverySectorLoadsWithCleanCreatureStamps) {
         EXPECT_EQ(kr_monsters_unstamped_cells(&ctx, ow.get()), 0);
         EXPECT_EQ(kr_monsters_ghost_cells(&ctx, ow.get()), 0);
         char text[256];
-        if ((s.site == 2 || s.site == 3) && kr_world_tlkx_record(ow.get(), 1, text, sizeof text) > 0)
+        if ((s.site == 2 || s.site == 3) &&
+            kr_world_tlkx_record(ow.get(), 1, text, sizeof text) > 0)
             ++towns_with_talk;
     }
     EXPECT_EQ(towns_with_talk, 10); // every town and castle of the five eras has speakers
@@ -83,7 +86,8 @@ TEST(DemoWorld, TheFixedCellsAreOpenGround) {
     kr_state_init(ctx.ds);
     ctx.opt.data_dir = KR_WORLD_DIR;
     ASSERT_EQ(kr_world_load(&ctx, ow.get(), 1, 3), KR_WORLD_OK); // era 3 surface
-    EXPECT_TRUE(kr_tile_walkable_byte(ow->map[23 * 64 + 33])) << "fresh start byte " << int(ow->map[23 * 64 + 33]);
+    EXPECT_TRUE(kr_tile_walkable_byte(ow->map[23 * 64 + 33]))
+        << "fresh start byte " << int(ow->map[23 * 64 + 33]);
     for (int site : {1, 2, 3}) {
         std::memset(ow.get(), 0, sizeof *ow);
         ctx.ds[KR_DS_SITE] = static_cast<uint8_t>(site);
@@ -101,7 +105,8 @@ namespace {
 // enhanced fidelity, walks, and saves where it stands.
 TEST(DemoWorld, NewCharacterReachesTheWorldAndSaves) {
     kr_test::TempDir dir;
-    std::filesystem::copy(KR_WORLD_DIR, dir.file("world"), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(KR_WORLD_DIR, dir.file("world"),
+                          std::filesystem::copy_options::recursive);
     auto r = kr_test::run_kr({"--headless", "--enhanced", "--cleanroom", "--data-dir",
                               dir.file("world"), "--save-dir", dir.file("saves"), "--script",
                               KR_SOURCE_DIR "/scripts/demo-walk.txt", "--dump-state"});

@@ -33,7 +33,8 @@ std::vector<unsigned> draws(int seed, int n) {
     kr_ctx_reset(&scratch);
     kr_rng_seed(&scratch, static_cast<uint8_t>(seed));
     std::vector<unsigned> out;
-    for (int i = 0; i < n; ++i) out.push_back(kr_rand_byte_at(&scratch, nullptr));
+    for (int i = 0; i < n; ++i)
+        out.push_back(kr_rand_byte_at(&scratch, nullptr));
     return out;
 }
 
@@ -74,15 +75,19 @@ struct Dungeon : ::testing::Test {
     Dungeon() {
         std::filesystem::create_directories(data);
         std::filesystem::create_directories(saves);
-        for (int s = 1; s < 32; ++s) slots.push_back({s, 1, 1, 100, 1, 15});
+        for (int s = 1; s < 32; ++s)
+            slots.push_back({s, 1, 1, 100, 1, 15});
         kr_ctx_reset(&player);
         kr_test::put_character(player, 3, 0, 33, 23);
         player.ds[KR_DS_FOOD] = 0x99;
     }
-    uint8_t &cell(int f, int x, int y) { return levels.bytes[static_cast<size_t>(f * 256 + y * 16 + x)]; }
+    uint8_t &cell(int f, int x, int y) {
+        return levels.bytes[static_cast<size_t>(f * 256 + y * 16 + x)];
+    }
     // Level f open floor from (x0, y) to (x1, y).
     void corridor(int f, int x0, int x1, int y) {
-        for (int x = x0; x <= x1; ++x) cell(f, x, y) = 0;
+        for (int x = x0; x <= x1; ++x)
+            cell(f, x, y) = 0;
     }
     void slot(int s, int x, int y, int hp, int type, int level) {
         slots[static_cast<size_t>(s - 1)] = {s, x, y, hp, type, level};
@@ -99,14 +104,26 @@ struct Dungeon : ::testing::Test {
         }
         kr_test::write_player(player, saves);
         std::string text = "E\n";
-        for (const auto &k : keys) text += k + "\n";
+        for (const auto &k : keys)
+            text += k + "\n";
         write_file(dir.file("keys"), text);
-        std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map",
-                                         "--data-dir", data, "--save-dir", saves,
-                                         "--script", dir.file("keys"), "--seed",
-                                         std::to_string(seed), "--trace=" + dir.file("trace"),
-                                         "--trace-rolls", dir.file("rolls"), "--dump-ds",
-                                         dir.file("ds"), "--dump-state"};
+        std::vector<std::string> args = {"--headless",
+                                         "--cleanroom",
+                                         "--play-map",
+                                         "--data-dir",
+                                         data,
+                                         "--save-dir",
+                                         saves,
+                                         "--script",
+                                         dir.file("keys"),
+                                         "--seed",
+                                         std::to_string(seed),
+                                         "--trace=" + dir.file("trace"),
+                                         "--trace-rolls",
+                                         dir.file("rolls"),
+                                         "--dump-ds",
+                                         dir.file("ds"),
+                                         "--dump-state"};
         args.insert(args.end(), extra.begin(), extra.end());
         Outcome o;
         o.r = kr_test::run_kr(args);
@@ -142,22 +159,44 @@ TEST_F(Dungeon, ArrowsTurnAdvanceAndRetreat) {
         int pos, facing;
         size_t rolls; // one for each step forward (a trap roll, harmless on level 0)
     } cases[] = {
-        {"a wall behind and ahead", {}, {DOWN, UP}, "RETREAT|-BLOCKED!" + DARK + "|ADVANCE|-BLOCKED!" + DARK, 505, 10, 0},
-        {"a door ahead opens, one behind blocks", {{6, 0xC0}, {7, 0x00}}, {UP, UP, DOWN, UP},
-         "ADVANCE" + DARK + "|ADVANCE" + DARK + "|RETREAT|-BLOCKED!" + DARK + "|ADVANCE|-BLOCKED!" + DARK,
-         705, 10, 2},
-        {"other wall codes pass ahead, a creature's bits and rock block", {{6, 0xA0}, {7, 0x08}},
-         {UP, UP, DOWN, DOWN}, "ADVANCE" + DARK + "|ADVANCE|-BLOCKED!" + DARK + "|RETREAT" + DARK +
-         "|RETREAT|-BLOCKED!" + DARK, 505, 10, 1},
-        {"left is north, right is south", {}, {LEFT, LEFT, LEFT, LEFT, RIGHT},
-         "TURN LEFT" + DARK + "|TURN LEFT" + DARK + "|TURN LEFT" + DARK + "|TURN LEFT" + DARK + "|TURN RIGHT" + DARK,
-         505, 1, 0},
+        {"a wall behind and ahead",
+         {},
+         {DOWN, UP},
+         "RETREAT|-BLOCKED!" + DARK + "|ADVANCE|-BLOCKED!" + DARK,
+         505,
+         10,
+         0},
+        {"a door ahead opens, one behind blocks",
+         {{6, 0xC0}, {7, 0x00}},
+         {UP, UP, DOWN, UP},
+         "ADVANCE" + DARK + "|ADVANCE" + DARK + "|RETREAT|-BLOCKED!" + DARK + "|ADVANCE|-BLOCKED!" +
+             DARK,
+         705,
+         10,
+         2},
+        {"other wall codes pass ahead, a creature's bits and rock block",
+         {{6, 0xA0}, {7, 0x08}},
+         {UP, UP, DOWN, DOWN},
+         "ADVANCE" + DARK + "|ADVANCE|-BLOCKED!" + DARK + "|RETREAT" + DARK + "|RETREAT|-BLOCKED!" +
+             DARK,
+         505,
+         10,
+         1},
+        {"left is north, right is south",
+         {},
+         {LEFT, LEFT, LEFT, LEFT, RIGHT},
+         "TURN LEFT" + DARK + "|TURN LEFT" + DARK + "|TURN LEFT" + DARK + "|TURN LEFT" + DARK +
+             "|TURN RIGHT" + DARK,
+         505,
+         1,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         levels = SectorMap(0x80);
         cell(0, 5, 5) = 0;
-        for (auto [x, b] : c.cells) cell(0, x, 5) = b;
+        for (auto [x, b] : c.cells)
+            cell(0, x, 5) = b;
         Outcome o = run(c.keys);
         EXPECT_EQ(o.said, ENTERED + "|" + c.said);
         EXPECT_EQ(o.pos(), c.pos);
@@ -165,7 +204,8 @@ TEST_F(Dungeon, ArrowsTurnAdvanceAndRetreat) {
         EXPECT_EQ(o.ds[KR_DS_FLOOR], 0);
         // A blocked step, a retreat and a turn draw nothing.
         EXPECT_EQ(o.rolls.size(), c.rolls);
-        for (const auto &line : o.rolls) EXPECT_NE(line.find(" seam_rand_byte"), std::string::npos);
+        for (const auto &line : o.rolls)
+            EXPECT_NE(line.find(" seam_rand_byte"), std::string::npos);
     }
 
     // Each turn from each facing: n turns right from east pass south, west, north and east
@@ -194,7 +234,8 @@ TEST_F(Dungeon, ArrowsTurnAdvanceAndRetreat) {
 // The light goes either way; tools save the player and lose one, in BCD.
 TEST_F(Dungeon, TrapsSpringByLevel) {
     const int floor = 9;
-    for (int f = 0; f < floor; ++f) cell(f, 5, 5) = 0x30; // ladders down to level 9
+    for (int f = 0; f < floor; ++f)
+        cell(f, 5, 5) = 0x30; // ladders down to level 9
     corridor(floor, 5, 13, 5);
     player.ds[KR_DS_TORCHES] = 0x01;
     player.ds[KR_DS_TOOLS] = 0x10;
@@ -202,7 +243,8 @@ TEST_F(Dungeon, TrapsSpringByLevel) {
     // springs nothing; the first draw is not among the two.
     int seed = seed_where(8, [](const std::vector<unsigned> &d) {
         int low = 0, level = 0;
-        for (unsigned v : d) low += v < floor, level += v == floor;
+        for (unsigned v : d)
+            low += v < floor, level += v == floor;
         return low == 2 && level > 0 && d[0] >= floor;
     });
     std::vector<unsigned> d = draws(seed, 8);
@@ -251,8 +293,8 @@ TEST_F(Dungeon, ChestsAndTheTorch) {
     const char *first = d[0] <= 0x3F ? "GOLD!" : "TRI-LITHIUM!";
     const char *second = d[2] <= 0x3F ? "GOLD!" : "TRI-LITHIUM!";
     EXPECT_EQ(o.said, ENTERED + "|GET| CHEST!|IT CONTAINS |" + first + "|CMD: |GET| WHAT?|CMD: " +
-                          "|IGNITE TORCH|CMD: |ADVANCE|CMD: |GET| CHEST!|IT CONTAINS |" +
-                          second + "|CMD: ");
+                          "|IGNITE TORCH|CMD: |ADVANCE|CMD: |GET| CHEST!|IT CONTAINS |" + second +
+                          "|CMD: ");
     EXPECT_EQ(o.rolls.size(), 3u) << "two chests and one step";
     EXPECT_EQ(o.ds[KR_DS_LIGHT], 149) << "only the step took a turn";
     EXPECT_EQ(o.ds[KR_DS_GOLD] * 256 + o.ds[KR_DS_GOLD + 1], 0x0400) << "nothing is added";
@@ -309,7 +351,8 @@ TEST_F(Dungeon, TheSpawnFillsFreeSlotsByLevel) {
         *rolls = at;
     };
     for (int f : {0, 15})
-        for (int y = 1; y < 15; ++y) corridor(f, 1, 14, y);
+        for (int y = 1; y < 15; ++y)
+            corridor(f, 1, 14, y);
     free_slot(31);
     free_slot(1);
     int strong = -1, weak = -1, refused = -1;
@@ -354,7 +397,8 @@ TEST_F(Dungeon, TheSpawnFillsFreeSlotsByLevel) {
 // draws a byte, and at 0x3F or below three kinds do something if they share the player's level.
 TEST_F(Dungeon, CreatureTurnsAndTheirThreeAttacks) {
     int hits = seed_where(2, [](const std::vector<unsigned> &d) { return d[0] <= 0x3F; });
-    int misses = seed_where(2, [](const std::vector<unsigned> &d) { return d[0] == 0x40; }); // just above
+    int misses =
+        seed_where(2, [](const std::vector<unsigned> &d) { return d[0] == 0x40; }); // just above
     unsigned sleep = draws(hits, 2)[1] & 7;
     struct Case {
         const char *what;
@@ -364,11 +408,31 @@ TEST_F(Dungeon, CreatureTurnsAndTheirThreeAttacks) {
         size_t rolls;
         int at; // the creature's cell afterwards
     } cases[] = {
-        {"a gremlin steals food", 6, 5, 100, 5, 0, hits, {LEFT}, "A GREMLIN STOLE SOME FOOD!", 1, 605},
+        {"a gremlin steals food",
+         6,
+         5,
+         100,
+         5,
+         0,
+         hits,
+         {LEFT},
+         "A GREMLIN STOLE SOME FOOD!",
+         1,
+         605},
         {"a gremlin misses", 6, 5, 100, 5, 0, misses, {LEFT}, "", 1, 605},
         {"a gremlin on another level", 6, 5, 100, 5, 1, hits, {LEFT}, "", 1, 605},
         {"the strong magic", 5, 6, 100, 7, 0, hits, {LEFT}, "YOU FEEL A STRONG MAGIC!", 2, 506},
-        {"a bat blows out the torch", 4, 5, 100, 2, 0, hits, {"I", LEFT}, "YOUR TORCH IS BLOWN OUT!", 1, 405},
+        {"a bat blows out the torch",
+         4,
+         5,
+         100,
+         2,
+         0,
+         hits,
+         {"I", LEFT},
+         "YOUR TORCH IS BLOWN OUT!",
+         1,
+         405},
         {"a bat in the dark", 4, 5, 100, 2, 0, hits, {LEFT}, "", 1, 405},
         {"a beetle does nothing", 6, 5, 100, 1, 0, hits, {LEFT}, "", 1, 605},
         {"a chaser steps along the row", 9, 5, 100, 1, 0, 0, {LEFT}, "", 0, 805},
@@ -379,9 +443,11 @@ TEST_F(Dungeon, CreatureTurnsAndTheirThreeAttacks) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         levels = SectorMap(0x80);
-        for (int y = 1; y < 15; ++y) corridor(0, 1, 14, y);
+        for (int y = 1; y < 15; ++y)
+            corridor(0, 1, 14, y);
         slots.assign(0, {});
-        for (int s = 1; s < 32; ++s) slots.push_back({s, 1, 1, 100, 1, 15});
+        for (int s = 1; s < 32; ++s)
+            slots.push_back({s, 1, 1, 100, 1, 15});
         slot(30, c.x, c.y, c.hp, c.type, c.level);
         player.ds[KR_DS_TORCHES] = 0x01;
         Outcome o = run(c.keys, c.seed);
@@ -449,12 +515,14 @@ TEST_F(Dungeon, ClimbingOutAndTheSitesStateKept) {
 TEST_F(Dungeon, PassingKeepsTheCreaturesToTheirLevels) {
     site = SITE_TOWER;
     cell(0, 5, 5) = 0x20;
-    for (int s = 1; s <= 31; ++s) slot(s, 5, 4, 100, 0x30, 15); // all beside (5, 5), on level 15
+    for (int s = 1; s <= 31; ++s)
+        slot(s, 5, 4, 100, 0x30, 15); // all beside (5, 5), on level 15
     for (const char *fidelity : {"original", "enhanced"}) {
         SCOPED_TRACE(fidelity);
         Outcome o = run(Keys(12, "SP"), 0, {"--fidelity", fidelity});
         EXPECT_EQ(kr_test::count_of(o.said, "PASS|CMD: "), 12) << o.said;
-        EXPECT_EQ(o.ds[KR_DS_HP] * 256 + o.ds[KR_DS_HP + 1], 0x0400) << o.r.out.substr(o.r.out.find("\"hp\""), 200);
+        EXPECT_EQ(o.ds[KR_DS_HP] * 256 + o.ds[KR_DS_HP + 1], 0x0400)
+            << o.r.out.substr(o.r.out.find("\"hp\""), 200);
         EXPECT_EQ(o.slot_xy(1), 504) << "still on its own cell";
     }
 }
@@ -475,9 +543,9 @@ TEST_F(Dungeon, ResumingInsideKeepsTheLevelTheTorchAndTheFacing) {
     ASSERT_NE(facing, 10) << "turned away from the east";
     auto resume = [&](std::vector<std::string> extra) {
         write_file(dir.file("none"), "");
-        std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map", "--data-dir",
-                                         data, "--save-dir", saves, "--script", dir.file("none"),
-                                         "--dump-ds", dir.file("ds2")};
+        std::vector<std::string> args = {
+            "--headless", "--cleanroom",    "--play-map", "--data-dir",   data, "--save-dir", saves,
+            "--script",   dir.file("none"), "--dump-ds",  dir.file("ds2")};
         args.insert(args.end(), extra.begin(), extra.end());
         kr_test::RunResult r = kr_test::run_kr(args);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -505,8 +573,8 @@ TEST_F(Dungeon, ResumingInsideKeepsTheLevelTheTorchAndTheFacing) {
 // tower or dungeon, so the level kept with the site is not rewritten.
 TEST_F(Dungeon, BoardingInsideTouchesNoOtherLevel) {
     site = SITE_TOWER;
-    cell(0, 5, 5) = 0x20;    // the ladder down, towards the entrance
-    cell(1, 5, 4) = 0x44;    // a horse's byte, two levels' addressing apart
+    cell(0, 5, 5) = 0x20; // the ladder down, towards the entrance
+    cell(1, 5, 4) = 0x44; // a horse's byte, two levels' addressing apart
     Outcome original = run({"B"}, 0);
     EXPECT_NE(original.said.find("BOARD| HORSE"), std::string::npos) << original.said;
     Outcome enhanced = run({"B", "D"}, 0, {"--enhanced", "--keep-site-state"});
@@ -545,13 +613,16 @@ struct Explorer {
             int n = todo.front();
             todo.pop_front();
             if (n != sy * 16 + sx && pred(at(n % 16, n / 16), bit)) {
-                while (from[static_cast<size_t>(n)] != sy * 16 + sx) n = from[static_cast<size_t>(n)];
+                while (from[static_cast<size_t>(n)] != sy * 16 + sx)
+                    n = from[static_cast<size_t>(n)];
                 return {n % 16 - sx, n / 16 - sy};
             }
             static const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
             for (int d = 0; d < 4; ++d) {
                 int x = n % 16 + dx[d], y = n / 16 + dy[d];
-                if (x < 0 || x > 15 || y < 0 || y > 15 || from[static_cast<size_t>(y * 16 + x)] >= 0) continue;
+                if (x < 0 || x > 15 || y < 0 || y > 15 ||
+                    from[static_cast<size_t>(y * 16 + x)] >= 0)
+                    continue;
                 uint8_t c = at(x, y);
                 if (!open(c) && !(through && (c & 0x80) == 0 && c != 0xFF)) continue;
                 from[static_cast<size_t>(y * 16 + x)] = n;
@@ -636,14 +707,16 @@ TEST(DemoWorld, TowerAndDungeonPlayableTopToBottomAndBack) {
         // (A creature in a corridor is passed only by killing it.) Then the site's own
         // creatures are met on entering it afresh.
         std::vector<kr_test::Creature> none;
-        for (int s = 1; s < 32; ++s) none.push_back({s, 0, 0, 100, 1, 0});
+        for (int s = 1; s < 32; ++s)
+            none.push_back({s, 0, 0, 100, 1, 0});
         kr_test::write_monx(e.w.data(), 3, c.site, none);
         kr_test::put_character(e.w.ctx, 3, 0, c.col, c.row);
         e.w.ds(KR_DS_FOOD) = 0x99;
         ASSERT_EQ(e.w.open(), 0) << e.w.ow->message;
         e.play(20000);
         EXPECT_EQ(e.deepest, 15) << "level " << e.floor() << " at " << e.w.ow->x << "," << e.w.ow->y
-                                 << "\n" << e.w.text();
+                                 << "\n"
+                                 << e.w.text();
         EXPECT_EQ(e.w.ow->cur_site, 0) << "out again, after " << e.keys << " keys";
         EXPECT_EQ(e.w.ow->x * 100 + e.w.ow->y, c.col * 100 + c.row) << "at the entrance";
         EXPECT_GE(e.chests, 8) << "chests on the way down";

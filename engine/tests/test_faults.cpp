@@ -59,11 +59,14 @@ Tally &tally() {
     return t;
 }
 
-std::string dir_of(const std::string &path) { return path.substr(0, path.rfind('/')); }
+std::string dir_of(const std::string &path) {
+    return path.substr(0, path.rfind('/'));
+}
 
 bytes pattern(size_t n, int seed) {
     bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + seed);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(i * 7 + seed);
     return b;
 }
 
@@ -82,7 +85,8 @@ void run_under_faults(const StoreCase &c) {
     kr_fault::disarm();
     ASSERT_EQ(c.run(g), c.ok) << c.name << ": the store without faults";
     int reached[KR_FS_OP_COUNT];
-    for (int op = 0; op < KR_FS_OP_COUNT; ++op) reached[op] = kr_fault::calls(kr_fs_op(op));
+    for (int op = 0; op < KR_FS_OP_COUNT; ++op)
+        reached[op] = kr_fault::calls(kr_fs_op(op));
     bytes fresh = read_bytes(target);
     ASSERT_NE(fresh, old) << c.name << ": the store changes the file";
     for (int op = 0; op < KR_FS_OP_COUNT; ++op) {
@@ -98,13 +102,13 @@ void run_under_faults(const StoreCase &c) {
                     int hit = kr_fault::injected();
                     kr_fault::disarm();
                     testing::internal::GetCapturedStderr();
-                    std::string what = std::string(c.name) + ": " + kr_fault::op_name(kr_fs_op(op)) +
-                                       " #" + std::to_string(n) + (from_on ? " on" : " once") +
-                                       " " + std::strerror(error);
+                    std::string what = std::string(c.name) + ": " +
+                                       kr_fault::op_name(kr_fs_op(op)) + " #" + std::to_string(n) +
+                                       (from_on ? " on" : " once") + " " + std::strerror(error);
                     tally().cases++;
                     tally().injected += hit;
-                    bool result_ok = std::find(c.failures.begin(), c.failures.end(), r) !=
-                                     c.failures.end();
+                    bool result_ok =
+                        std::find(c.failures.begin(), c.failures.end(), r) != c.failures.end();
                     bytes now = file_exists(target) ? read_bytes(target) : bytes{};
                     bool file_ok = now == (op == KR_FS_OP_DIRSYNC ? fresh : old);
                     bool clean = kr_test::temporaries_in(dir_of(target)) == 0;
@@ -130,7 +134,8 @@ StoreCase sector_case(const char *name, int is_map) {
     auto sector = std::make_shared<Sector>();
     const char *file = is_map ? "/mapx30" : "/monx30";
     size_t size = is_map ? KR_SECTOR_MAP_SIZE : KR_SECTOR_MONX_SIZE;
-    return {name, [=](GameCtx &g) { return g.data() + file; },
+    return {name,
+            [=](GameCtx &g) { return g.data() + file; },
             [=](GameCtx &g) {
                 bytes old = pattern(size + 300, 3);
                 write_bytes(g.data() + file, old);
@@ -139,25 +144,30 @@ StoreCase sector_case(const char *name, int is_map) {
                 return old;
             },
             [=](GameCtx &g) {
-                if (is_map) sector->ow->map_dirty = 1;
-                else sector->ow->monx_dirty = 1;
+                if (is_map)
+                    sector->ow->map_dirty = 1;
+                else
+                    sector->ow->monx_dirty = 1;
                 int r = kr_world_store(&g.ctx, sector->ow.get(), is_map);
                 int dirty = is_map ? sector->ow->map_dirty : sector->ow->monx_dirty;
                 EXPECT_EQ(dirty, r == KR_WORLD_OK ? 0 : 1) << "a failed store stays to be written";
                 return r;
             },
-            KR_WORLD_OK, {KR_WORLD_IO}};
+            KR_WORLD_OK,
+            {KR_WORLD_IO}};
 }
 
 kr_frame &test_frame() {
     static kr_frame f;
-    for (size_t i = 0; i < sizeof f.pixels; ++i) f.pixels[i] = static_cast<uint8_t>(i % 4);
+    for (size_t i = 0; i < sizeof f.pixels; ++i)
+        f.pixels[i] = static_cast<uint8_t>(i % 4);
     return f;
 }
 
 std::vector<StoreCase> store_cases() {
     std::vector<StoreCase> cases;
-    cases.push_back({"PLAYER", [](GameCtx &g) { return g.saves() + "/PLAYER"; },
+    cases.push_back({"PLAYER",
+                     [](GameCtx &g) { return g.saves() + "/PLAYER"; },
                      [](GameCtx &) {
                          bytes old = pattern(KR_SAVE_FILE_SIZE, 1);
                          old[0] = 'A';
@@ -167,29 +177,39 @@ std::vector<StoreCase> store_cases() {
                          set_record(g.ctx, 'B');
                          return kr_save_store(&g.ctx);
                      },
-                     0, {3}});
-    cases.push_back({"blank PLAYER", [](GameCtx &g) { return g.saves() + "/PLAYER"; },
+                     0,
+                     {3}});
+    cases.push_back({"blank PLAYER",
+                     [](GameCtx &g) { return g.saves() + "/PLAYER"; },
                      [](GameCtx &) { return bytes{}; },
-                     [](GameCtx &g) { return kr_save_ensure(&g.ctx); }, 1, {3}});
+                     [](GameCtx &g) { return kr_save_ensure(&g.ctx); },
+                     1,
+                     {3}});
     cases.push_back(sector_case("map", 1));
     cases.push_back(sector_case("creature file", 0));
-    cases.push_back({"tile cache", [](GameCtx &g) { return g.saves() + "/tiles.krtl"; },
+    cases.push_back({"tile cache",
+                     [](GameCtx &g) { return g.saves() + "/tiles.krtl"; },
                      [](GameCtx &) { return pattern(KR_TILE_CACHE_SIZE, 9); },
                      [](GameCtx &g) {
                          auto set = std::make_unique<kr_tileset>();
                          std::memset(set.get(), 0x33, sizeof *set);
-                         return kr_tiles_cache_store((g.saves() + "/tiles.krtl").c_str(), set.get());
+                         return kr_tiles_cache_store((g.saves() + "/tiles.krtl").c_str(),
+                                                     set.get());
                      },
-                     0, {KR_TILES_IO}});
-    cases.push_back({"frame picture", [](GameCtx &g) { return g.saves() + "/frame.ppm"; },
+                     0,
+                     {KR_TILES_IO}});
+    cases.push_back({"frame picture",
+                     [](GameCtx &g) { return g.saves() + "/frame.ppm"; },
                      [](GameCtx &) { return pattern(100, 4); },
                      [](GameCtx &g) {
                          uint8_t palette[16 * 3] = {0, 0, 0, 255, 255, 255, 9, 9, 9, 80, 80, 80};
                          return kr_frame_write_ppm(&test_frame(),
                                                    (g.saves() + "/frame.ppm").c_str(), palette);
                      },
-                     0, {-1}});
-    cases.push_back({"replay report", [](GameCtx &g) { return g.saves() + "/report.json"; },
+                     0,
+                     {-1}});
+    cases.push_back({"replay report",
+                     [](GameCtx &g) { return g.saves() + "/report.json"; },
                      [](GameCtx &) { return pattern(50, 5); },
                      [](GameCtx &g) {
                          kr_replay_begin(&g.ctx);
@@ -197,20 +217,25 @@ std::vector<StoreCase> store_cases() {
                          kr_replay_end(&g.ctx);
                          return r;
                      },
-                     0, {-1}});
+                     0,
+                     {-1}});
     // The text outputs: the call trace (written as the run goes, put in place at its end) and
     // the DS dump (what every other output opened and committed by files/out_file.h does).
-    cases.push_back({"call trace", [](GameCtx &g) { return g.saves() + "/trace.txt"; },
+    cases.push_back({"call trace",
+                     [](GameCtx &g) { return g.saves() + "/trace.txt"; },
                      [](GameCtx &) { return pattern(80, 6); },
                      [](GameCtx &g) {
                          kr_out_file file;
                          if (kr_trace_open(&g.ctx, (g.saves() + "/trace.txt").c_str(), &file) != 0)
                              return -1;
-                         for (int i = 0; i < 200; ++i) kr_trace(&g.ctx, "char_print", "51FD", "%d", i);
+                         for (int i = 0; i < 200; ++i)
+                             kr_trace(&g.ctx, "char_print", "51FD", "%d", i);
                          return kr_trace_finish(&g.ctx, &file);
                      },
-                     0, {-1}});
-    cases.push_back({"DS dump", [](GameCtx &g) { return g.saves() + "/ds.txt"; },
+                     0,
+                     {-1}});
+    cases.push_back({"DS dump",
+                     [](GameCtx &g) { return g.saves() + "/ds.txt"; },
                      [](GameCtx &) { return pattern(60, 7); },
                      [](GameCtx &g) {
                          kr_out_file out;
@@ -221,10 +246,12 @@ std::vector<StoreCase> store_cases() {
                          }
                          return kr_out_commit(&out);
                      },
-                     0, {-1}});
+                     0,
+                     {-1}});
     // The world copy's record of what it copied: the copy's one file is as in the source, so the
     // record is the only store.
-    cases.push_back({"world copy record", [](GameCtx &g) { return g.saves() + "/" + KR_COPY_RECORD; },
+    cases.push_back({"world copy record",
+                     [](GameCtx &g) { return g.saves() + "/" + KR_COPY_RECORD; },
                      [](GameCtx &g) {
                          write_bytes(g.data() + "/mapx30", pattern(64, 8));
                          write_bytes(g.saves() + "/mapx30", pattern(64, 8));
@@ -234,7 +261,8 @@ std::vector<StoreCase> store_cases() {
                          kr_copy_report report{};
                          return kr_world_copy_sync(g.data().c_str(), g.saves().c_str(), &report);
                      },
-                     0, {-1}});
+                     0,
+                     {-1}});
     return cases;
 }
 
@@ -259,7 +287,8 @@ TEST(Faults, PlayerRewrittenInPlace) {
     kr_fault::arm(&refuse, 1);
     ASSERT_EQ(kr_save_store(&g.ctx), 0);
     int reached[KR_FS_OP_COUNT];
-    for (int op = 0; op < KR_FS_OP_COUNT; ++op) reached[op] = kr_fault::calls(kr_fs_op(op));
+    for (int op = 0; op < KR_FS_OP_COUNT; ++op)
+        reached[op] = kr_fault::calls(kr_fs_op(op));
     kr_fault::disarm();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("was not atomic"), std::string::npos);
     bytes fresh = read_bytes(path);
@@ -277,7 +306,8 @@ TEST(Faults, PlayerRewrittenInPlace) {
                 tally().cases++;
                 tally().injected += 2;
                 EXPECT_TRUE(r == 2 || r == 3) << kr_fault::op_name(kr_fs_op(op)) << " #" << n;
-                EXPECT_TRUE(now == old || now == fresh) << kr_fault::op_name(kr_fs_op(op)) << " #" << n;
+                EXPECT_TRUE(now == old || now == fresh)
+                    << kr_fault::op_name(kr_fs_op(op)) << " #" << n;
                 if ((r == 2 || r == 3) && (now == old || now == fresh)) tally().documented++;
             }
     }

@@ -31,7 +31,8 @@ struct Frame : ::testing::Test {
     int px(int x, int y) const { return f->pixels[y * KR_FRAME_W + x]; }
     int count(int colour) const {
         int n = 0;
-        for (uint8_t p : f->pixels) n += p == colour;
+        for (uint8_t p : f->pixels)
+            n += p == colour;
         return n;
     }
     std::set<std::pair<int, int>> lit() const {
@@ -109,7 +110,8 @@ TEST_F(Frame, FontDrawsGlyphBitsLeftmostFirst) {
     EXPECT_EQ(count(3), 0); // drawn as a blank
     kr_font_draw_cell(f.get(), 1, 0, 0xC1, 3, 0);
     int a_bits = 0;
-    for (uint8_t b : font8x8_basic['A']) a_bits += __builtin_popcount(b);
+    for (uint8_t b : font8x8_basic['A'])
+        a_bits += __builtin_popcount(b);
     EXPECT_EQ(count(3), a_bits);
     EXPECT_EQ(kr_font_draw_text(nullptr, 0, 0, "x", 3, 0), 0);
 }
@@ -128,17 +130,19 @@ TEST_F(Frame, VramRowsAreClampedAndDrawnOpaque) {
 TEST(View, FillWrapsOnTheSurfaceAndStopsAtSiteEdges) {
     std::vector<uint8_t> map(64 * 64);
     for (int r = 0; r < 64; ++r)
-        for (int c = 0; c < 64; ++c) map[r * 64 + c] = static_cast<uint8_t>(((r + c) & 63) << 2);
+        for (int c = 0; c < 64; ++c)
+            map[r * 64 + c] = static_cast<uint8_t>(((r + c) & 63) << 2);
     kr_view v;
     kr_view_fill(&v, map.data(), 0, 0, 0xFF);
     EXPECT_EQ(kr_view_at(&v, 0, 0), (((59 + 55) & 63) << 1) & 0x7E); // map row 59, column 55
-    EXPECT_EQ(kr_view_at(&v, 9, 5), 0);                                  // the position itself
+    EXPECT_EQ(kr_view_at(&v, 9, 5), 0);                              // the position itself
     kr_view_fill(&v, map.data(), 0, 0, 4);
     EXPECT_EQ(kr_view_at(&v, 0, 0), 4);
     EXPECT_EQ(kr_view_at(&v, 9, 5), 0);
     kr_view_fill(&v, nullptr, 10, 10, 0xFF);
     for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 20; ++j) ASSERT_EQ(kr_view_at(&v, j, i), 0x7E);
+        for (int j = 0; j < 20; ++j)
+            ASSERT_EQ(kr_view_at(&v, j, i), 0x7E);
     EXPECT_EQ(kr_view_at(&v, 20, 0), -1);
     EXPECT_EQ(kr_view_at(nullptr, 0, 0), -1);
     v.cells[0] = 0x80;
@@ -166,9 +170,9 @@ TEST(Fit, LargestWholeScaleCentred) {
                  {0, 200, {0, 0, 0, 0, 0}}};
     for (auto c : cases) {
         kr_fit got = kr_fit_integer(c.w, c.h, 320, 200);
-        EXPECT_EQ(std::memcmp(&got, &c.want, sizeof got), 0) << c.w << "x" << c.h << " -> " << got.x
-                                                             << "," << got.y << "," << got.w << ","
-                                                             << got.h << "," << got.scale;
+        EXPECT_EQ(std::memcmp(&got, &c.want, sizeof got), 0)
+            << c.w << "x" << c.h << " -> " << got.x << "," << got.y << "," << got.w << "," << got.h
+            << "," << got.scale;
     }
 }
 
@@ -184,7 +188,8 @@ TEST_F(Frame, ImageFilesHoldThePaletteColours) {
     ASSERT_EQ(ppm.size(), 192015u);
     EXPECT_EQ(ppm.substr(0, 15), "P6\n320 200\n255\n");
     std::string body;
-    for (int i = 0; i < 64000; ++i) body += std::string("\x00\xAA\xAA", 3);
+    for (int i = 0; i < 64000; ++i)
+        body += std::string("\x00\xAA\xAA", 3);
     EXPECT_EQ(ppm.substr(15), body);
 
     f->pixels[0] = 12; // top-left pixel, EGA light red
@@ -200,7 +205,8 @@ TEST_F(Frame, ImageFilesHoldThePaletteColours) {
     // A decoder written elsewhere agrees: netpbm's bmptopnm turns the BMP into the same PPM.
     if (std::system("command -v bmptopnm >/dev/null 2>&1") == 0) {
         ASSERT_EQ(kr_frame_write_ppm16(f.get(), dir.file("b.ppm").c_str(), ega), 0);
-        std::string cmd = "bmptopnm " + dir.file("a.bmp") + " > " + dir.file("c.ppm") + " 2>/dev/null";
+        std::string cmd =
+            "bmptopnm " + dir.file("a.bmp") + " > " + dir.file("c.ppm") + " 2>/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         EXPECT_EQ(read_file(dir.file("c.ppm")), read_file(dir.file("b.ppm")));
         cmd = "pamfile " + dir.file("b.ppm") + " | grep -q '320 by 200'";
@@ -213,7 +219,8 @@ TEST_F(Frame, ImageFilesHoldThePaletteColours) {
 
 TEST(Font, GlyphTableIsTheFontFileUnchanged) {
     // Spot values from engine/assets/font/font8x8_basic.txt.
-    std::string text = read_file(std::string(KR_SOURCE_DIR) + "/engine/assets/font/font8x8_basic.txt");
+    std::string text =
+        read_file(std::string(KR_SOURCE_DIR) + "/engine/assets/font/font8x8_basic.txt");
     int checked = 0;
     for (const std::string &line : kr_test::split_lines(text)) {
         if (line.empty() || line[0] == '#') continue;

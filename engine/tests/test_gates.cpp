@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "machine/ds_map.h"
 #include "game/gates.h"
 #include "game/movement.h"
 #include "game/view.h"
+#include "machine/ds_map.h"
 #include "world_support.h"
 
 namespace {
@@ -23,7 +23,8 @@ struct Gates : ::testing::Test {
     kr_ctx &ctx = w.ctx;
     kr_overworld &ow = *w.ow;
     void SetUp() override {
-        for (int era = 0; era <= 4; ++era) kr_test::write_map(w.data(), era, 0, SectorMap(GRASS));
+        for (int era = 0; era <= 4; ++era)
+            kr_test::write_map(w.data(), era, 0, SectorMap(GRASS));
     }
     // Opens the record at the cell of era with the gate clock at phase and timer.
     void stand(int era, int col, int row, int phase, int timer) {
@@ -38,7 +39,8 @@ struct Gates : ::testing::Test {
 
 TEST(GateRules, SlotOfAPhaseAndCellsBeyondTheTable) {
     const int slots[8] = {0, 0, 1, 1, 2, 2, 3, 3};
-    for (int p = 0; p < 8; ++p) EXPECT_EQ(kr_gate_slot(p), slots[p]) << p;
+    for (int p = 0; p < 8; ++p)
+        EXPECT_EQ(kr_gate_slot(p), slots[p]) << p;
     int col = -1, row = -1;
     EXPECT_EQ(kr_gate_cell(5, 0, &col, &row), 0);
     EXPECT_EQ(kr_gate_cell(0, 4, &col, &row), 0);
@@ -145,14 +147,15 @@ TEST_F(Gates, ViewMarksTheGateCellWithoutWrapping) {
     struct Edge {
         int x, y, col, row; // col -1: outside the view
     } edges[] = {{17, 11, 0, 5}, {18, 11, -1, 0}, {-2 + 64, 11, -1, 0}, {7, 16, 10, 0},
-                 {7, 17, -1, 0}, {7, 7, 10, 9},  {7, 6, -1, 0}};
+                 {7, 17, -1, 0}, {7, 7, 10, 9},   {7, 6, -1, 0}};
     for (const Edge &e : edges) {
         ow.x = e.x;
         ow.y = e.y;
         kr_overworld_draw(&ctx, &ow);
         kr_overworld_frame(&ctx, &ow);
         int marked = 0;
-        for (uint8_t v : ow.view.cells) marked += v == 0x60;
+        for (uint8_t v : ow.view.cells)
+            marked += v == 0x60;
         EXPECT_EQ(marked, e.col < 0 ? 0 : 1) << e.x << "," << e.y;
         if (e.col >= 0) {
             EXPECT_EQ(ow.view.cells[e.row * 20 + e.col], 0x60) << e.x << "," << e.y;
@@ -269,9 +272,9 @@ TEST(GatesCli, ThroughTheGateOfThePresentAge) {
     auto run = [&](const std::string &keys, std::vector<std::string> extra) {
         kr_test::write_player(rec, saves);
         kr_test::write_file(dir.file("keys"), keys);
-        std::vector<std::string> args = {"--headless", "--cleanroom",  "--play-map",
-                                         "--data-dir", data,           "--save-dir",
-                                         saves,        "--script",     dir.file("keys")};
+        std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map",
+                                         "--data-dir", data,          "--save-dir",
+                                         saves,        "--script",    dir.file("keys")};
         args.insert(args.end(), extra.begin(), extra.end());
         return kr_test::run_kr(args);
     };
@@ -329,19 +332,21 @@ TEST(GatesCli, CreaturesThatTravelAreNeverBurnedIntoEitherAge) {
         w.ds(KR_DS_PLAYER_STATS + 1) = 0x99;
         w.creatures = {{1, 43, 24, 10, 0x30}}; // beside the far gate's cell, once it has travelled
         SectorMap era2(GRASS);
-        for (int cell = 56 * 64; cell < 4096; ++cell) era2.bytes[static_cast<size_t>(cell)] = MOUNTAIN;
+        for (int cell = 56 * 64; cell < 4096; ++cell)
+            era2.bytes[static_cast<size_t>(cell)] = MOUNTAIN;
         for (int col = 42; col <= 44; ++col)
             for (int row = 23; row <= 25; ++row) {
                 w.map.set(col, row, MOUNTAIN); // the rat stays where it stands, in either age
                 if (col != 42 || row != 24) era2.set(col, row, MOUNTAIN);
             }
         w.fill_free_slots();
-        for (const kr_test::Creature &c : w.creatures) w.map.set(c.x, c.y, static_cast<uint8_t>(c.type));
+        for (const kr_test::Creature &c : w.creatures)
+            w.map.set(c.x, c.y, static_cast<uint8_t>(c.type));
         std::filesystem::create_directories(w.data());
         kr_test::write_map(w.data(), 2, 0, era2);
         kr_test::write_monx(w.data(), 2, 0, {});
-        kr_test::Played p = w.play({EAST, WEST, EAST, "A", EAST, "Q"},
-                                   {"--fidelity", fidelity, "--seed", "3"});
+        kr_test::Played p =
+            w.play({EAST, WEST, EAST, "A", EAST, "Q"}, {"--fidelity", fidelity, "--seed", "3"});
         ASSERT_EQ(p.run.status, 0) << p.run.err;
         ASSERT_NE(p.json.find("\"sector\":\"02 00\""), std::string::npos) << "through the gate";
         EXPECT_NE(p.text().find("GOLD+"), std::string::npos) << "the rat killed: " << p.text();

@@ -1,11 +1,11 @@
 // What a hostile or damaged file can do to the real kr, end to end: a link another user planted
 // where a save goes, a sector file of gigabytes (sparse), inputs that never end or never open,
 // a key list of long lines, and a disk that is full.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,10 +27,12 @@ constexpr int KILL_AFTER_MS = 90000;
 constexpr const char *EAST = "0xF3";
 const Keys RIDE_AND_SAVE = {EAST, "B", EAST, "X", "Q"};
 // From the title: create a character (B, a male hobbit thief) and save it.
-const Keys CREATE = {"WAIT", "WAIT", "C", "4", "0", "TAB", "TAB", "TAB", "TAB", "TAB",
-                     "M",    "3",    "1", "B", "TAB", "CR", "SP"};
+const Keys CREATE = {"WAIT", "WAIT", "C", "4", "0", "TAB", "TAB", "TAB", "TAB",
+                     "TAB",  "M",    "3", "1", "B", "TAB", "CR",  "SP"};
 
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
 
 long long blocks_bytes(const std::string &path) {
     struct stat st;
@@ -42,10 +44,11 @@ struct Hostile : kr_test::RunFiles, ::testing::Test {
     void SetUp() override { character(); }
     std::vector<std::string> create_args() {
         std::string keys;
-        for (const std::string &k : CREATE) keys += k + "\n";
+        for (const std::string &k : CREATE)
+            keys += k + "\n";
         write_file(dir.file("create.keys"), keys);
-        return {"--headless", "--cleanroom", "--data-dir", data, "--save-dir", saves, "--script",
-                dir.file("create.keys")};
+        return {"--headless", "--cleanroom", "--data-dir", data,
+                "--save-dir", saves,         "--script",   dir.file("create.keys")};
     }
     // Starts kr and waits for it, killing it only when it hangs: its status (-1 when killed).
     int run_bounded(const std::vector<std::string> &args, std::string *err) {
@@ -134,16 +137,19 @@ TEST_F(Hostile, InputsThatNeverEndOrNeverOpenEndTheRun) {
         std::vector<std::string> args;
         std::string says;
     } cases[] = {
-        {"script /dev/zero", {"--headless", "--selftest", "--script", "/dev/zero"},
+        {"script /dev/zero",
+         {"--headless", "--selftest", "--script", "/dev/zero"},
          "kr: script '/dev/zero' is larger than any key script (16 MiB); not played"},
-        {"script pipe", {"--headless", "--selftest", "--script", fifo},
+        {"script pipe",
+         {"--headless", "--selftest", "--script", fifo},
          "kr: script '" + fifo + "' is a pipe through which nothing came for 10 s; not played"},
         {"checkpoint pipe", play_args({"Q"}, {"--load-ds", fifo}),
          "kr: cannot read checkpoint '" + fifo + "': it is not a regular file"},
         {"checkpoint device", play_args({"Q"}, {"--load-ds", "/dev/zero"}),
          "kr: cannot read checkpoint '/dev/zero': it is not a regular file"},
         {"checkpoint too large", play_args({"Q"}, {"--load-ds", dir.file("big.ds")}),
-         "kr: cannot read checkpoint '" + dir.file("big.ds") + "': it is larger than any checkpoint"},
+         "kr: cannot read checkpoint '" + dir.file("big.ds") +
+             "': it is larger than any checkpoint"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +163,9 @@ TEST_F(Hostile, InputsThatNeverEndOrNeverOpenEndTheRun) {
     if (writer == 0) {
         int fd = open(fifo.c_str(), O_WRONLY);
         const char keys[] = "0xF3\nB\n0xF3\nX\nQ\n";
-        _exit(fd >= 0 && write(fd, keys, sizeof keys - 1) == static_cast<ssize_t>(sizeof keys - 1) ? 0 : 1);
+        _exit(fd >= 0 && write(fd, keys, sizeof keys - 1) == static_cast<ssize_t>(sizeof keys - 1)
+                  ? 0
+                  : 1);
     }
     std::vector<std::string> args = play_args({});
     args.back() = fifo;
@@ -185,9 +193,11 @@ TEST_F(Hostile, TheReplayKeyListIsTheKeysTheRunTook) {
 // each say what failed and why, and the run ends with 1. The folder is a small file system of
 // its own, filled up, in a mount namespace of kr's run alone.
 TEST_F(Hostile, AFullDiskSaysWhatWasNotSavedAndWhy) {
-    if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "needs root and unshare";
+    if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "needs root and unshare";
     const std::string fill =
-        "d=$1; shift; cp -a \"$d\" \"$d.stage\" && mount -t tmpfs -o size=64k tmpfs \"$d\" || exit 99; "
+        "d=$1; shift; cp -a \"$d\" \"$d.stage\" && mount -t tmpfs -o size=64k tmpfs \"$d\" || exit "
+        "99; "
         "cp -a \"$d.stage/.\" \"$d/\"; cat /dev/zero > \"$d/fill\" 2>/dev/null; exec \"$@\"";
     struct Case {
         const char *name;
@@ -215,7 +225,8 @@ TEST_F(Hostile, AFullDiskSaysWhatWasNotSavedAndWhy) {
         auto r = kr_test::run_program("/usr/bin/unshare", words);
         if (r.status == 99) GTEST_SKIP() << "cannot mount a small file system here";
         EXPECT_EQ(r.status, 1) << r.err;
-        for (const std::string &line : c.says) EXPECT_TRUE(has(r.err, line)) << r.err;
+        for (const std::string &line : c.says)
+            EXPECT_TRUE(has(r.err, line)) << r.err;
         EXPECT_FALSE(has(r.err, "save path unusable")) << r.err;
         EXPECT_FALSE(has(r.err, "(I/O error)")) << r.err;
         std::filesystem::remove_all(c.full + ".stage");

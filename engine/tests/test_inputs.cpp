@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "world_support.h"
 #include "run_files.h"
+#include "world_support.h"
 
 namespace {
 
@@ -38,10 +38,12 @@ TEST_F(Inputs, ANamedPipeWhereAFileIsExpectedIsSaidAndPassedOver) {
     const Case cases[] = {
         {"PLAYER", saves + "/PLAYER", play_args({"SP"}), 1},
         {"sector file", data + "/mapx30", play_args({"SP"}), 1},
-        {"tile cache", tiles_dir + "/tiles.krtl",
+        {"tile cache",
+         tiles_dir + "/tiles.krtl",
          {"--data-dir", data, "--save-dir", tiles_dir, "--dump-map", dir.file("map.ppm")},
          1},
-        {"executable", data + "/MORVANIA.EXE",
+        {"executable",
+         data + "/MORVANIA.EXE",
          {"--data-dir", data, "--save-dir", tiles_dir, "--dump-map", dir.file("map.ppm")},
          1},
     };
@@ -73,10 +75,11 @@ TEST_F(Inputs, AnEarthSectorNeverOpensAPlanetsFile) {
     } cases[] = {
         {"misspelt", [&] { std::filesystem::rename(data + "/mapx30", data + "/MapX30"); }, false,
          "no such sector file"},
-        {"missing", [&] { std::filesystem::remove(data + "/mapx30"); }, false, "no such sector file"},
+        {"missing", [&] { std::filesystem::remove(data + "/mapx30"); }, false,
+         "no such sector file"},
         {"unreadable",
-         [&] { std::filesystem::permissions(data + "/mapx30", std::filesystem::perms::none); }, true,
-         "I/O error"},
+         [&] { std::filesystem::permissions(data + "/mapx30", std::filesystem::perms::none); },
+         true, "I/O error"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +92,8 @@ TEST_F(Inputs, AnEarthSectorNeverOpensAPlanetsFile) {
         kr_test::RunResult r;
         if (c.unprivileged) {
             kr_test::give_to_nobody(dir.path());
-            for (const std::string &p : {data, saves, saves + "/PLAYER"}) kr_test::give_to_nobody(p);
+            for (const std::string &p : {data, saves, saves + "/PLAYER"})
+                kr_test::give_to_nobody(p);
             r = kr_test::run_kr_as_nobody(play_args({"0xF3", "Q"}));
             if (r.status == -2) GTEST_SKIP() << "cannot run as another user here";
         } else {
@@ -118,10 +122,10 @@ TEST_F(Inputs, TheSeedIsTheLowByteOfTheNumberAsWritten) {
         const char *given, *same_as;
     } cases[] = {
         {"4294967296", "0"},
-        {"18446744073709551617", "1"},                  // 2^64 + 1
-        {"123456789012345678901234567890", "210"},      // its value mod 256
+        {"18446744073709551617", "1"},             // 2^64 + 1
+        {"123456789012345678901234567890", "210"}, // its value mod 256
         {"0x1000000000000000000000000AB", "171"},
-        {"07777777777777777777777777777777", "255"},    // octal, all bits set
+        {"07777777777777777777777777777777", "255"}, // octal, all bits set
         {"-1", "255"},
         {"  300x", "44"},
     };

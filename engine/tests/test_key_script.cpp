@@ -26,10 +26,12 @@ Parsed parse(const std::string &text) {
     kr_key_script s{};
     Parsed p;
     p.rc = kr_key_script_parse(&s, in, "keys.txt", err);
-    for (size_t i = 0; i < s.count; ++i) p.codes.push_back(s.entries[i][0]);
+    for (size_t i = 0; i < s.count; ++i)
+        p.codes.push_back(s.entries[i][0]);
     kr_key_script_free(&s);
     std::rewind(err);
-    for (int c; (c = std::fgetc(err)) != EOF;) p.err += static_cast<char>(c);
+    for (int c; (c = std::fgetc(err)) != EOF;)
+        p.err += static_cast<char>(c);
     std::fclose(err);
     std::fclose(in);
     return p;
@@ -44,13 +46,15 @@ TEST(KeyScript, TokensBecomeKeyCodes) {
         {"# only a comment\n\n   \n", {}},
         {"a b c\n", {'a'}},
         {"   ESC   # escape\n", {0x1B}},
-        {"esc\nEsc\nSP\ncr\nLf\ntab\nBS\nnul\nDEL\n", {0x1B, 0x1B, 0x20, 0x0D, 0x0A, 0x09, 0x08, 0, 0x7F}},
+        {"esc\nEsc\nSP\ncr\nLf\ntab\nBS\nnul\nDEL\n",
+         {0x1B, 0x1B, 0x20, 0x0D, 0x0A, 0x09, 0x08, 0, 0x7F}},
         {"0x41\n0x141\n0xZZ\n0XF3\n0x\n", {0x41, 0x41, 0x00, 0xF3, 0x00}},
         {"WAIT\n0xFF\n", {KR_SCRIPT_WAIT, KR_SCRIPT_WAIT}},
         {"x\nEOF\ny\n", {'x'}},
         {"Q\r\n#\n\t0\n", {'Q', '0'}},
         // A recorded session's runs of idle polls and the window's close.
-        {"WAIT*3\nx\nWAIT*1\n", {KR_SCRIPT_WAIT, KR_SCRIPT_WAIT, KR_SCRIPT_WAIT, 'x', KR_SCRIPT_WAIT}},
+        {"WAIT*3\nx\nWAIT*1\n",
+         {KR_SCRIPT_WAIT, KR_SCRIPT_WAIT, KR_SCRIPT_WAIT, 'x', KR_SCRIPT_WAIT}},
         {"CLOSE\n", {KR_SCRIPT_WAIT}},
     };
     for (const auto &c : cases) {
@@ -72,10 +76,12 @@ TEST(KeyScript, UnknownTokenNamesItsEntryPosition) {
         {"wait\n", "kr: keys.txt:1: unknown key token 'wait'\n"},
         {"WAIT*\n", "kr: keys.txt:1: unknown key token 'WAIT*'\n"},
         {"x\nWAIT*2x\n", "kr: keys.txt:2: unknown key token 'WAIT*2x'\n"},
-        {"WAIT*99999999999999999999\n", "kr: keys.txt:1: unknown key token 'WAIT*99999999999999999999'\n"},
+        {"WAIT*99999999999999999999\n",
+         "kr: keys.txt:1: unknown key token 'WAIT*99999999999999999999'\n"},
         {"close\n", "kr: keys.txt:1: unknown key token 'close'\n"},
         // Runs that together pass the bound of entries are refused, not allocated.
-        {"WAIT*16777216\nx\n", "kr: keys.txt:16777217: the script holds more than 16777216 entries\n"},
+        {"WAIT*16777216\nx\n",
+         "kr: keys.txt:16777217: the script holds more than 16777216 entries\n"},
     };
     for (const auto &c : cases) {
         Parsed p = parse(c.text);
@@ -87,10 +93,12 @@ TEST(KeyScript, UnknownTokenNamesItsEntryPosition) {
 
 TEST(KeyScript, LongLinesArePiecesAndBigScriptsGrow) {
     std::string lines;
-    for (int i = 0; i < 65; ++i) lines += "k\n";
+    for (int i = 0; i < 65; ++i)
+        lines += "k\n";
     EXPECT_EQ(parse(lines).codes.size(), 65u);
     std::string big;
-    for (int i = 0; i < 100000; ++i) big += (i % 2 ? "0xF0\n" : "WAIT\n");
+    for (int i = 0; i < 100000; ++i)
+        big += (i % 2 ? "0xF0\n" : "WAIT\n");
     EXPECT_EQ(parse(big).codes.size(), 100000u);
     // 300 characters without a blank: a 255-character piece, then a 45-character one.
     Parsed p = parse(std::string(300, 'z') + "\n");
@@ -199,19 +207,22 @@ TEST(KeyRecording, PollsAndWaitsBecomeTheLinesAScriptPlaysBack) {
         int result;
         const uint8_t *key;
         int pos; // script_pos after it
-    } steps[] = {{false, 0, none, 1},  {false, 0, none, 2}, {false, 1, a, 3},   {true, 1, up, 3},
-                 {false, 0, none, 5},  {false, 1, hash, 6}, {true, 1, sp, 6},   {true, 1, esc, 6},
+    } steps[] = {{false, 0, none, 1},  {false, 0, none, 2}, {false, 1, a, 3}, {true, 1, up, 3},
+                 {false, 0, none, 5},  {false, 1, hash, 6}, {true, 1, sp, 6}, {true, 1, esc, 6},
                  {false, -1, none, 9}, {false, 0, none, 10}};
     for (const step &s : steps) {
         if (&s == &steps[8]) ctx.window_closed = 1; // the window's close
-        if (s.wait) kr_recording_wait(&ctx, s.result, s.key);
-        else kr_recording_poll(&ctx, s.result, s.key);
+        if (s.wait)
+            kr_recording_wait(&ctx, s.result, s.key);
+        else
+            kr_recording_poll(&ctx, s.result, s.key);
         EXPECT_EQ(ctx.script_pos, s.pos) << &s - steps;
     }
     EXPECT_EQ(kr_recording_end(&ctx), 0);
     std::fclose(out);
-    EXPECT_EQ(kr_test::read_file(path),
-              "# kr-recording 1 --seed 7\n# note\nWAIT*2\nA\n0xF0\nWAIT\n0x23\nSP\nESC\nCLOSE\nWAIT\n");
+    EXPECT_EQ(
+        kr_test::read_file(path),
+        "# kr-recording 1 --seed 7\n# note\nWAIT*2\nA\n0xF0\nWAIT\n0x23\nSP\nESC\nCLOSE\nWAIT\n");
     // Played back, the same entries in the same places.
     ctx.opt.script_path = path.c_str();
     ASSERT_EQ(kr_input_script.init(&ctx), 0);

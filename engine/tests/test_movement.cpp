@@ -49,10 +49,11 @@ TEST(MoveRules, OnFootCells) {
     struct Case {
         uint8_t byte;
         int walkable;
-    } cases[] = {{0, 0},   {1, 0},   {2, 1},   {15, 1},  {16, 0},  {17, 0},  {18, 1},
-                 {43, 1},  {44, 0},  {66, 0},  {68, 1},  {70, 0},  {92, 1},  {94, 0},
+    } cases[] = {{0, 0},   {1, 0},   {2, 1},   {15, 1},  {16, 0},  {17, 0}, {18, 1},
+                 {43, 1},  {44, 0},  {66, 0},  {68, 1},  {70, 0},  {92, 1}, {94, 0},
                  {112, 1}, {113, 1}, {114, 0}, {160, 0}, {192, 0}, {255, 0}};
-    for (const Case &c : cases) EXPECT_EQ(kr_tile_walkable_byte(c.byte), c.walkable) << int(c.byte);
+    for (const Case &c : cases)
+        EXPECT_EQ(kr_tile_walkable_byte(c.byte), c.walkable) << int(c.byte);
 }
 
 TEST(MoveRules, ConveyancesEnterTheirOwnCells) {
@@ -101,7 +102,7 @@ TEST_F(Moves, FoodPerConveyance) {
         unsigned spent;
         int moved;
     } cases[] = {
-        {0x78, GRASS, 19, 1}, {0x78, 0x10, 19, 0}, {0x78, 0x12, 19, 1}, // half 8 closed, 9 open
+        {0x78, GRASS, 19, 1}, {0x78, 0x10, 19, 0},  {0x78, 0x12, 19, 1}, // half 8 closed, 9 open
         {0x22, GRASS, 38, 1}, {0x22, SWAMP, 38, 0}, {0x26, GRASS, 38, 1},
         {0x24, 0x00, 0, 1},   {0x24, GRASS, 0, 0},  {0x28, GRASS, 0, 0},
     };
@@ -161,8 +162,7 @@ TEST_F(Moves, SwampsAndForceFields) {
         EXPECT_EQ(ctx.flashes - flashes, c.enhanced) << "only enhanced mode flashes the swamp";
         using Cells = std::vector<std::pair<int, int>>;
         const Cells ringed = c.enhanced ? Cells{{9, 5}} : Cells{};
-        EXPECT_EQ(kr_test::ringed_cells(kr_test::kept_frames()), ringed)
-            << "the player's cell";
+        EXPECT_EQ(kr_test::ringed_cells(kr_test::kept_frames()), ringed) << "the player's cell";
     }
 }
 
@@ -279,8 +279,8 @@ TEST_F(Moves, ASiteThatCannotBeLoadedIsNotEntered) {
     EXPECT_EQ(ow.edge, 255);
     EXPECT_NE(w.text().find("[engine] sector 32 not loaded\nCMD: EAST"), std::string::npos)
         << w.text();
-    EXPECT_EQ(std::string(ow.message), "sector 32: no such sector file (content directory " +
-                                           w.data() + ")");
+    EXPECT_EQ(std::string(ow.message),
+              "sector 32: no such sector file (content directory " + w.data() + ")");
 }
 
 // A sector file that cannot be written when the player changes site stays in memory and comes
@@ -326,8 +326,7 @@ TEST_F(Moves, DungeonsAreEnteredOnLevelZero) {
     w.play({"E"});
     EXPECT_EQ(ow.cur_site, 5);
     EXPECT_EQ(ow.x * 100 + ow.y, 505);
-    EXPECT_NE(w.text().find("ENTER-DUNGEON\n\nIT'S DARK!CMD:"), std::string::npos)
-        << w.text();
+    EXPECT_NE(w.text().find("ENTER-DUNGEON\n\nIT'S DARK!CMD:"), std::string::npos) << w.text();
     w.play({NORTH});
     EXPECT_EQ(ow.cur_site, 5);
     EXPECT_EQ(ow.x * 100 + ow.y, 505);

@@ -38,7 +38,8 @@ struct Played {
     std::string saves;
     std::string text() const {
         std::string t;
-        for (const auto &row : rows) t += row + "\n";
+        for (const auto &row : rows)
+            t += row + "\n";
         return t;
     }
     bool shows(const std::string &s) const { return text().find(s) != std::string::npos; }
@@ -78,7 +79,9 @@ int xy(const Played &p) {
     std::sscanf(p.r.out.c_str() + at, "\"pos\":{\"x\":%d,\"y\":%d", &x, &y);
     return x * 100 + y;
 }
-int item(const Played &p, int i) { return p.at(KR_DS_ITEMS + i); }
+int item(const Played &p, int i) {
+    return p.at(KR_DS_ITEMS + i);
+}
 constexpr int ANKH = 7, TRI_LITHIUM = 15;
 
 TEST_F(NewPlayer, FromCreationToALandingAndASave) {
@@ -137,7 +140,8 @@ TEST_F(NewPlayer, FromCreationToALandingAndASave) {
 // passes cost no hit points at all.
 TEST_F(NewPlayer, FortyPassesAtTheStartKeepTheHitPoints) {
     std::string keys = stages().front().keys;
-    for (int i = 0; i < 40; ++i) keys += "SP\n";
+    for (int i = 0; i < 40; ++i)
+        keys += "SP\n";
     Played p = play(keys);
     ASSERT_EQ(p.r.status, 0) << p.r.err;
     EXPECT_EQ(xy(p), 3323);

@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "run_files.h"
 #include "files/turnlog.h"
+#include "run_files.h"
 
 namespace {
 
@@ -27,8 +27,11 @@ struct Outputs : kr_test::RunFiles, ::testing::Test {
     void SetUp() override { character(); }
     // The options that put each output of a play at path.
     static std::vector<Args> every_output(const std::string &path) {
-        return {{"--replay-report", path}, {"--dump-ds", path},   {"--dump-frame", path},
-                {"--trace-rolls", path},   {"--trace=" + path}};
+        return {{"--replay-report", path},
+                {"--dump-ds", path},
+                {"--dump-frame", path},
+                {"--trace-rolls", path},
+                {"--trace=" + path}};
     }
 };
 
@@ -48,7 +51,8 @@ TEST_F(Outputs, AFailedWriteRemovesNeitherTheDeviceNorTheLink) {
             EXPECT_TRUE(S_ISCHR(lmode(full))) << "the device node is still there";
             EXPECT_TRUE(is_link(link)) << "the link is still there";
         }
-        auto r = run_kr({"--cleanroom", "--data-dir", data, "--save-dir", saves, "--dump-map", path});
+        auto r =
+            run_kr({"--cleanroom", "--data-dir", data, "--save-dir", saves, "--dump-map", path});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_TRUE(S_ISCHR(lmode(full)) && is_link(link));
     }
@@ -85,7 +89,8 @@ TEST_F(Outputs, ADirectoryOrAPipeWithoutReaderIsRefused) {
     for (const std::string &path : {sub, fifo}) {
         for (const Args &option : {Args{"--replay-report", path}, Args{"--dump-ds", path}}) {
             SCOPED_TRACE(option[0] + " " + path);
-            int pid = kr_test::start_kr(play_args({"SP"}, option), {}, dir.file("o"), dir.file("e"));
+            int pid =
+                kr_test::start_kr(play_args({"SP"}, option), {}, dir.file("o"), dir.file("e"));
             ASSERT_GT(pid, 0);
             EXPECT_EQ(kr_test::wait_for(pid), 1) << read_file(dir.file("e"));
             EXPECT_NE(read_file(dir.file("e")).find("kr: cannot"), std::string::npos);

@@ -9,8 +9,8 @@
 #include "files/save.h"
 #include "game/commands.h"
 #include "game/creatures.h"
-#include "gen_content.h"
 #include "game/view.h"
+#include "gen_content.h"
 #include "machine/ds_map.h"
 #include "machine/dump.h"
 #include "machine/frame.h"
@@ -75,7 +75,8 @@ TEST_F(Overworld, OpeningFailuresNameTheSectorAndTheDirectory) {
     ctx.opt.data_dir = gone.c_str();
     EXPECT_EQ(w.open(), -1);
     EXPECT_EQ(std::string(ow.message), "content directory: content directory is missing or not "
-                                       "writable (" + gone + ")");
+                                       "writable (" +
+                                           gone + ")");
 
     ctx.opt.cleanroom = 0; // no executable and no cache: the tiles say where they looked
     EXPECT_EQ(w.open(), -1);
@@ -156,7 +157,7 @@ TEST_F(Overworld, ParalysedLegsOnlyTickTheCountdowns) {
 // The view around the player, cells beyond a site's map as tile 2, and the player's cell always
 // drawn with tile 60 whatever it rides.
 TEST_F(Overworld, DrawShowsTheViewTheTextRowsAndThePlayerAsTile60) {
-    SectorMap map(0x0C); // tile 3
+    SectorMap map(0x0C);                     // tile 3
     map.set(34, 23, 0x04).set(33, 23, 0x44); // a swamp east; the player stands on a horse
     surface(map);
     ASSERT_EQ(w.open(), 0);
@@ -198,7 +199,8 @@ TEST_F(Overworld, DrawShowsTheViewTheTextRowsAndThePlayerAsTile60) {
 TEST_F(Overworld, ArrivalsDrawWhatTheTableSays) {
     SectorMap map(0x08);
     for (int r = 21; r <= 25; ++r)
-        for (int c = 31; c <= 35; ++c) map.set(c, r, 0x0C);
+        for (int c = 31; c <= 35; ++c)
+            map.set(c, r, 0x0C);
     surface(map);
     kr_test::write_monx(w.data(), 3, 0, {});
     ASSERT_EQ(w.open(), 0);
@@ -210,7 +212,8 @@ TEST_F(Overworld, ArrivalsDrawWhatTheTableSays) {
         uint8_t count = w.ds(KR_DS_SPAWN_COUNT);
         uint8_t code = first <= 62 ? ow.map[(second & 63) * 64 + first] : 0xFF;
         int free_slots = 0;
-        for (int s = 1; s < 32; ++s) free_slots += w.ds(KR_DS_MON_TYPE + s) == 0;
+        for (int s = 1; s < 32; ++s)
+            free_slots += w.ds(KR_DS_MON_TYPE + s) == 0;
         w.play({"SP"});
         uint32_t drawn = ctx.rolls - rolls;
         if (!free_slots) {
@@ -273,7 +276,8 @@ TEST_F(Overworld, EgaThemesAndDeveloperKeys) {
     EXPECT_EQ(ow.ega_on, 1);
     EXPECT_STREQ(ow.ega_theme_name, "default");
     kr_overworld_draw(&ctx, w.ow.get());
-    EXPECT_EQ(kr_overworld_frame(&ctx, w.ow.get())->pixels[0], 1) << "EGA colour 1 from the default theme";
+    EXPECT_EQ(kr_overworld_frame(&ctx, w.ow.get())->pixels[0], 1)
+        << "EGA colour 1 from the default theme";
     ctx.opt.dev = 1;
     w.play({"0x14", "0x11", "J"});
     EXPECT_STREQ(ow.ega_theme_name, "alt");
@@ -292,8 +296,9 @@ TEST_F(Overworld, EgaThemesAndDeveloperKeys) {
 // off the horse and into Brackenford (the town at column 30, row 19).
 TEST(OverworldDemo, RideToTheTownAndEnterIt) {
     World w;
-    std::filesystem::copy(KR_WORLD_DIR, w.data(), std::filesystem::copy_options::recursive |
-                                                      std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(KR_WORLD_DIR, w.data(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
     kr_test::put_character(w.ctx, 3, 0, 33, 23);
     ASSERT_EQ(w.open(), 0) << w.ow->message;
     w.play({EAST, EAST, EAST, "0xF0", "B", WEST, WEST, WEST, WEST, WEST, WEST, "X", "0xF0", "0xF0",
@@ -318,14 +323,15 @@ struct OverworldCli : ::testing::Test {
     }
     std::string script(const Keys &keys) {
         std::string text;
-        for (const auto &k : keys) text += k + "\n";
+        for (const auto &k : keys)
+            text += k + "\n";
         write_file(dir.file("keys"), text);
         return dir.file("keys");
     }
     kr_test::RunResult play(const Keys &keys, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map", "--data-dir",
-                                         data,         "--save-dir", saves, "--script",
-                                         script(keys)};
+        std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map",
+                                         "--data-dir", data,          "--save-dir",
+                                         saves,        "--script",    script(keys)};
         args.insert(args.end(), extra.begin(), extra.end());
         return run_kr(args);
     }
@@ -342,7 +348,8 @@ TEST_F(OverworldCli, DumpMapAndDumpFrameWriteTheView) {
                      dir.file("map.ppm")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("overworld: sector 30 via mapx, cleanroom tiles, 0 creatures (no monx "
-                         "file) -> " + dir.file("map.ppm") + "\n"),
+                         "file) -> " +
+                         dir.file("map.ppm") + "\n"),
               std::string::npos)
         << r.err;
     std::string ppm = read_file(dir.file("map.ppm"));
@@ -369,9 +376,9 @@ TEST_F(OverworldCli, PlayMapWithoutItsSectorFailsTheRun) {
     kr_test::write_player(ctx, saves);
     auto r = play({"J"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("overworld: sector 20: no such sector file (content directory " + data +
-                         ")\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("overworld: sector 20: no such sector file (content directory " + data + ")\n"),
+        std::string::npos)
         << r.err;
 }
 
@@ -439,15 +446,15 @@ TEST_F(OverworldCli, CtrlQSavesAndQuitsInEnhancedFidelityOnly) {
     const std::string before = read_file(saves + "/PLAYER");
     auto r = play({"SP", "0x11", "0xF3", "0xF3"}, {"--dump-state"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(saves + "/PLAYER"), before); // nothing saved
+    EXPECT_EQ(read_file(saves + "/PLAYER"), before);                // nothing saved
     EXPECT_NE(r.out.find("\"pos\":{\"x\":35,"), std::string::npos); // the run went on
 
     r = play({"SP", "0x11", "0xF3", "0xF3"}, {"--enhanced", "--dump-state"});
     EXPECT_EQ(r.status, 0) << r.err;
     std::string after = read_file(saves + "/PLAYER");
     ASSERT_EQ(after.size(), 384u);
-    EXPECT_NE(after, before); // the PASS's food is saved
-    EXPECT_EQ(after[0x24] * 100 + after[0x25], 3323); // where Ctrl-Q was pressed
+    EXPECT_NE(after, before);                                       // the PASS's food is saved
+    EXPECT_EQ(after[0x24] * 100 + after[0x25], 3323);               // where Ctrl-Q was pressed
     EXPECT_NE(r.out.find("\"pos\":{\"x\":33,"), std::string::npos); // the arrows never came
 }
 

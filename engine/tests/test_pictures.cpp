@@ -45,7 +45,8 @@ TEST_F(Pictures, CgaSizes) {
     write_bytes(g.data() + "/picdra", file);
     EXPECT_EQ(kr_pic_can_show(&ctx, "picdra"), 1);
     EXPECT_EQ(kr_pic_blit(&ctx, "picdra", f.get()), 0);
-    for (uint8_t p : f->pixels) ASSERT_EQ(p, 3);
+    for (uint8_t p : f->pixels)
+        ASSERT_EQ(p, 3);
     EXPECT_NE(g.trace().find("trace: seam=pic asm=535A name=picdra loaded=1 bytes=16000\n"),
               std::string::npos);
     EXPECT_EQ(kr_pic_blit(&ctx, "picdra", nullptr), 1);
@@ -54,9 +55,9 @@ TEST_F(Pictures, CgaSizes) {
 
 TEST_F(Pictures, CgaBanks) {
     std::vector<uint8_t> file(16000, 0);
-    file[0] = 0x1B;    // row 0, pixels 0..3
-    file[8000] = 0xE4; // row 1
-    file[80] = 0x40;   // row 2
+    file[0] = 0x1B;                   // row 0, pixels 0..3
+    file[8000] = 0xE4;                // row 1
+    file[80] = 0x40;                  // row 2
     file[8000 + 99 * 80 + 79] = 0x03; // row 199, last pixel
     write_bytes(g.data() + "/pic", file);
     ASSERT_EQ(kr_pic_blit(&ctx, "pic", f.get()), 0);
@@ -92,7 +93,8 @@ TEST_F(Pictures, EgaCandidateOrder) {
     // Each candidate has its own colour; removing the one found reveals the next.
     const char *order[] = {"/theme/pic-E", "/theme/PIC-E", "/theme/pic.EGA", "/theme/PIC.EGA",
                            "/data/pic-E",  "/data/PIC-E",  "/data/pic.EGA",  "/data/PIC.EGA"};
-    for (int i = 0; i < 8; ++i) put(g.dir.path() + order[i], 64000, static_cast<uint8_t>(0xF0 + i));
+    for (int i = 0; i < 8; ++i)
+        put(g.dir.path() + order[i], 64000, static_cast<uint8_t>(0xF0 + i));
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(order[i]);
         ASSERT_EQ(kr_pic_can_show_ega(&ctx, "pic"), 1);

@@ -31,8 +31,8 @@ Keys operator+(Keys a, const Keys &b) {
 // The two card holds of the introduction poll once each in a headless run.
 const Keys PAST_INTRO = {"WAIT", "WAIT"};
 // A male dwarf fighter called B, from the title menu's C.
-const Keys NEW_CHARACTER = {"C", "4", "0", "TAB", "TAB", "TAB", "TAB", "TAB", "M", "3", "1", "B",
-                            "TAB", "CR"};
+const Keys NEW_CHARACTER = {"C",   "4", "0", "TAB", "TAB", "TAB", "TAB",
+                            "TAB", "M", "3", "1",   "B",   "TAB", "CR"};
 
 // Every screen box in a run's standard output, each as its 25 rows of 40 characters.
 std::vector<std::vector<std::string>> boxes(const std::string &out) {
@@ -41,7 +41,8 @@ std::vector<std::vector<std::string>> boxes(const std::string &out) {
     for (size_t i = 0; i + 26 < lines.size(); ++i) {
         if (lines[i] != "+" + std::string(40, '-') + "+") continue;
         std::vector<std::string> rows;
-        for (size_t r = 1; r <= 25; ++r) rows.push_back(lines[i + r].substr(1, 40));
+        for (size_t r = 1; r <= 25; ++r)
+            rows.push_back(lines[i + r].substr(1, 40));
         all.push_back(rows);
         i += 26;
     }
@@ -67,10 +68,12 @@ struct PlayerView : ::testing::Test {
     void save_character() { kr_test::write_player(ctx, saves); }
     RunResult run(const Keys &keys, const std::vector<std::string> &extra) {
         std::string text;
-        for (const auto &k : keys) text += k + "\n";
+        for (const auto &k : keys)
+            text += k + "\n";
         write_file(dir.file("keys"), text);
-        std::vector<std::string> args = {"--headless", "--cleanroom", "--data-dir", data,
-                                         "--save-dir", saves,         "--script",   dir.file("keys")};
+        std::vector<std::string> args = {"--headless", "--cleanroom",   "--data-dir",
+                                         data,         "--save-dir",    saves,
+                                         "--script",   dir.file("keys")};
         args.insert(args.end(), extra.begin(), extra.end());
         return run_kr(args);
     }
@@ -87,7 +90,8 @@ struct PlayerView : ::testing::Test {
     static std::string window(const RunResult &r) {
         std::string s;
         auto rows = screen(r);
-        for (int i = 20; i <= 23; ++i) s += trimmed(rows[static_cast<size_t>(i)].substr(0, 30)) + "\n";
+        for (int i = 20; i <= 23; ++i)
+            s += trimmed(rows[static_cast<size_t>(i)].substr(0, 30)) + "\n";
         return s;
     }
     static std::string panel(const RunResult &r, int line) {
@@ -102,13 +106,20 @@ TEST_F(PlayerView, ThePanelShowsTheNumbersOfTheState) {
         uint8_t terrain; // at (34, 23)
         uint8_t hp_high;
         Keys keys;
-        int line; // of the panel
-        const char *shown;     // in enhanced fidelity
+        int line;          // of the panel
+        const char *shown; // in enhanced fidelity
         const char *in_state;
         const char *dos_shown; // the DOS panel keeps the numbers of its last redraw
     };
     const Case cases[] = {
-        {"five steps", 0x08, 0x04, {EAST, "0xF2", EAST, "0xF2", EAST}, 1, "FOOD=0399", "\"food\":399", "FOOD=0400"},
+        {"five steps",
+         0x08,
+         0x04,
+         {EAST, "0xF2", EAST, "0xF2", EAST},
+         1,
+         "FOOD=0399",
+         "\"food\":399",
+         "FOOD=0400"},
         {"a pass", 0x08, 0x04, {"SP"}, 1, "FOOD=0399", "\"food\":399", "FOOD=0400"},
         {"a swamp", SWAMP, 0x04, {EAST}, 0, "H.P.=0395", "\"hp\":395", "H.P.=0400"},
         {"a force field", FORCE_FIELD, 0x15, {EAST}, 0, "H.P.=0500", "\"hp\":500", "H.P.=1500"},
@@ -122,7 +133,8 @@ TEST_F(PlayerView, ThePanelShowsTheNumbersOfTheState) {
                                                 : std::vector<std::string>{});
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(panel(r, c.line), enhanced ? c.shown : c.dos_shown)
-                << c.what << " " << enhanced << "\n" << window(r);
+                << c.what << " " << enhanced << "\n"
+                << window(r);
             EXPECT_NE(r.out.find(c.in_state), std::string::npos) << c.what;
         }
 }
@@ -163,7 +175,8 @@ TEST_F(PlayerView, TheWorldOpensOnCleanRowsFromTheTitle) {
     RunResult r = run(PAST_INTRO + NEW_CHARACTER + Keys{EAST}, {"--enhanced", "--dump-state"});
     ASSERT_EQ(r.status, 0) << r.err;
     auto rows = screen(r);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(trimmed(rows[static_cast<size_t>(i)]), "") << "row " << i;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(trimmed(rows[static_cast<size_t>(i)]), "") << "row " << i;
     EXPECT_EQ(window(r), "\n\nCMD: EAST\nCMD:\n") << "no form text under the map";
     EXPECT_EQ(panel(r, 0), "H.P.=0400");
 
@@ -171,7 +184,8 @@ TEST_F(PlayerView, TheWorldOpensOnCleanRowsFromTheTitle) {
     r = run(PAST_INTRO + Keys{"P", EAST}, {"--enhanced", "--dump-state"});
     ASSERT_EQ(r.status, 0) << r.err;
     rows = screen(r);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(trimmed(rows[static_cast<size_t>(i)]), "") << "row " << i;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(trimmed(rows[static_cast<size_t>(i)]), "") << "row " << i;
     EXPECT_EQ(window(r), "\n\nCMD: EAST\nCMD:\n");
     EXPECT_EQ(panel(r, 1), "FOOD=0399");
     r = run(PAST_INTRO + Keys{"P", EAST}, {"--dump-state"});
@@ -208,9 +222,9 @@ TEST_F(PlayerView, ANewCharacterWithoutAWorldSaysWhy) {
     auto rows = screen(r);
     EXPECT_EQ(trimmed(rows[12]), " [engine] world not available:");
     EXPECT_EQ(trimmed(rows[13]), " sector 30: no such sector file");
-    EXPECT_NE(r.err.find("overworld: sector 30: no such sector file (content directory " + data +
-                         ")"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("overworld: sector 30: no such sector file (content directory " + data + ")"),
+        std::string::npos)
         << r.err;
 }
 
@@ -246,7 +260,8 @@ TEST_F(PlayerView, AnEnhancedSaveBringsBackTheRideAndTheWayOut) {
 // without a draw; the other slots hold creatures that never act (role 0).
 TEST_F(PlayerView, ATownResumedPlaysOnAsIfNeverLeft) {
     std::vector<kr_test::Creature> town;
-    for (int s = 1; s < 32; ++s) town.push_back({s, s, 10, 40, 0x30, 0, 0});
+    for (int s = 1; s < 32; ++s)
+        town.push_back({s, s, 10, 40, 0x30, 0, 0});
     town[8] = {9, 31, 55, 40, 0x30, 0, 2};
     auto lay_out = [&] {
         surface(SectorMap().set(34, 23, TOWN));
@@ -260,7 +275,7 @@ TEST_F(PlayerView, ATownResumedPlaysOnAsIfNeverLeft) {
     auto kept = [&](const RunResult &r) {
         kr_test::Played state;
         state.json = r.out;
-        return Kept{state.field("pos"), state.field("creatures"), state.number("food"),
+        return Kept{state.field("pos"), state.field("creatures"),     state.number("food"),
                     state.number("hp"), read_file(saves + "/PLAYER"), read_file(data + "/monx32")};
     };
     lay_out();
@@ -282,7 +297,8 @@ TEST_F(PlayerView, ATownResumedPlaysOnAsIfNeverLeft) {
     EXPECT_EQ(resumed.food, once.food);
     EXPECT_EQ(resumed.hp, once.hp);
     EXPECT_TRUE(resumed.player == once.player) << "PLAYER differs";
-    EXPECT_TRUE(resumed.town_creatures == once.town_creatures) << "the town's creature file differs";
+    EXPECT_TRUE(resumed.town_creatures == once.town_creatures)
+        << "the town's creature file differs";
 }
 
 // Entering a dungeon a second time starts on its top level, in the dark.
@@ -373,9 +389,11 @@ TEST_F(PlayerView, EngineLinesFitTheirRows) {
     std::swap(saves, file);
     ASSERT_EQ(r.status, 0) << r.err;
     bool shown = false;
-    for (const auto &rows : boxes(r.out)) shown |= rows[21] == " [engine] create: save path unusable    ";
+    for (const auto &rows : boxes(r.out))
+        shown |= rows[21] == " [engine] create: save path unusable    ";
     EXPECT_TRUE(shown) << r.out;
-    EXPECT_NE(r.err.find("kr: create: save path unusable: " + file + "/PLAYER\n"), std::string::npos)
+    EXPECT_NE(r.err.find("kr: create: save path unusable: " + file + "/PLAYER\n"),
+              std::string::npos)
         << r.err;
 
     surface();
@@ -390,7 +408,9 @@ TEST_F(PlayerView, EngineLinesFitTheirRows) {
 // Bytes with bit 7 set in a text keep each seam call on one line of the trace.
 TEST_F(PlayerView, TheTraceKeepsEverySeamCallOnOneLine) {
     surface();
-    const char name[] = "RO\x8A" "WA\x8D" "N\x80X";
+    const char name[] = "RO\x8A"
+                        "WA\x8D"
+                        "N\x80X";
     std::memcpy(ctx.ds + KR_DS_PLAYER_NAME, name, sizeof name - 1);
     save_character();
     RunResult r = play({"Z", "SP"}, {"--trace=" + dir.file("trace")});

@@ -7,9 +7,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -25,7 +25,9 @@ using kr_test::read_file;
 using kr_test::TempDir;
 namespace fs = std::filesystem;
 
-int ignore_error(Display *, XErrorEvent *) { return 0; }
+int ignore_error(Display *, XErrorEvent *) {
+    return 0;
+}
 
 // The key a script token stands for, as a key of the keyboard.
 unsigned long keysym_of(const std::string &t) {
@@ -33,9 +35,9 @@ unsigned long keysym_of(const std::string &t) {
         const char *token;
         unsigned long sym;
     };
-    static const named NAMES[] = {{"TAB", XK_Tab},     {"CR", XK_Return},  {"SP", XK_space},
-                                  {"ESC", XK_Escape},  {"BS", XK_BackSpace}, {"0xF0", XK_Up},
-                                  {"0xF1", XK_Down},   {"0xF2", XK_Left},  {"0xF3", XK_Right}};
+    static const named NAMES[] = {{"TAB", XK_Tab},    {"CR", XK_Return},    {"SP", XK_space},
+                                  {"ESC", XK_Escape}, {"BS", XK_BackSpace}, {"0xF0", XK_Up},
+                                  {"0xF1", XK_Down},  {"0xF2", XK_Left},    {"0xF3", XK_Right}};
     for (const named &n : NAMES)
         if (t == n.token) return n.sym;
     char lower[2] = {static_cast<char>(std::tolower(static_cast<unsigned char>(t[0]))), 0};
@@ -58,9 +60,9 @@ std::vector<std::string> session_keys() {
         const char *key;
         int times;
     };
-    for (const leg &l : {leg{UP, 15}, leg{RIGHT, 7}, leg{UP, 13}, leg{RIGHT, 6}, leg{DOWN, 6}, leg{"T", 1},
-                         leg{DOWN, 1}, leg{"Y", 1}, leg{"Q", 1}, leg{UP, 6}, leg{LEFT, 6}, leg{DOWN, 13},
-                         leg{LEFT, 7}, leg{DOWN, 17},
+    for (const leg &l : {leg{UP, 15}, leg{RIGHT, 7}, leg{UP, 13}, leg{RIGHT, 6}, leg{DOWN, 6},
+                         leg{"T", 1}, leg{DOWN, 1}, leg{"Y", 1}, leg{"Q", 1}, leg{UP, 6},
+                         leg{LEFT, 6}, leg{DOWN, 13}, leg{LEFT, 7}, leg{DOWN, 17},
                          // out of the town, across the heath to the river meadow's rat
                          leg{RIGHT, 5}, leg{DOWN, 6}})
         keys.insert(keys.end(), l.times, l.key);
@@ -91,13 +93,15 @@ struct Display_ {
     // The window once it shows a picture (SDL may replace its first window) and has the keys.
     Window wait_window(int pid) {
         Window win = 0;
-        bool shown = eventually([&] {
-            win = kr_test::find_window(dpy);
-            if (!win || !kr_test::viewable(dpy, win, 640, 480)) return false;
-            for (uint32_t p : kr_test::window_pixels(dpy, win, 640, 480))
-                if (p) return true;
-            return false;
-        }, pid);
+        bool shown = eventually(
+            [&] {
+                win = kr_test::find_window(dpy);
+                if (!win || !kr_test::viewable(dpy, win, 640, 480)) return false;
+                for (uint32_t p : kr_test::window_pixels(dpy, win, 640, 480))
+                    if (p) return true;
+                return false;
+            },
+            pid);
         return shown && kr_test::focus(dpy, win, pid) ? win : 0;
     }
 };
@@ -117,13 +121,18 @@ struct Folders {
         fs::copy(saves0, *saves, fs::copy_options::recursive);
     }
     std::vector<std::string> env(const std::string &display) const {
-        return {"DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                "XDG_CONFIG_HOME=" + dir.file("config"), kr_test::without_leak_check()};
+        return {"DISPLAY=" + display,
+                "WAYLAND_DISPLAY",
+                "SDL_VIDEODRIVER=x11",
+                "SDL_AUDIODRIVER=dummy",
+                "XDG_CONFIG_HOME=" + dir.file("config"),
+                kr_test::without_leak_check()};
     }
 };
 
 bool have_tools(std::string *why) {
-    if (!kr_test::on_path("Xvfb")) *why = "Xvfb is not installed (scripts/setup-deps.sh test)";
+    if (!kr_test::on_path("Xvfb"))
+        *why = "Xvfb is not installed (scripts/setup-deps.sh test)";
     else if (kr_test::run_kr({"--video-drivers"}).out.find("x11\n") == std::string::npos)
         *why = "this build has no X11 video driver";
     return why->empty();
@@ -132,12 +141,15 @@ bool have_tools(std::string *why) {
 std::string files_of(const std::string &dir) {
     std::string all;
     for (const auto &e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) all += e.path().filename().string() + "=" + read_file(e.path().string()) + "\n";
+        if (e.is_regular_file())
+            all += e.path().filename().string() + "=" + read_file(e.path().string()) + "\n";
     return all;
 }
 
 // The screen box of --dump-state (the state JSON after it names the backends).
-std::string screen_of(const std::string &out) { return out.substr(0, out.find("\n{")); }
+std::string screen_of(const std::string &out) {
+    return out.substr(0, out.find("\n{"));
+}
 
 kr_test::RunResult verify(const std::vector<std::string> &args) {
     return kr_test::run_program(KR_VERIFY, args);
@@ -161,7 +173,8 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     const std::string err = f.dir.file("err"), out = f.dir.file("out");
     std::vector<std::string> shaping = {"--enhanced", "--cleanroom", "--auto-pass-polls", "6"};
     std::vector<std::string> args = std::move(shaping);
-    for (const char *w : {"--no-config", "--dump-state", "--data-dir"}) args.emplace_back(w);
+    for (const char *w : {"--no-config", "--dump-state", "--data-dir"})
+        args.emplace_back(w);
     args.insert(args.end(), {world, "--save-dir", saves, "--dump-ds", f.dir.file("played.ds"),
                              "--record-keys", keys, "--record-bundle", bundle});
     kr_test::StartedKr kr;
@@ -183,10 +196,12 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
         kr_test::press(x.dpy, keysym_of(pressed[i]));
         if (i + 1 != walked) continue;
         // Out of the town, a pause: the idle polls pass turns by themselves (--auto-pass-polls).
-        ASSERT_TRUE(eventually([&] { return recorded_keys(keys) == static_cast<int>(walked); }, kr.pid));
+        ASSERT_TRUE(
+            eventually([&] { return recorded_keys(keys) == static_cast<int>(walked); }, kr.pid));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    ASSERT_TRUE(eventually([&] { return recorded_keys(keys) >= static_cast<int>(pressed.size()); }, kr.pid))
+    ASSERT_TRUE(
+        eventually([&] { return recorded_keys(keys) >= static_cast<int>(pressed.size()); }, kr.pid))
         << read_file(keys);
     // Idle turns pass by themselves while nobody types; then the window is closed.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -197,7 +212,8 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     // KR_KEEP_RECORDING=DIR keeps the session for engine/tests/recordings (town.keys, town.jsonl).
     if (const char *keep = std::getenv("KR_KEEP_RECORDING")) {
         fs::copy_file(keys, std::string(keep) + "/town.keys", fs::copy_options::overwrite_existing);
-        fs::copy_file(bundle, std::string(keep) + "/town.jsonl", fs::copy_options::overwrite_existing);
+        fs::copy_file(bundle, std::string(keep) + "/town.jsonl",
+                      fs::copy_options::overwrite_existing);
     }
     std::string script = read_file(keys);
     EXPECT_EQ(script.compare(0, 17, "# kr-recording 1 "), 0) << script;
@@ -211,9 +227,9 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     // The key script alone, headless, on the folders as they were: the same mirror, screen, saves.
     std::string rworld, rsaves;
     f.fresh("replayed", &rworld, &rsaves);
-    kr_test::RunResult r = kr_test::run_kr({"--headless", "--no-config", "--dump-state", "--data-dir", rworld,
-                                            "--save-dir", rsaves, "--script", keys, "--dump-ds",
-                                            f.dir.file("replayed.ds")});
+    kr_test::RunResult r = kr_test::run_kr({"--headless", "--no-config", "--dump-state",
+                                            "--data-dir", rworld, "--save-dir", rsaves, "--script",
+                                            keys, "--dump-ds", f.dir.file("replayed.ds")});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(read_file(f.dir.file("replayed.ds")), read_file(f.dir.file("played.ds")));
     EXPECT_EQ(screen_of(r.out), screen_of(read_file(out)));
@@ -232,7 +248,8 @@ TEST_F(X11Record, APlayedSessionReplaysHeadlessByteForByteAndChecks) {
     f.fresh("changed", &cworld, &csaves);
     std::string sector;
     for (const auto &e : fs::directory_iterator(cworld))
-        if (e.path().filename().string().compare(0, 4, "mapx") == 0) sector = e.path().filename().string();
+        if (e.path().filename().string().compare(0, 4, "mapx") == 0)
+            sector = e.path().filename().string();
     ASSERT_FALSE(sector.empty());
     std::string bytes = read_file(cworld + "/" + sector);
     bytes[100] = static_cast<char>(bytes[100] ^ 1);
@@ -256,14 +273,17 @@ TEST_F(X11Record, AKilledSessionLeavesARecordingThatReplaysToItsLastKey) {
     f.fresh("played", &world, &saves);
     const std::string keys = f.dir.file("killed.keys"), err = f.dir.file("err");
     kr_test::StartedKr kr;
-    kr.pid = kr_test::start_kr({"--enhanced", "--cleanroom", "--no-config", "--auto-pass-polls", "-1",
-                                "--data-dir", world, "--save-dir", saves, "--record-keys", keys},
-                               f.env(x.server.display), f.dir.file("out"), err);
+    kr.pid =
+        kr_test::start_kr({"--enhanced", "--cleanroom", "--no-config", "--auto-pass-polls", "-1",
+                           "--data-dir", world, "--save-dir", saves, "--record-keys", keys},
+                          f.env(x.server.display), f.dir.file("out"), err);
     ASSERT_TRUE(x.wait_window(kr.pid)) << read_file(err);
     std::vector<std::string> pressed = session_keys();
     pressed.resize(22); // creation, and the first steps of the walk
-    for (const std::string &k : pressed) kr_test::press(x.dpy, keysym_of(k));
-    ASSERT_TRUE(eventually([&] { return recorded_keys(keys) == static_cast<int>(pressed.size()); }, kr.pid))
+    for (const std::string &k : pressed)
+        kr_test::press(x.dpy, keysym_of(k));
+    ASSERT_TRUE(
+        eventually([&] { return recorded_keys(keys) == static_cast<int>(pressed.size()); }, kr.pid))
         << read_file(keys);
     ::kill(kr.pid, SIGKILL);
     EXPECT_EQ(kr_test::wait_for(kr.pid), 128 + SIGKILL);
@@ -272,14 +292,15 @@ TEST_F(X11Record, AKilledSessionLeavesARecordingThatReplaysToItsLastKey) {
     // Headless, every recorded key is taken, and the run ends where the recording does.
     std::string rworld, rsaves;
     f.fresh("replayed", &rworld, &rsaves);
-    kr_test::RunResult r = kr_test::run_kr({"--headless", "--no-config", "--dump-state", "--data-dir", rworld,
-                                            "--save-dir", rsaves, "--script", keys,
-                                            "--step-log", f.dir.file("steps.jsonl")});
+    kr_test::RunResult r = kr_test::run_kr({"--headless", "--no-config", "--dump-state",
+                                            "--data-dir", rworld, "--save-dir", rsaves, "--script",
+                                            keys, "--step-log", f.dir.file("steps.jsonl")});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> steps = kr_test::split_lines(read_file(f.dir.file("steps.jsonl")));
     ASSERT_FALSE(steps.empty());
     std::string end = steps.back().empty() ? steps[steps.size() - 2] : steps.back();
-    EXPECT_NE(end.find("\"key\":" + std::to_string(pressed.size()) + ","), std::string::npos) << end;
+    EXPECT_NE(end.find("\"key\":" + std::to_string(pressed.size()) + ","), std::string::npos)
+        << end;
     EXPECT_NE(r.out.find("CMD: "), std::string::npos) << r.out; // it reached the overworld
 }
 
@@ -288,7 +309,8 @@ TEST_F(X11Record, AKilledSessionLeavesARecordingThatReplaysToItsLastKey) {
 TEST_F(X11Record, TheDemonstrationPlaysARecordingAndStopsAtAKey) {
     std::string head = "# kr-recording 1 --seed 0 --enhanced --cleanroom --auto-pass-polls 4\n";
     std::string walk;
-    for (const std::string &k : session_keys()) walk += k + "\n";
+    for (const std::string &k : session_keys())
+        walk += k + "\n";
     struct Case {
         std::string tail, said;
         bool press;
@@ -298,14 +320,16 @@ TEST_F(X11Record, TheDemonstrationPlaysARecordingAndStopsAtAKey) {
         kr_test::write_file(f.dir.file("demo.keys"), head + walk + c.tail);
         std::string err = f.dir.file("err");
         kr_test::StartedKr kr;
-        kr.pid = kr_test::start_kr({"--no-config", "--demo", f.dir.file("demo.keys"), "--demo-speed", "4",
-                                    "--data-dir", f.world0, "--save-dir", f.saves0, "--dump-state"},
-                                   f.env(x.server.display), f.dir.file("out"), err);
+        kr.pid =
+            kr_test::start_kr({"--no-config", "--demo", f.dir.file("demo.keys"), "--demo-speed",
+                               "4", "--data-dir", f.world0, "--save-dir", f.saves0, "--dump-state"},
+                              f.env(x.server.display), f.dir.file("out"), err);
         Window w = x.wait_window(kr.pid);
         ASSERT_TRUE(w) << read_file(err);
         if (c.press) {
             // Once the recording has walked into the town (its line on standard error).
-            ASSERT_TRUE(eventually([&] { return read_file(err).find("site: ") != std::string::npos; }, kr.pid))
+            ASSERT_TRUE(eventually(
+                [&] { return read_file(err).find("site: ") != std::string::npos; }, kr.pid))
                 << read_file(err);
             kr_test::press(x.dpy, XK_space);
         }

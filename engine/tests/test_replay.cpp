@@ -36,7 +36,8 @@ struct Replay : ::testing::Test {
     std::vector<std::string> keys(const std::string &script) {
         kr_replay_set_keys(&ctx, script.data(), script.size());
         std::vector<std::string> v;
-        for (int i = 0; i < ctx.replay->key_count; ++i) v.emplace_back(ctx.replay->key_tokens[i]);
+        for (int i = 0; i < ctx.replay->key_count; ++i)
+            v.emplace_back(ctx.replay->key_tokens[i]);
         return v;
     }
 };
@@ -50,7 +51,8 @@ TEST_F(Replay, KeyListIsTheFirstTokenOfEachLine) {
 
 TEST_F(Replay, MoreThanAThousandTwentyFourKeysTruncates) {
     std::string script;
-    for (int i = 0; i < 1025; ++i) script += "k\n";
+    for (int i = 0; i < 1025; ++i)
+        script += "k\n";
     EXPECT_EQ(keys(script).size(), 1024u);
     EXPECT_EQ(ctx.replay->truncated, 1);
 }
@@ -92,10 +94,11 @@ TEST_F(Replay, ReportLinesAndStringEscapes) {
     std::string r = read_file(path);
     char state[KR_JSON_BUF];
     kr_state_json(&ctx, state, sizeof state);
-    std::string head = "{\n  \"report\": \"kr-playthrough\",\n  \"version\": 1,\n  \"digest_version\": 1,\n"
-                       "  \"engine_version\": \"0.1-cp2\",\n  \"content_source\": \"a\\\"b\\\\c\\u0001\",\n"
-                       "  \"seed\": 7,\n  \"save_dir\": \"fresh\",\n  \"keys\": [\"Q\"],\n  \"steps\": [\n"
-                       "    {\"at_key\": 0, \"screen\": \"";
+    std::string head =
+        "{\n  \"report\": \"kr-playthrough\",\n  \"version\": 1,\n  \"digest_version\": 1,\n"
+        "  \"engine_version\": \"0.1-cp2\",\n  \"content_source\": \"a\\\"b\\\\c\\u0001\",\n"
+        "  \"seed\": 7,\n  \"save_dir\": \"fresh\",\n  \"keys\": [\"Q\"],\n  \"steps\": [\n"
+        "    {\"at_key\": 0, \"screen\": \"";
     EXPECT_EQ(r.substr(0, head.size()), head);
     std::string tail = "\"rolls\": 0}\n  ],\n  \"steps_truncated\": false,\n  \"final_state\": " +
                        std::string(state) + "\n}\n";

@@ -18,7 +18,8 @@ struct RngTest : ::testing::Test {
     }
     std::vector<unsigned> draw(int n) {
         std::vector<unsigned> v;
-        for (int i = 0; i < n; ++i) v.push_back(kr_rand_byte_at(&ctx, "t"));
+        for (int i = 0; i < n; ++i)
+            v.push_back(kr_rand_byte_at(&ctx, "t"));
         return v;
     }
     std::vector<unsigned> reg() const {
@@ -32,7 +33,9 @@ TEST_F(RngTest, SeededSequencesMatchTheDosGenerator) {
         std::vector<unsigned> register_after_seed, draws;
     } cases[] = {
         {0, {1, 1, 0, 0, 0, 0}, {2, 3, 4, 6, 10, 16, 24, 35, 52, 79, 120, 180}},
-        {42, {0x2b, 0x2b, 0x2a, 0x2a, 0x2a, 0x2a}, {128, 213, 43, 129, 46, 133, 134, 52, 228, 153, 166, 97}},
+        {42,
+         {0x2b, 0x2b, 0x2a, 0x2a, 0x2a, 0x2a},
+         {128, 213, 43, 129, 46, 133, 134, 52, 228, 153, 166, 97}},
         {255, {0, 0, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0, 1, 2, 3, 4, 6, 10, 16, 24}},
     };
     for (const Case &c : cases) {

@@ -28,7 +28,8 @@ std::vector<uint8_t> blank() {
 std::vector<uint8_t> random_bytes(size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     std::vector<uint8_t> b(n);
-    for (auto &x : b) x = static_cast<uint8_t>(gen());
+    for (auto &x : b)
+        x = static_cast<uint8_t>(gen());
     return b;
 }
 
@@ -48,7 +49,8 @@ struct Save : ::testing::Test {
 
 TEST_F(Save, BlankTemplate) {
     auto b = blank();
-    for (int i = 0; i < KR_SAVE_FILE_SIZE; ++i) EXPECT_EQ(b[i], i == 256 ? 0x1A : 0) << i;
+    for (int i = 0; i < KR_SAVE_FILE_SIZE; ++i)
+        EXPECT_EQ(b[i], i == 256 ? 0x1A : 0) << i;
 }
 
 TEST_F(Save, EnsureCreatesTheDirectoryAndABlankFile) {
@@ -126,7 +128,8 @@ TEST_F(Save, LoadAndStoreBySize) {
         std::vector<uint8_t> tail(128, 0);
         if (std::strcmp(c.tail, "blank") == 0) tail[0] = 0x1A;
         if (std::strcmp(c.tail, "kept") == 0)
-            for (size_t i = 256; i < c.size && i < 384; ++i) tail[i - 256] = file[i];
+            for (size_t i = 256; i < c.size && i < 384; ++i)
+                tail[i - 256] = file[i];
         want.insert(want.end(), tail.begin(), tail.end());
         EXPECT_EQ(read_bytes(player()), want);
         EXPECT_FALSE(file_exists(player() + ".krtmp"));
@@ -285,8 +288,10 @@ TEST_F(Save, ExtraBlockBelongsToItsRecord) {
     for (const Damage &d : damages) {
         std::vector<uint8_t> bad = file;
         uint8_t kept = ctx.ds[KR_DS_PLAYER_RECORD + 1];
-        if (d.at < 0) ctx.ds[KR_DS_PLAYER_RECORD + 1] ^= 1;
-        else bad[static_cast<size_t>(d.at)] = d.value;
+        if (d.at < 0)
+            ctx.ds[KR_DS_PLAYER_RECORD + 1] ^= 1;
+        else
+            bad[static_cast<size_t>(d.at)] = d.value;
         write_bytes(player(), bad);
         EXPECT_EQ(kr_save_read_extra(&ctx, &got), 1) << d.what;
         ctx.ds[KR_DS_PLAYER_RECORD + 1] = kept;

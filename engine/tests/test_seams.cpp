@@ -41,7 +41,8 @@ struct Seams : ::testing::Test {
         std::fflush(trace);
         std::rewind(trace);
         std::string s;
-        for (int c; (c = std::fgetc(trace)) != EOF;) s += static_cast<char>(c);
+        for (int c; (c = std::fgetc(trace)) != EOF;)
+            s += static_cast<char>(c);
         std::rewind(trace);
         (void)!ftruncate(fileno(trace), 0);
         return s;
@@ -115,9 +116,11 @@ TEST_F(Seams, StrOutTracesLengthAndShownCopyAndPrintsEverything) {
     std::string t = traced();
     std::string shown = "aaa|" + std::string(155, 'a');
     EXPECT_EQ(t.substr(0, t.find('\n', t.find('\n') + 1) + 1),
-              "trace: seam=str_out asm=4FDF len=300\ntrace: seam=str_out asm=4FDF text=" + shown + "\n");
+              "trace: seam=str_out asm=4FDF len=300\ntrace: seam=str_out asm=4FDF text=" + shown +
+                  "\n");
     size_t prints = 0;
-    for (size_t p = 0; (p = t.find("seam=char_print", p)) != std::string::npos; ++p) ++prints;
+    for (size_t p = 0; (p = t.find("seam=char_print", p)) != std::string::npos; ++p)
+        ++prints;
     EXPECT_EQ(prints, 300u);
     EXPECT_NE(t.find("trace: seam=char_print asm=5003 ch=0x0D at=0,3\n"), std::string::npos);
     EXPECT_EQ(ds(KR_DS_TEXT_ROW), 1);
@@ -147,7 +150,8 @@ TEST_F(Seams, TraceLinesCarryTheDosAddresses) {
 TEST_F(Seams, RandSeamTracesValueZeroFlagAndCount) {
     ds(KR_DS_RNG_STATE + 0) = 0;
     ds(KR_DS_RNG_STATE + 1) = 0;
-    for (int i = 2; i < 6; ++i) ds(KR_DS_RNG_STATE + i) = 0xFF; // seed 255: draws 0 first
+    for (int i = 2; i < 6; ++i)
+        ds(KR_DS_RNG_STATE + i) = 0xFF; // seed 255: draws 0 first
     EXPECT_EQ(seam_rand_byte(&ctx), 0u);
     EXPECT_EQ(traced(), "trace: seam=rand_byte asm=5217 value=0 zero=1 rolls=1\n");
 }
@@ -168,7 +172,9 @@ int fake_wait(kr_ctx *, uint8_t key[2]) {
     return 1;
 }
 int hook_calls = 0;
-void hook(kr_ctx *, kr_present_owner *) { hook_calls++; }
+void hook(kr_ctx *, kr_present_owner *) {
+    hook_calls++;
+}
 
 TEST_F(Seams, KeyWaitUpperCasesAndShownWaitPresentsFirst) {
     kr_input_ops in = kr_input_term;
@@ -231,20 +237,22 @@ TEST(SeamsText, WholeTextsMatchTheCharacterPath) {
     struct start {
         uint8_t row, col, margin, left;
     };
-    const start starts[] = {{20, 0, 29, 0}, {23, 25, 29, 0},  {5, 30, 40, 3},  {5, 38, 39, 3},
-                            {23, 0, 39, 0}, {10, 250, 255, 0}, {4, 35, 20, 1}, {30, 2, 29, 0},
+    const start starts[] = {{20, 0, 29, 0},  {23, 25, 29, 0},   {5, 30, 40, 3}, {5, 38, 39, 3},
+                            {23, 0, 39, 0},  {10, 250, 255, 0}, {4, 35, 20, 1}, {30, 2, 29, 0},
                             {24, 39, 39, 0}, {0, 0, 200, 7}};
     for (int round = 0; round < 400; ++round) {
         const start &at = starts[round % (sizeof starts / sizeof starts[0])];
         std::string text;
         size_t len = 1 + next(round < 100 ? 12 : 90);
-        for (size_t i = 0; i < len; ++i) text += static_cast<char>(alphabet[next(sizeof alphabet)]);
+        for (size_t i = 0; i < len; ++i)
+            text += static_cast<char>(alphabet[next(sizeof alphabet)]);
         kr_ctx whole, each;
         for (kr_ctx *c : {&whole, &each}) {
             kr_ctx_reset(c);
             kr_vram_init(&c->vram);
             kr_state_init(c->ds);
-            for (int k = 0; k < KR_VRAM_ROWS * KR_VRAM_COLS * 2; k += 7) c->vram.cells[k] = 'A';
+            for (int k = 0; k < KR_VRAM_ROWS * KR_VRAM_COLS * 2; k += 7)
+                c->vram.cells[k] = 'A';
             c->vram.dirty = 0;
             c->ds[KR_DS_TEXT_ROW] = at.row;
             c->ds[KR_DS_TEXT_COL] = at.col;
@@ -255,10 +263,13 @@ TEST(SeamsText, WholeTextsMatchTheCharacterPath) {
         // The same text twice: the second time over cells that already hold most of it.
         for (int pass = 0; pass < 2; ++pass) {
             seam_str_out(&whole, text.c_str());
-            for (char ch : text) seam_char_print(&each, static_cast<uint8_t>(ch));
+            for (char ch : text)
+                seam_char_print(&each, static_cast<uint8_t>(ch));
             SCOPED_TRACE("round " + std::to_string(round) + " pass " + std::to_string(pass));
-            ASSERT_EQ(std::string(reinterpret_cast<const char *>(whole.vram.cells), sizeof whole.vram.cells),
-                      std::string(reinterpret_cast<const char *>(each.vram.cells), sizeof each.vram.cells));
+            ASSERT_EQ(std::string(reinterpret_cast<const char *>(whole.vram.cells),
+                                  sizeof whole.vram.cells),
+                      std::string(reinterpret_cast<const char *>(each.vram.cells),
+                                  sizeof each.vram.cells));
             ASSERT_EQ(whole.vram.cells_written, each.vram.cells_written);
             ASSERT_EQ(whole.vram.dirty, each.vram.dirty);
             ASSERT_EQ(whole.vram.cursor_row, each.vram.cursor_row);

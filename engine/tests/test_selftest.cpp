@@ -70,14 +70,16 @@ TEST_F(SelfTest, EachKeyDrawsTwoBytesAndQuitEnds) {
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 28u);
-    for (int i = 0; i < 27; ++i) EXPECT_EQ(lines[i].size(), 42u) << i;
+    for (int i = 0; i < 27; ++i)
+        EXPECT_EQ(lines[i].size(), 42u) << i;
     EXPECT_EQ(lines[3], "|  KR ENGINE - CP0 SKELETON              |");
     EXPECT_EQ(lines[15].substr(0, 42), "| rand_byte(5217) -> 10 16 f3 k3 .       |");
     EXPECT_EQ(lines[17], "| timed_wait(52CA) ok speaker_freq(5CD2) |");
-    EXPECT_EQ(lines[27].rfind("{\"engine\":\"0.1-cp2\",\"mode\":\"headless\",\"platform\":{\"renderer\":"
-                              "\"null\",\"input\":\"script\",\"audio\":\"null\",\"clock\":\"script\"}",
-                              0),
-              0u);
+    EXPECT_EQ(
+        lines[27].rfind("{\"engine\":\"0.1-cp2\",\"mode\":\"headless\",\"platform\":{\"renderer\":"
+                        "\"null\",\"input\":\"script\",\"audio\":\"null\",\"clock\":\"script\"}",
+                        0),
+        0u);
     EXPECT_NE(lines[27].find("\"rng\":{\"state\":[16,16,10,6,4,3],\"rolls\":6}"), std::string::npos)
         << lines[27];
 
@@ -118,17 +120,19 @@ TEST_F(SelfTest, TraceFileHoldsTheSeamLines) {
 TEST_F(SelfTest, ReplayReportParsesAndDigestsEachScreen) {
     std::string report = dir.file("report.json");
     auto r = run("A\nB\nQ\n", {"--replay-report", report, "--dump-each", "--seed", "5",
-                                     "--rng-state", "8282ffc7cda4"});
+                               "--rng-state", "8282ffc7cda4"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string text = read_file(report);
     if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
         std::string cmd = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-                          "assert d[\"seed\"]==5 and len(d[\"steps\"])==3' " + report;
+                          "assert d[\"seed\"]==5 and len(d[\"steps\"])==3' " +
+                          report;
         EXPECT_EQ(std::system(cmd.c_str()), 0) << text;
     }
     EXPECT_NE(text.find("  \"keys\": [\"A\", \"B\", \"Q\"],\n"), std::string::npos);
     std::vector<std::string> screens = screens_of(r.out);
-    std::regex step(R"re(\{"at_key": (\d+), "screen": "([0-9a-f]{64})", "state": "[0-9a-f]{64}", "rolls": (\d+)\})re");
+    std::regex step(
+        R"re(\{"at_key": (\d+), "screen": "([0-9a-f]{64})", "state": "[0-9a-f]{64}", "rolls": (\d+)\})re");
     std::vector<std::string> at_keys, digests, rolls;
     for (std::sregex_iterator it(text.begin(), text.end(), step), end; it != end; ++it) {
         at_keys.push_back((*it)[1]);
@@ -147,7 +151,8 @@ TEST_F(SelfTest, ReplayReportParsesAndDigestsEachScreen) {
     EXPECT_NE(text.find("\"rng\":\"d5 d5 53 8b f5 82\""), std::string::npos) << text;
 }
 
-const char GARBAGE[] = "\x7f" "ELF\x01\x02\x00\x00garbage\xff\xfe\n\x00\x00\x01";
+const char GARBAGE[] = "\x7f"
+                       "ELF\x01\x02\x00\x00garbage\xff\xfe\n\x00\x00\x01";
 
 TEST_F(SelfTest, BadScriptsNeverCrash) {
     struct Case {
@@ -164,7 +169,8 @@ TEST_F(SelfTest, BadScriptsNeverCrash) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
     std::string big;
-    for (int i = 0; i < 100000; ++i) big += "z\n";
+    for (int i = 0; i < 100000; ++i)
+        big += "z\n";
     big += "Q\n";
     auto r = run(big, {"--dump-state"});
     EXPECT_EQ(r.status, 0);

@@ -21,7 +21,9 @@ struct Config {
         std::filesystem::create_directories(dir.file("config/kr"));
         write_file(conf, text);
     }
-    std::vector<std::string> env() const { return {"XDG_CONFIG_HOME=" + folder, "HOME=/home/player"}; }
+    std::vector<std::string> env() const {
+        return {"XDG_CONFIG_HOME=" + folder, "HOME=/home/player"};
+    }
 };
 
 TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
@@ -45,42 +47,74 @@ TEST(Settings, TheFileUnderTheCommandLineWithWhereEachCameFrom) {
              "key = kp5 left\n"
              "volume = 101\n"
              "key = 0x13 P\n");
-    auto r = run_kr({"--print-config", "--scale", "5", "--windowed", "--data-dir", "here",
-                     "--volume", "70"},
-                    "", c.env());
+    auto r = run_kr(
+        {"--print-config", "--scale", "5", "--windowed", "--data-dir", "here", "--volume", "70"},
+        "", c.env());
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string &f = c.conf;
-    EXPECT_EQ(r.out, "settings file: " + f + " (read)\n"
-                     "data-dir = here  (command line)\n"
-                     "save-dir = /srv/kr saves  (" + f + ":3)\n"
-                     "fidelity = enhanced  (" + f + ":4)\n"
-                     "aspect = square  (" + f + ":12)\n"
-                     "fullscreen = no  (command line)\n"
-                     "scale = 5  (command line)\n"
-                     "ega-theme = DUSK  (" + f + ":8)\n"
-                     "ega-theme-dir = (searched: the data directory, ../references/krupgrade, "
-                     "references/krupgrade)  (default)\n"
-                     "record-keys = /home/player/kr/last.keys  (" + f + ":13)\n"
-                     "demo-speed = 1  (default)\n"
-                     "volume = 70  (command line)\n"
-                     "mute = yes  (" + f + ":16)\n"
-                     "key = PAUSE P  (" + f + ":20)\n"
-                     "key = W UP  (" + f + ":17)\n");
-    EXPECT_EQ(r.err, "kr: " + f + ":5: aspect takes '4:3' or 'square' (got 'wide')\n"
-                     "kr: " + f + ":9: unknown setting 'headless' (a settings file holds data-dir, "
-                     "save-dir, fidelity, aspect, fullscreen, scale, ega-theme, ega-theme-dir, record-keys, "
-                     "demo-speed, volume and mute)\n"
-                     "kr: " + f + ":10: scale takes a whole number from 1 to 8 (got '0')\n"
-                     "kr: " + f + ":11: save-dir needs a value\n"
-                     "kr: " + f + ":14: windowed takes no value (got 'yes')\n"
-                     "kr: " + f + ":18: key: 'kp5' names no key (a character, UP, DOWN, LEFT, "
-                     "RIGHT, PAUSE, SP, CR, ESC, TAB, BS or 0xNN)\n"
-                     "kr: " + f + ":19: volume takes a whole number from 0 (silent) to 100 (got "
-                     "'101')\n");
+    EXPECT_EQ(r.out, "settings file: " + f +
+                         " (read)\n"
+                         "data-dir = here  (command line)\n"
+                         "save-dir = /srv/kr saves  (" +
+                         f +
+                         ":3)\n"
+                         "fidelity = enhanced  (" +
+                         f +
+                         ":4)\n"
+                         "aspect = square  (" +
+                         f +
+                         ":12)\n"
+                         "fullscreen = no  (command line)\n"
+                         "scale = 5  (command line)\n"
+                         "ega-theme = DUSK  (" +
+                         f +
+                         ":8)\n"
+                         "ega-theme-dir = (searched: the data directory, ../references/krupgrade, "
+                         "references/krupgrade)  (default)\n"
+                         "record-keys = /home/player/kr/last.keys  (" +
+                         f +
+                         ":13)\n"
+                         "demo-speed = 1  (default)\n"
+                         "volume = 70  (command line)\n"
+                         "mute = yes  (" +
+                         f +
+                         ":16)\n"
+                         "key = PAUSE P  (" +
+                         f +
+                         ":20)\n"
+                         "key = W UP  (" +
+                         f + ":17)\n");
+    EXPECT_EQ(
+        r.err,
+        "kr: " + f +
+            ":5: aspect takes '4:3' or 'square' (got 'wide')\n"
+            "kr: " +
+            f +
+            ":9: unknown setting 'headless' (a settings file holds data-dir, "
+            "save-dir, fidelity, aspect, fullscreen, scale, ega-theme, ega-theme-dir, record-keys, "
+            "demo-speed, volume and mute)\n"
+            "kr: " +
+            f +
+            ":10: scale takes a whole number from 1 to 8 (got '0')\n"
+            "kr: " +
+            f +
+            ":11: save-dir needs a value\n"
+            "kr: " +
+            f +
+            ":14: windowed takes no value (got 'yes')\n"
+            "kr: " +
+            f +
+            ":18: key: 'kp5' names no key (a character, UP, DOWN, LEFT, "
+            "RIGHT, PAUSE, SP, CR, ESC, TAB, BS or 0xNN)\n"
+            "kr: " +
+            f +
+            ":19: volume takes a whole number from 0 (silent) to 100 (got "
+            "'101')\n");
     // Without the command line the file's own values stand; ~ is the home directory.
     r = run_kr({"--print-config"}, "", c.env());
     EXPECT_NE(r.out.find("data-dir = /home/player/games/morvania  (" + f + ":2)\n"),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("fullscreen = yes  (" + f + ":7)\n"), std::string::npos);
     EXPECT_NE(r.out.find("scale = 3  (" + f + ":6)\n"), std::string::npos);
 }
@@ -90,7 +124,8 @@ TEST(Settings, WhichFileIsRead) {
     // XDG_CONFIG_HOME, else ~/.config; a relative XDG_CONFIG_HOME does not count.
     auto r = run_kr({"--print-config"}, "", {"XDG_CONFIG_HOME", "HOME=" + c.dir.path()});
     EXPECT_NE(r.out.find("settings file: " + c.dir.path() + "/.config/kr/kr.conf (not there)\n"),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
     r = run_kr({"--print-config"}, "", {"XDG_CONFIG_HOME=relative", "HOME=" + c.dir.path()});
     EXPECT_NE(r.out.find(c.dir.path() + "/.config/kr/kr.conf (not there)"), std::string::npos);
     r = run_kr({"--print-config", "--no-config"}, "", c.env());
@@ -100,14 +135,16 @@ TEST(Settings, WhichFileIsRead) {
     r = run_kr({"--config", c.dir.file("other.conf"), "--print-config"}, "", c.env());
     EXPECT_NE(r.out.find("scale = 4  (" + c.dir.file("other.conf") + ":2)\n"), std::string::npos);
     r = run_kr({"--config", c.dir.file("none.conf"), "--print-config"}, "", c.env());
-    EXPECT_EQ(r.err, "kr: --config " + c.dir.file("none.conf") + ": no such file; no settings "
-                     "were read\n");
+    EXPECT_EQ(r.err, "kr: --config " + c.dir.file("none.conf") +
+                         ": no such file; no settings "
+                         "were read\n");
     // A directory where the file should be is said and skipped; a binary file's lines are bad.
     std::filesystem::create_directories(c.dir.file("dir.conf"));
     r = run_kr({"--config", c.dir.file("dir.conf"), "--print-config"}, "", c.env());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "kr: " + c.dir.file("dir.conf") + ": not a regular file; the settings are "
-                     "ignored\n");
+    EXPECT_EQ(r.err, "kr: " + c.dir.file("dir.conf") +
+                         ": not a regular file; the settings are "
+                         "ignored\n");
     write_file(c.dir.file("bin.conf"), std::string("scale = 3\n\x01\x02\0\xff\n", 15) +
                                            std::string(2000, 'x') + "\nscale = 4\n");
     r = run_kr({"--config", c.dir.file("bin.conf"), "--print-config"}, "", c.env());
@@ -123,7 +160,8 @@ TEST(Settings, CommandLineRefusalsAndTheFileTakingEffect) {
     } cases[] = {
         {{"--aspect", "16:9"}, "kr: --aspect takes '4:3' or 'square' (got '16:9')\n"},
         {{"--scale", "2x"}, "kr: --scale takes a whole number from 1 to 8 (got '2x')\n"},
-        {{"--fidelity", "Enhanced"}, "kr: --fidelity takes 'original' or 'enhanced' (got 'Enhanced')\n"},
+        {{"--fidelity", "Enhanced"},
+         "kr: --fidelity takes 'original' or 'enhanced' (got 'Enhanced')\n"},
     };
     for (const Case &c : cases) {
         auto r = run_kr(c.args);

@@ -24,7 +24,8 @@ TEST(Sha256, FipsExamples) {
 
 TEST(Sha256, PiecewiseUpdatesMatchOneShot) {
     std::string msg;
-    for (int i = 0; i < 200; ++i) msg += static_cast<char>(i * 7);
+    for (int i = 0; i < 200; ++i)
+        msg += static_cast<char>(i * 7);
     for (size_t cut : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 130u}) {
         kr_sha256 s;
         uint8_t d[32];
@@ -53,7 +54,8 @@ std::string portable_hex(const std::string &data) {
 // Where the processor has SHA instructions they are used; the portable rounds give the same
 // digests, for every length of final block.
 TEST(Sha256, PortableRoundsAgreeWithTheProcessors) {
-    EXPECT_EQ(portable_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(portable_hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     std::string msg;
     for (int i = 0; i < 300; ++i) {
         EXPECT_EQ(portable_hex(msg), hex(msg)) << i;
@@ -67,11 +69,13 @@ TEST(Sha256, PortableRoundsAgreeWithTheProcessors) {
 TEST(Sha256, RunOfTextsHashesEachTextWhole) {
     static kr_sha256_run run{};
     std::string base;
-    for (int i = 0; i < 3000; ++i) base += static_cast<char>('A' + (i * 7) % 26);
+    for (int i = 0; i < 3000; ++i)
+        base += static_cast<char>('A' + (i * 7) % 26);
     struct Case {
         size_t length, changed_at;
-    } cases[] = {{600, 600}, {600, 600}, {600, 150}, {700, 650}, {640, 639}, {640, 64},
-                 {128, 128}, {1000, 0},  {2100, 2100}, {2100, 2050}, {2200, 1500}, {0, 0}, {65, 65}};
+    } cases[] = {{600, 600},   {600, 600}, {600, 150}, {700, 650},   {640, 639},
+                 {640, 64},    {128, 128}, {1000, 0},  {2100, 2100}, {2100, 2050},
+                 {2200, 1500}, {0, 0},     {65, 65}};
     for (const Case &c : cases) {
         std::string text = base.substr(0, c.length);
         if (c.changed_at < c.length) text[c.changed_at] = '#';

@@ -21,7 +21,8 @@ struct Json {
     const std::string &s;
     size_t i = 0;
     void space() {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i;
     }
     bool eat(char c) {
         space();
@@ -46,7 +47,8 @@ struct Json {
                 if (++i >= s.size() || !std::strchr("\"\\/bfnrtu", s[i])) return false;
                 if (s[i] == 'u') {
                     for (int k = 0; k < 4; ++k)
-                        if (++i >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+                        if (++i >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i])))
+                            return false;
                 }
             }
             ++i;
@@ -57,17 +59,21 @@ struct Json {
         size_t start = i;
         if (i < s.size() && s[i] == '-') ++i;
         if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-        if (s[i] == '0') ++i;
+        if (s[i] == '0')
+            ++i;
         else
-            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+                ++i;
         if (i < s.size() && s[i] == '.') {
             if (++i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+                ++i;
         }
         if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
             if (++i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
             if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+                ++i;
         }
         return i > start;
     }
@@ -104,9 +110,9 @@ TEST(Soak, TheJsonReaderIsStrict) {
         EXPECT_FALSE((Json{bad}.whole())) << bad;
 }
 
-const char *const TOKENS[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-                              "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
-                              "0", "1", "5", "8", "9", "CR", "ESC", "TAB", "WAIT", "BS"};
+const char *const TOKENS[] = {"A", "B", "C", "D", "E", "F", "G", "H",  "I",   "J",   "K",    "L",
+                              "M", "N", "O", "P", "Q", "R", "S", "T",  "U",   "V",   "W",    "X",
+                              "Y", "Z", "0", "1", "5", "8", "9", "CR", "ESC", "TAB", "WAIT", "BS"};
 const char *const ARROWS[] = {"0xF0", "0xF1", "0xF2", "0xF3"};
 
 // One random script: arrows half of the time, a pass, an attack, or any other key.
@@ -114,10 +120,14 @@ std::string script(std::mt19937 &rng, int keys) {
     std::string out;
     for (int k = 0; k < keys; ++k) {
         unsigned r = rng() % 100;
-        if (r < 50) out += ARROWS[rng() % 4];
-        else if (r < 60) out += "SP";
-        else if (r < 70) out += "A\n" + std::string(ARROWS[rng() % 4]);
-        else out += TOKENS[rng() % (sizeof TOKENS / sizeof *TOKENS)];
+        if (r < 50)
+            out += ARROWS[rng() % 4];
+        else if (r < 60)
+            out += "SP";
+        else if (r < 70)
+            out += "A\n" + std::string(ARROWS[rng() % 4]);
+        else
+            out += TOKENS[rng() % (sizeof TOKENS / sizeof *TOKENS)];
         out += "\n";
     }
     return out;
@@ -135,7 +145,8 @@ TEST(Soak, RandomKeysOverTheDemonstrationWorld) {
         SCOPED_TRACE("soak run " + std::to_string(n));
         std::mt19937 rng(static_cast<unsigned>(n) * 2654435761u + 7);
         kr_test::TempDir dir;
-        std::filesystem::copy(KR_WORLD_DIR, dir.file("world"), std::filesystem::copy_options::recursive);
+        std::filesystem::copy(KR_WORLD_DIR, dir.file("world"),
+                              std::filesystem::copy_options::recursive);
         std::filesystem::create_directories(dir.file("saves"));
         // Half the runs start at the fresh start, a quarter in Brackenford, a quarter in the
         // castle; the attributes are random bytes.
@@ -145,16 +156,18 @@ TEST(Soak, RandomKeysOverTheDemonstrationWorld) {
         int where = static_cast<int>(rng() % 4);
         int site = where < 2 ? 0 : where == 2 ? 2 : 3;
         kr_test::put_character(record, 3, site, site ? 31 : 33, site ? 62 : 23);
-        for (int s = 0; s < 6; ++s) record.ds[KR_DS_PLAYER_STATS + s] = static_cast<uint8_t>(rng());
+        for (int s = 0; s < 6; ++s)
+            record.ds[KR_DS_PLAYER_STATS + s] = static_cast<uint8_t>(rng());
         record.ds[KR_DS_READY_WEAPON] = static_cast<uint8_t>(rng() % 10);
         record.ds[KR_DS_WORN_ARMOUR] = static_cast<uint8_t>(rng() % 8);
-        for (int i = 0; i < 16; ++i) record.ds[KR_DS_ITEMS + i] = static_cast<uint8_t>(rng() % 3);
+        for (int i = 0; i < 16; ++i)
+            record.ds[KR_DS_ITEMS + i] = static_cast<uint8_t>(rng() % 3);
         kr_test::write_player(record, dir.file("saves"));
         kr_test::write_file(dir.file("keys"), script(rng, keys));
-        std::vector<std::string> args = {"--headless", "--cleanroom", "--play-map", "--data-dir",
-                                         dir.file("world"), "--save-dir", dir.file("saves"),
-                                         "--script", dir.file("keys"), "--dump-state", "--seed",
-                                         std::to_string(rng() % 256)};
+        std::vector<std::string> args = {
+            "--headless",      "--cleanroom",  "--play-map",      "--data-dir",
+            dir.file("world"), "--save-dir",   dir.file("saves"), "--script",
+            dir.file("keys"),  "--dump-state", "--seed",          std::to_string(rng() % 256)};
         if (rng() % 2) args.push_back("--enhanced");
         auto r = kr_test::run_kr(args);
         ASSERT_EQ(r.status, 0) << r.err;

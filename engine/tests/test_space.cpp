@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "machine/ds_map.h"
 #include "game/space.h"
+#include "machine/ds_map.h"
 #include "world_support.h"
 
 namespace {
@@ -24,13 +24,12 @@ TEST(SpaceRules, TheWorldTableAndTheSun) {
     struct World {
         int xeno, yako, zabo, index;
     } worlds[] = {
-        {6, 6, 6, 0}, {5, 4, 5, 1}, {3, 3, 4, 2}, {6, 2, 3, 3}, {1, 3, 4, 4},   {2, 8, 5, 5},
-        {9, 4, 6, 6}, {4, 0, 5, 7}, {0, 1, 4, 8}, {9, 9, 9, 9}, {4, 4, 4, 10}, {0, 0, 0, 10},
-        {6, 6, 5, 10},
+        {6, 6, 6, 0},  {5, 4, 5, 1},  {3, 3, 4, 2},  {6, 2, 3, 3}, {1, 3, 4, 4},
+        {2, 8, 5, 5},  {9, 4, 6, 6},  {4, 0, 5, 7},  {0, 1, 4, 8}, {9, 9, 9, 9},
+        {4, 4, 4, 10}, {0, 0, 0, 10}, {6, 6, 5, 10},
     };
     for (const World &w : worlds)
-        EXPECT_EQ(kr_space_world_at(w.xeno, w.yako, w.zabo), w.index)
-            << w.xeno << w.yako << w.zabo;
+        EXPECT_EQ(kr_space_world_at(w.xeno, w.yako, w.zabo), w.index) << w.xeno << w.yako << w.zabo;
     const uint8_t sun[3] = {4, 4, 4}, near[3] = {4, 4, 5};
     EXPECT_EQ(kr_space_is_sun(sun), 1);
     EXPECT_EQ(kr_space_is_sun(near), 0);
@@ -38,7 +37,8 @@ TEST(SpaceRules, TheWorldTableAndTheSun) {
         EXPECT_EQ(kr_space_dive_sector(p), p == 0 ? 40 : p * 10);
         EXPECT_EQ(kr_space_dive_allowed(p), p == 10 ? 0 : 1);
     }
-    for (int a = 0; a <= 6; ++a) EXPECT_EQ(kr_space_armour_ok(a), a > 4 ? 1 : 0);
+    for (int a = 0; a <= 6; ++a)
+        EXPECT_EQ(kr_space_armour_ok(a), a > 4 ? 1 : 0);
 }
 
 // On course while the fuel left (a BCD byte) AND 3 is not 0; otherwise the random bytes AND 7.
@@ -101,12 +101,24 @@ struct Space : ::testing::Test {
     }
     kr_test::RunResult play(const Keys &keys, std::vector<std::string> extra = {}) {
         std::string text;
-        for (const auto &k : keys) text += k + "\n";
+        for (const auto &k : keys)
+            text += k + "\n";
         kr_test::write_file(dir.file("keys"), text);
-        std::vector<std::string> args = {
-            "--headless", "--cleanroom", "--play-map", "--data-dir", data, "--save-dir", saves,
-            "--script", dir.file("keys"), "--trace=" + dir.file("trace"), "--trace-rolls",
-            dir.file("rolls"), "--dump-ds", dir.file("ds"), "--dump-state"};
+        std::vector<std::string> args = {"--headless",
+                                         "--cleanroom",
+                                         "--play-map",
+                                         "--data-dir",
+                                         data,
+                                         "--save-dir",
+                                         saves,
+                                         "--script",
+                                         dir.file("keys"),
+                                         "--trace=" + dir.file("trace"),
+                                         "--trace-rolls",
+                                         dir.file("rolls"),
+                                         "--dump-ds",
+                                         dir.file("ds"),
+                                         "--dump-state"};
         args.insert(args.end(), extra.begin(), extra.end());
         return kr_test::run_kr(args);
     }
@@ -168,7 +180,8 @@ TEST_F(Space, TheRocketsPromptAfterAKeyThatIsNoCommand) {
         earth(3, 33, 23);
         kr_test::write_map(data, 4, 0, SectorMap(GRASS));
         character(3, 33, 23, 0x09);
-        auto r = play({"B", "L", "Z", "L", "SP"}, {"--fidelity", enhanced ? "enhanced" : "original"});
+        auto r =
+            play({"B", "L", "Z", "L", "SP"}, {"--fidelity", enhanced ? "enhanced" : "original"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(said().find(enhanced ? "HYPERWARP ENGAGED!|CMD: |LANDING REQUESTED!"
                                        : "HYPERWARP ENGAGED!|CMD: |CMD: |LANDING REQUESTED!"),
@@ -179,8 +192,8 @@ TEST_F(Space, TheRocketsPromptAfterAKeyThatIsNoCommand) {
 
 // On course to Mars (6, 2, 3) from the third age: three draws through the random seam, the
 // orbit, the descent over Mars's own map to the landing cell where the key came (0x88 counts as
-// landing ground), the rocket parked there. The save that follows (enhanced mode) stores Mars's sector, and the
-// game resumed from it stands on Mars with the rocket beside... under the player.
+// landing ground), the rocket parked there. The save that follows (enhanced mode) stores Mars's
+// sector, and the game resumed from it stands on Mars with the rocket beside... under the player.
 TEST_F(Space, HyperwarpToMarsLandParkAndResume) {
     earth(2, 10, 10);
     planet(3, SectorMap(WOODS).set(0, 2, GRASS).set(0, 4, GRASS).set(0, 6, 0x88));
@@ -284,7 +297,8 @@ TEST_F(Space, LaunchFromAPlanetAndALandingThatCannotLoad) {
     rec.ds[KR_DS_ROCKET_XY + 1] = 20;
     kr_test::write_player(rec, saves);
     std::string before = read_file(saves + "/PLAYER");
-    auto r = play({"B", "L", "H", "6", "6", "6", "L", "H", "2", "8", "5", "L", "SP"}, {"--enhanced"});
+    auto r =
+        play({"B", "L", "H", "6", "6", "6", "L", "H", "2", "8", "5", "L", "SP"}, {"--enhanced"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(said().find("ORBITING |EARTH.|CMD: |LANDING REQUESTED!|[engine] sector 40 not "
                           "loaded|CMD: |HYPERWARP TO:"),

@@ -85,7 +85,8 @@ TEST_F(Checkpoint, WholeMirrorLoadsAndOneMoreByteIsRefused) {
 TEST_F(Checkpoint, EmptyBlankOrNonHexIsRefused) {
     for (const char *text : {"", "  \n\t ", "0f zz", "0x0f", "\x01\xff\x80garbage"}) {
         EXPECT_EQ(load(text), -1) << text;
-        EXPECT_EQ(err, "kr: checkpoint '" + path() + "' is empty or not whitespace-separated hex\n");
+        EXPECT_EQ(err,
+                  "kr: checkpoint '" + path() + "' is empty or not whitespace-separated hex\n");
     }
     load("0f zz");
     EXPECT_EQ(ds[0], 0x0F); // read before the refusal

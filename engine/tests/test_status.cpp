@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <utility>
 #include <random>
+#include <utility>
 
 #include "files/save.h"
 #include "game/status.h"
@@ -21,7 +21,8 @@ using kr_test::GameCtx;
 // A screen row holding the texts at their columns, as row() shows it (no trailing spaces).
 std::string line(std::initializer_list<std::pair<int, std::string>> parts) {
     std::string r(40, ' ');
-    for (const auto &[col, text] : parts) r.replace(static_cast<size_t>(col), text.size(), text);
+    for (const auto &[col, text] : parts)
+        r.replace(static_cast<size_t>(col), text.size(), text);
     return r.substr(0, r.find_last_not_of(' ') + 1);
 }
 
@@ -113,8 +114,8 @@ TEST_F(Status, CharacterSheet) {
     ds[KR_DS_ARMOUR_COUNTS + 2] = 0x02;
     ds[KR_DS_ARMOUR_COUNTS + 7] = 0x01; // NONE is never listed
     ds[KR_DS_SPELL_COUNTS + 1] = 0x09;
-    ds[KR_DS_ITEMS + 6] = 0x12;  // GEM
-    ds[KR_DS_ITEMS + 3] = 0x01;  // BOOTS
+    ds[KR_DS_ITEMS + 6] = 0x12; // GEM
+    ds[KR_DS_ITEMS + 3] = 0x01; // BOOTS
     ds[KR_DS_RIGHT_MARGIN] = 0x28;
     kr_status_draw_full(&ctx);
     EXPECT_EQ(g.row(0), " ARIADNE");
@@ -132,7 +133,8 @@ TEST_F(Status, CharacterSheet) {
 }
 
 TEST_F(Status, LongListsWrapAtTheRightMargin) {
-    for (int i = 1; i <= 9; ++i) ds[KR_DS_WEAPON_COUNTS + i] = 0x01;
+    for (int i = 1; i <= 9; ++i)
+        ds[KR_DS_WEAPON_COUNTS + i] = 0x01;
     kr_status_draw_full(&ctx);
     // Column 1 to the margin at 38, then on from the left margin (0) of the next row.
     std::string all = " WEAPONS: DAGGERS-01 MACES-01 AXES-01 BOWS-01 SWORDS-01 GREAT SWORDS-01 "
@@ -197,7 +199,8 @@ TEST_F(Status, AnyPlayerFileLoadsAndShows) {
     std::mt19937 gen(77);
     for (size_t size = 0; size <= 1000; ++size) {
         std::vector<uint8_t> bytes(size);
-        for (auto &b : bytes) b = static_cast<uint8_t>(gen());
+        for (auto &b : bytes)
+            b = static_cast<uint8_t>(gen());
         kr_test::write_bytes(player, bytes);
         int r = kr_save_load(&ctx);
         ASSERT_EQ(r == 2, size < 256 || size > 384) << size;

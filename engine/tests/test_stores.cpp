@@ -2,16 +2,16 @@
 // kept, modes kept, read-only files refused for every user, an in-place save where the directory
 // takes no temporary, temporaries never followed and cleared, sector buffers never dropped, the
 // exit status after failed saves, and a new character made from the blank record.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "machine/ds_map.h"
 #include "fake_exe.h"
+#include "machine/ds_map.h"
 #include "run_files.h"
 #include "world_support.h"
 
@@ -29,7 +29,9 @@ constexpr const char *NORTH = "0xF0", *SOUTH = "0xF1", *WEST = "0xF2", *EAST = "
 // now to be saved), and save.
 const Keys RIDE_AND_SAVE = {EAST, "B", EAST, "X", "Q"};
 
-int at(int ds_offset) { return ds_offset - KR_DS_PLAYER_RECORD; }
+int at(int ds_offset) {
+    return ds_offset - KR_DS_PLAYER_RECORD;
+}
 
 struct Stores : kr_test::RunFiles, ::testing::Test {
     std::string player = saves + "/PLAYER", map = data + "/mapx30";
@@ -37,7 +39,8 @@ struct Stores : kr_test::RunFiles, ::testing::Test {
     // The directories open to the user nobody, and the two files nobody's.
     void give_to_nobody(unsigned dir_mode) {
         chmod(dir.path().c_str(), 0755);
-        for (const std::string &p : {saves, data, player, map}) kr_test::give_to_nobody(p);
+        for (const std::string &p : {saves, data, player, map})
+            kr_test::give_to_nobody(p);
         chmod(saves.c_str(), dir_mode);
         chmod(data.c_str(), dir_mode);
     }
@@ -62,15 +65,18 @@ TEST_F(Stores, LinksAreFollowedAndModesKept) {
     auto r = run_kr({"--headless", "--play-map", "--data-dir", data, "--save-dir", saves,
                      "--script", script(RIDE_AND_SAVE)});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const std::string &link : {player, map, saves + "/tiles.krtl"}) EXPECT_TRUE(is_link(link)) << link;
-    EXPECT_EQ(read_file(real + "/PLAYER.sav").at(at(KR_DS_PLAYER_XY)), 35) << "saved where it stands";
+    for (const std::string &link : {player, map, saves + "/tiles.krtl"})
+        EXPECT_TRUE(is_link(link)) << link;
+    EXPECT_EQ(read_file(real + "/PLAYER.sav").at(at(KR_DS_PLAYER_XY)), 35)
+        << "saved where it stands";
     EXPECT_EQ(static_cast<uint8_t>(read_file(real + "/map.dat").at(23 * 64 + 35)), 0x44)
         << "the horse where it was left";
     EXPECT_EQ(read_file(real + "/tiles.dat").substr(0, 4), "KRTL");
     EXPECT_EQ(lmode(real + "/PLAYER.sav") & 07777, 0640u);
     EXPECT_EQ(lmode(real + "/map.dat") & 07777, 0604u);
     EXPECT_EQ(lmode(real + "/tiles.dat") & 07777, 0600u);
-    for (const std::string &d : {real, saves, data}) EXPECT_EQ(kr_test::temporaries_in(d), 0) << d;
+    for (const std::string &d : {real, saves, data})
+        EXPECT_EQ(kr_test::temporaries_in(d), 0) << d;
 }
 
 // As the user nobody, in directories that take no new file: PLAYER and the sector file, both
@@ -130,7 +136,8 @@ TEST_F(Stores, ATemporaryIsNeverMadeThroughALink) {
         char byte;
         if (read(go[0], &byte, 1) != 1) _exit(126);
         std::vector<char *> argv = {const_cast<char *>(KR_BINARY)};
-        for (std::string &a : args) argv.push_back(a.data());
+        for (std::string &a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
@@ -157,8 +164,12 @@ TEST_F(Stores, ATemporaryIsNeverMadeThroughALink) {
 // Sector files that cannot be written wait in memory, four at most; the site change that would
 // drop a fifth is refused and said, the files stay as they were, and the run ends with 1.
 TEST_F(Stores, AFifthUnsavedSectorBufferRefusesTheSiteChange) {
-    kr_test::write_map(data, 3, 0, kr_test::SectorMap().set(34, 23, 0x44).set(33, 24, 0x14)
-                                       .set(34, 24, 0x18).set(35, 24, 0x20));
+    kr_test::write_map(data, 3, 0,
+                       kr_test::SectorMap()
+                           .set(34, 23, 0x44)
+                           .set(33, 24, 0x14)
+                           .set(34, 24, 0x18)
+                           .set(35, 24, 0x20));
     for (int site = 0; site <= 3; ++site) {
         if (site) kr_test::write_map(data, 3, site, kr_test::SectorMap(0x0C));
         kr_test::write_monx(data, 3, site, {});
@@ -166,19 +177,22 @@ TEST_F(Stores, AFifthUnsavedSectorBufferRefusesTheSiteChange) {
     }
     chmod(map.c_str(), 0444);
     std::vector<std::string> before;
-    for (const auto &e : std::filesystem::directory_iterator(data)) before.push_back(read_file(e.path()));
+    for (const auto &e : std::filesystem::directory_iterator(data))
+        before.push_back(read_file(e.path()));
     // Ride and get off (the surface map is now unsaved), then in and out of the castle, the
     // town and the plain site; each visit leaves the site's creature file waiting.
-    Keys keys = {EAST, "B", EAST, "X", SOUTH, "E", SOUTH, SOUTH, WEST, "E", SOUTH, SOUTH,
-                 WEST, "E", SOUTH, SOUTH};
+    Keys keys = {EAST, "B", EAST,  "X",   SOUTH, "E", SOUTH, SOUTH,
+                 WEST, "E", SOUTH, SOUTH, WEST,  "E", SOUTH, SOUTH};
     auto r = play(keys, {"--enhanced", "--keep-site-state", "--dump-state"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("\"sector\":\"31\""), std::string::npos) << "still in the plain site\n" << r.out;
+    EXPECT_NE(r.out.find("\"sector\":\"31\""), std::string::npos) << "still in the plain site\n"
+                                                                  << r.out;
     EXPECT_NE(r.out.find("[engine] sector 31 not sa"), std::string::npos) << r.out; // wraps
     EXPECT_NE(r.err.find("the site is not left until it can be saved"), std::string::npos) << r.err;
     EXPECT_EQ(kr_test::last_line(r.err).rfind("kr: not saved: ", 0), 0u) << r.err;
     std::vector<std::string> after;
-    for (const auto &e : std::filesystem::directory_iterator(data)) after.push_back(read_file(e.path()));
+    for (const auto &e : std::filesystem::directory_iterator(data))
+        after.push_back(read_file(e.path()));
     EXPECT_EQ(after, before);
 }
 
@@ -200,8 +214,9 @@ TEST_F(Stores, TileCacheFailuresAreSaidAndDeadRunsTemporariesGo) {
     if (gone == 0) _exit(0);
     waitpid(gone, nullptr, 0);
     std::string dead = std::to_string(gone);
-    for (const std::string &name : {"tiles.krtl.tmp." + dead, "tiles.krtl.krtmp." + dead,
-                                    "tiles.krtl.krtmp." + dead + ".2", std::string("tiles.krtl.tmp.1")})
+    for (const std::string &name :
+         {"tiles.krtl.tmp." + dead, "tiles.krtl.krtmp." + dead, "tiles.krtl.krtmp." + dead + ".2",
+          std::string("tiles.krtl.tmp.1")})
         write_file(saves + "/" + name, "partial");
     std::filesystem::create_symlink(dir.file("elsewhere"), saves + "/tiles.krtl.krtmp.99999999");
     r = run_kr({"--data-dir", data, "--save-dir", saves, "--dump-map", dir.file("m.ppm")});
@@ -225,8 +240,8 @@ TEST_F(Stores, ANewCharacterStartsFromTheBlankRecord) {
     old[at(KR_DS_PLANET)] = 3;
     old[at(KR_DS_HP) + 1] = 0x37;
     write_file(player, old);
-    Keys keys = {"WAIT", "WAIT", "P", "SP", "C", "4", "0", "TAB", "TAB", "TAB", "TAB", "TAB",
-                 "M",    "3",    "1", "B",  "TAB", "CR", "SP"};
+    Keys keys = {"WAIT", "WAIT", "P", "SP", "C", "4", "0",   "TAB", "TAB", "TAB",
+                 "TAB",  "TAB",  "M", "3",  "1", "B", "TAB", "CR",  "SP"};
     auto r = run_kr({"--headless", "--cleanroom", "--data-dir", data, "--save-dir", saves,
                      "--script", script(keys)});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -239,7 +254,8 @@ TEST_F(Stores, ANewCharacterStartsFromTheBlankRecord) {
                            (ds >= KR_DS_PLAYER_SEX && ds <= KR_DS_ERA) ||
                            (ds >= KR_DS_PLAYER_STATS && ds < KR_DS_PLAYER_STATS + 6) ||
                            ds == KR_DS_HP || ds == KR_DS_FOOD || ds == KR_DS_GOLD ||
-                           ds == KR_DS_GOLD + 1 || ds == KR_DS_PLAYER_XY || ds == KR_DS_PLAYER_XY + 1;
+                           ds == KR_DS_GOLD + 1 || ds == KR_DS_PLAYER_XY ||
+                           ds == KR_DS_PLAYER_XY + 1;
         if (!set_by_form) {
             EXPECT_EQ(now[i], 0) << "record byte " << i;
         }

@@ -69,8 +69,10 @@ TEST(TilesBuiltin, FillsASetInTheExtractedLayout) {
     EXPECT_STREQ(set->source, "builtin:cleanroom");
     EXPECT_EQ(set->from_cache, 0);
     EXPECT_EQ(set->unverified, 1);
-    for (uint8_t b : set->exe_sha256) EXPECT_EQ(b, 0);
-    for (auto &h : set->headers) EXPECT_EQ(h[0] << 8 | h[1], 0x0410);
+    for (uint8_t b : set->exe_sha256)
+        EXPECT_EQ(b, 0);
+    for (auto &h : set->headers)
+        EXPECT_EQ(h[0] << 8 | h[1], 0x0410);
     EXPECT_EQ(std::memcmp(set->bitmaps, kr_tiles_cleanroom, sizeof set->bitmaps), 0);
     // Tile t's bitmap sits at byte 128 + 64 t of the record, where the blitter reads it.
     EXPECT_EQ(std::memcmp(reinterpret_cast<uint8_t *>(set.get()) + 128 + 64 * 60,
@@ -85,7 +87,8 @@ TEST(TilesGenerator, NamesTheFileLineAndColumnOfAFault) {
     const std::string row = "....ccccmmmmwwww";
     auto drawing = [&](int rows) {
         std::string s = "# a tile\n";
-        for (int i = 0; i < rows; ++i) s += row + "\n";
+        for (int i = 0; i < rows; ++i)
+            s += row + "\n";
         return s;
     };
     std::vector<std::string> files;

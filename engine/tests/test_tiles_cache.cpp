@@ -117,7 +117,8 @@ TEST_F(Tiles, FirstRunExtractsAndCachesLaterRunsReadTheCache) {
     ASSERT_EQ(bytes.size(), 4272u);
     EXPECT_EQ(bytes.substr(0, 16), std::string("KRTL\x01\x40\x10\x10\x40\0\0\0\0\0\0\0", 16));
     EXPECT_EQ(bytes.substr(16, 32), sha256_bytes(game));
-    for (int t = 0; t < KR_TILE_COUNT; ++t) EXPECT_EQ(bytes.substr(48 + 2 * t, 2), "\x04\x10");
+    for (int t = 0; t < KR_TILE_COUNT; ++t)
+        EXPECT_EQ(bytes.substr(48 + 2 * t, 2), "\x04\x10");
     EXPECT_EQ(bytes.substr(176), std::string(reinterpret_cast<char *>(set->bitmaps), 4096));
     EXPECT_EQ(count_temporaries(saves), 0);
 
@@ -180,11 +181,16 @@ TEST_F(Tiles, ACorruptCacheIsNoCache) {
         std::string bytes;
         int load; // kr_tiles_cache_load's answer
     } cases[] = {
-        {"4271 bytes", good.substr(0, 4271), 3}, {"4273 bytes", good + "x", 3},
-        {"empty", "", 1},                        {"magic", poke(0, 'k'), 3},
-        {"version 2", poke(4, 2), 3},            {"63 tiles", poke(5, 63), 3},
-        {"width 8", poke(6, 8), 3},              {"height 8", poke(7, 8), 3},
-        {"65 bytes a tile", poke(8, 65), 3},     {"bytes a tile high", poke(11, 1), 3},
+        {"4271 bytes", good.substr(0, 4271), 3},
+        {"4273 bytes", good + "x", 3},
+        {"empty", "", 1},
+        {"magic", poke(0, 'k'), 3},
+        {"version 2", poke(4, 2), 3},
+        {"63 tiles", poke(5, 63), 3},
+        {"width 8", poke(6, 8), 3},
+        {"height 8", poke(7, 8), 3},
+        {"65 bytes a tile", poke(8, 65), 3},
+        {"bytes a tile high", poke(11, 1), 3},
     };
     for (const Case &c : cases) {
         write_file(cache, c.bytes);
@@ -265,18 +271,18 @@ TEST_F(Tiles, CallersPathsOverrideTheSearchAndReceiveThePathsUsed) {
     char exe_buf[512], cache_buf[512];
     std::snprintf(exe_buf, sizeof exe_buf, "%s", elsewhere.c_str());
     std::snprintf(cache_buf, sizeof cache_buf, "%s", other_cache.c_str());
-    ASSERT_EQ(kr_tiles_open(ctx.get(), set.get(), exe_buf, sizeof exe_buf, cache_buf,
-                            sizeof cache_buf),
-              0);
+    ASSERT_EQ(
+        kr_tiles_open(ctx.get(), set.get(), exe_buf, sizeof exe_buf, cache_buf, sizeof cache_buf),
+        0);
     EXPECT_TRUE(holds_salted_tiles(*set, 6));
     EXPECT_EQ(read_file(other_cache).size(), 4272u);
 
     // Empty buffers receive the paths the search chose.
     write_file(exe, fake_exe());
     exe_buf[0] = cache_buf[0] = 0;
-    ASSERT_EQ(kr_tiles_open(ctx.get(), set.get(), exe_buf, sizeof exe_buf, cache_buf,
-                            sizeof cache_buf),
-              0);
+    ASSERT_EQ(
+        kr_tiles_open(ctx.get(), set.get(), exe_buf, sizeof exe_buf, cache_buf, sizeof cache_buf),
+        0);
     EXPECT_EQ(std::string(exe_buf), exe);
     EXPECT_EQ(std::string(cache_buf), cache);
 
@@ -305,7 +311,8 @@ TEST_F(Tiles, FailuresHaveFixedTextsAndAnExplanation) {
     EXPECT_EQ(std::string(text),
               "no game executable in '" + data +
                   "' (looked for morvania.exe, MORVANIA.EXE and Morvania.exe) and no tile cache "
-                  "at '" + cache + "': point --data-dir at your Morvania directory");
+                  "at '" +
+                  cache + "': point --data-dir at your Morvania directory");
     write_file(exe, "MZ");
     kr_tiles_explain(ctx.get(), 2, text, sizeof text);
     EXPECT_EQ(std::string(text), exe + ": " + kr_tiles_result_text(2));

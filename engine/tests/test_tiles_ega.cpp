@@ -20,7 +20,8 @@ using kr_test::write_file;
 // An EGATILES image of n bytes whose byte i is i * 3 + salt.
 std::string tiles_file(size_t n, int salt = 0) {
     std::string b(n, '\0');
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<char>(i * 3 + salt);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<char>(i * 3 + salt);
     return b;
 }
 
@@ -69,7 +70,7 @@ TEST_F(Ega, ThemesAreListedInByteOrderAndCycle) {
     // Entries match in any case and give lower-case names; what cannot be a theme is left out.
     add("egatheme.Dusk");
     write_file(themes + "/EGATHEME.X", tiles_file(8192)); // a plain file, not a directory
-    fs::create_directories(themes + "/EGATHEME.EMPTY");    // no tile file inside
+    fs::create_directories(themes + "/EGATHEME.EMPTY");   // no tile file inside
     add("EGATHEME.SHORT", 100);
     add("EGATHEME.ABCDEFGHIJKLMNOPQRST"); // longer than a theme name can be
     add("EGATHEME.Alt");                  // alt again in another spelling
@@ -109,10 +110,10 @@ TEST_F(Ega, ThemeNamesFormUpperCasePathsCutTo15) {
         std::string path;
         int salt;
     } cases[] = {
-        {nullptr, top, 1},       {"", top, 1},
-        {"default", top, 1},     {"DEFAULT", capital, 4},
-        {"alt", alt, 2},         {"ALT", alt, 2},
-        {"aLt", alt, 2},         {"abcdefghijklmnopqrst", longer, 3},
+        {nullptr, top, 1},   {"", top, 1},
+        {"default", top, 1}, {"DEFAULT", capital, 4},
+        {"alt", alt, 2},     {"ALT", alt, 2},
+        {"aLt", alt, 2},     {"abcdefghijklmnopqrst", longer, 3},
     };
     for (const Case &c : cases) {
         set->loaded = 0;
@@ -226,12 +227,14 @@ TEST(EgaCli, RefusalsEndWithStatus2AndTheReason) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "kr: --ega refused: theme 'night' not found (looked in: "
                      "../references/krupgrade, references/krupgrade)\n"
-                     "kr: to see what the game folder has and lacks, run: kr --check-data --ega --ega-theme night\n");
+                     "kr: to see what the game folder has and lacks, run: kr --check-data --ega "
+                     "--ega-theme night\n");
 
     r = refused({"--ega-theme-dir", "/nonexistent/themes"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "kr: --ega refused: themes dir does not exist: /nonexistent/themes\n"
-                     "kr: to see what the game folder has and lacks, run: kr --check-data --ega --ega-theme-dir /nonexistent/themes\n");
+                     "kr: to see what the game folder has and lacks, run: kr --check-data --ega "
+                     "--ega-theme-dir /nonexistent/themes\n");
 
     write_file(root.file("references/krupgrade/EGATILES"), tiles_file(100));
     r = refused({});

@@ -34,8 +34,8 @@ Sheet make_sheet(const TempDir &dir, const std::vector<std::string> &source, int
     size_t header_end = ppm.find("\n255\n");
     if (header_end == std::string::npos) return s;
     s.side = std::stoi(ppm.substr(3));
-    EXPECT_EQ(ppm.substr(0, header_end), "P6\n" + std::to_string(s.side) + " " +
-                                             std::to_string(s.side));
+    EXPECT_EQ(ppm.substr(0, header_end),
+              "P6\n" + std::to_string(s.side) + " " + std::to_string(s.side));
     s.rgb = ppm.substr(header_end + 5);
     EXPECT_EQ(s.rgb.size(), static_cast<size_t>(s.side * s.side * 3));
     return s;
@@ -104,9 +104,11 @@ TEST(Tilesheet, RefusesBadArgumentsAndFiles) {
         {{out, "cache"}, 2, "usage: kr-tilesheet"},
         {{"--scale", "0", out, "cleanroom"}, 2, "usage: kr-tilesheet"},
         {{out, "cache", dir.file("none")}, 1, "kr: tilesheet: cannot read: " + dir.file("none")},
-        {{out, "cache", dir.file("short")}, 1,
+        {{out, "cache", dir.file("short")},
+         1,
          "kr: tilesheet: tile cache is corrupt or from another executable: " + dir.file("short")},
-        {{out, "ega", dir.file("short")}, 1,
+        {{out, "ega", dir.file("short")},
+         1,
          "kr: tilesheet: EGATILES present but wrong size: " + dir.file("short")},
         {{out, "exe", dir.file("short")}, 1, "kr: tilesheet: executable does not match"},
         {{dir.file("no/such/dir.ppm"), "cleanroom"}, 1, "kr: tilesheet: cannot write"},
@@ -127,7 +129,8 @@ namespace {
 TEST(Tilesheet, WritesPngWhenTheNameEndsSo) {
     if (!kr_test::file_exists("/usr/bin/pngtopnm")) GTEST_SKIP() << "pngtopnm (netpbm) is missing";
     TempDir dir;
-    ASSERT_EQ(run_program(KR_TILESHEET, {"--scale", "2", dir.file("s.ppm"), "cleanroom"}).status, 0);
+    ASSERT_EQ(run_program(KR_TILESHEET, {"--scale", "2", dir.file("s.ppm"), "cleanroom"}).status,
+              0);
     auto r = run_program(KR_TILESHEET, {"--scale", "2", dir.file("s.PNG"), "cleanroom"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir.file("s.PNG")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));

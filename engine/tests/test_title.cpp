@@ -27,13 +27,15 @@ Keys operator+(Keys a, const Keys &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-Keys times(int n, const std::string &k) { return Keys(static_cast<size_t>(n), k); }
+Keys times(int n, const std::string &k) {
+    return Keys(static_cast<size_t>(n), k);
+}
 
 // The two card holds of the introduction poll once each in a headless run.
 const Keys PAST_INTRO = {"WAIT", "WAIT"};
 // A male dwarf fighter called B, from the menu's C: accepted with Enter on [S]AVE.
-const Keys NEW_CHARACTER = {"C", "4", "0", "TAB", "TAB", "TAB", "TAB", "TAB", "M", "3", "1", "B",
-                            "TAB", "CR"};
+const Keys NEW_CHARACTER = {"C",   "4", "0", "TAB", "TAB", "TAB", "TAB",
+                            "TAB", "M", "3", "1",   "B",   "TAB", "CR"};
 
 struct Title : ::testing::Test {
     GameCtx g;
@@ -67,7 +69,8 @@ TEST_F(Title, FirstKeyIsTakenByTheFirstHold) {
     EXPECT_EQ(count_of(t, "ready=1 ch=0x50"), 1);
     EXPECT_EQ(t.find("INSERT PLAYER DISK"), std::string::npos) << "the menu never saw the P";
     EXPECT_TRUE(menu_shown());
-    EXPECT_STREQ(ctx.content_source, "MORVANIA.EXE (no digest held: this build carries no copy of it to check)");
+    EXPECT_STREQ(ctx.content_source,
+                 "MORVANIA.EXE (no digest held: this build carries no copy of it to check)");
     EXPECT_EQ(ctx.ds[KR_DS_STORY_FLAG], 0);
     EXPECT_EQ(ctx.restart_title | ctx.enter_world | ctx.quit, 0);
 }
@@ -226,7 +229,8 @@ TEST(TitleRun, EndToEnd) {
     kr_test::TempDir dir;
     auto script = [&](const Keys &keys) {
         std::string text;
-        for (const auto &k : keys) text += k + "\n";
+        for (const auto &k : keys)
+            text += k + "\n";
         write_file(dir.file("keys"), text);
         return dir.file("keys");
     };

@@ -21,7 +21,9 @@ using kr_test::write_file;
 const std::string CASES = std::string(KR_SOURCE_DIR) + "/engine/tests/regression/cases";
 const std::string WORLD = KR_WORLD_DIR;
 
-RunResult verify(const std::vector<std::string> &args) { return run_program(KR_VERIFY, args); }
+RunResult verify(const std::vector<std::string> &args) {
+    return run_program(KR_VERIFY, args);
+}
 
 bool contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
@@ -57,8 +59,9 @@ struct Verify : ::testing::Test {
     // Records BUNDLE from a case; fails the test when kr-verify does not say it recorded.
     std::string record(const run_case &c, const std::string &bundle_name = "bundle.jsonl") {
         std::string bundle = dir.file(bundle_name);
-        std::vector<std::string> args = {"record", bundle, "--", "--cleanroom", "--data-dir", WORLD,
-                                         "--save-dir", c.player ? plane_saves() : dir.file("none")};
+        std::vector<std::string> args = {
+            "record",     bundle, "--",         "--cleanroom",
+            "--data-dir", WORLD,  "--save-dir", c.player ? plane_saves() : dir.file("none")};
         args.insert(args.end(), c.options.begin(), c.options.end());
         RunResult r = verify(args);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -67,14 +70,17 @@ struct Verify : ::testing::Test {
     }
     RunResult check(const std::string &bundle, const run_case &c, const std::string &data = WORLD,
                     const std::vector<std::string> &more = {}) {
-        std::vector<std::string> args = {"check", bundle, "--data-dir", data, "--save-dir",
-                                         c.player ? plane_saves() : dir.file("none")};
+        std::vector<std::string> args = {"check",      bundle,
+                                         "--data-dir", data,
+                                         "--save-dir", c.player ? plane_saves() : dir.file("none")};
         args.insert(args.end(), more.begin(), more.end());
         return verify(args);
     }
 };
 
-std::vector<std::string> lines_of(const std::string &text) { return kr_test::split_lines(text); }
+std::vector<std::string> lines_of(const std::string &text) {
+    return kr_test::split_lines(text);
+}
 
 // The steps of a bundle: its lines that begin {"step":.
 std::vector<std::string> bundle_steps(const std::string &bundle) {
@@ -113,9 +119,12 @@ TEST_F(Verify, ABundleRecordedAndCheckedByTheSameBuildPassesAndCarriesTheReports
         EXPECT_EQ(r.out, "kr-verify: PASS " + std::to_string(steps.size()) + " steps\n");
 
         // The same run with the version 2 replay report: step for step the same three digests.
-        std::vector<std::string> args = {"--headless", "--cleanroom", "--data-dir", world_copy(),
-                                         "--save-dir", c.player ? plane_saves() : dir.file("none2"),
-                                         "--replay-report", dir.file("report.json"), "--replay-digest", "2"};
+        std::vector<std::string> args = {
+            "--headless",      "--cleanroom",
+            "--data-dir",      world_copy(),
+            "--save-dir",      c.player ? plane_saves() : dir.file("none2"),
+            "--replay-report", dir.file("report.json"),
+            "--replay-digest", "2"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         kr_test::run_kr(args);
         std::string report = read_file(dir.file("report.json"));
@@ -126,7 +135,8 @@ TEST_F(Verify, ABundleRecordedAndCheckedByTheSameBuildPassesAndCarriesTheReports
         ASSERT_EQ(report_steps.size(), steps.size());
         for (size_t i = 0; i < steps.size(); ++i)
             for (const char *m : {"screen", "state", "mirror", "at_key", "rolls"})
-                EXPECT_EQ(member(steps[i], m), member(report_steps[i], m)) << "step " << i + 1 << " " << m;
+                EXPECT_EQ(member(steps[i], m), member(report_steps[i], m))
+                    << "step " << i + 1 << " " << m;
         std::filesystem::remove_all(dir.file("none"));
         std::filesystem::remove_all(dir.file("none2"));
     }
@@ -138,10 +148,12 @@ TEST_F(Verify, ABundlePassesUnderAnySettingsFile) {
     for (const char *conf : {"enhanced", "original"}) {
         std::string home = dir.file(std::string("config-") + conf);
         std::filesystem::create_directories(home + "/kr");
-        write_file(home + "/kr/kr.conf", std::string("fidelity = ") + conf + "\nega-theme = NONE\n");
+        write_file(home + "/kr/kr.conf",
+                   std::string("fidelity = ") + conf + "\nega-theme = NONE\n");
     }
     auto with_config = [&](const char *which, std::vector<std::string> args) {
-        return run_program(KR_VERIFY, args, "", {"XDG_CONFIG_HOME=" + dir.file(std::string("config-") + which)});
+        return run_program(KR_VERIFY, args, "",
+                           {"XDG_CONFIG_HOME=" + dir.file(std::string("config-") + which)});
     };
     const run_case cases[] = {
         {"fidelity", {"--fidelity", "enhanced", "--script", CASES + "/walk.keys"}, false},
@@ -151,8 +163,8 @@ TEST_F(Verify, ABundlePassesUnderAnySettingsFile) {
     for (const run_case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string bundle = dir.file(std::string(c.name) + ".jsonl");
-        std::vector<std::string> args = {"record", bundle, "--", "--cleanroom", "--data-dir", WORLD, "--save-dir",
-                                         dir.file("none")};
+        std::vector<std::string> args = {"record",     bundle, "--",         "--cleanroom",
+                                         "--data-dir", WORLD,  "--save-dir", dir.file("none")};
         args.insert(args.end(), c.options.begin(), c.options.end());
         RunResult r = with_config("enhanced", args);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -160,8 +172,10 @@ TEST_F(Verify, ABundlePassesUnderAnySettingsFile) {
         EXPECT_EQ(contains(r.out, "kr-verify: note: the settings file sets fidelity = enhanced; "),
                   std::string(c.name) == "create")
             << r.out;
-        EXPECT_TRUE(contains(r.out, "kr-verify: note: the settings file sets ega-theme = NONE; ")) << r.out;
-        r = with_config("original", {"check", bundle, "--data-dir", WORLD, "--save-dir", dir.file("none")});
+        EXPECT_TRUE(contains(r.out, "kr-verify: note: the settings file sets ega-theme = NONE; "))
+            << r.out;
+        r = with_config("original",
+                        {"check", bundle, "--data-dir", WORLD, "--save-dir", dir.file("none")});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out.rfind("kr-verify: PASS ", 0), 0u) << r.out;
         std::filesystem::remove_all(dir.file("none"));
@@ -170,7 +184,8 @@ TEST_F(Verify, ABundlePassesUnderAnySettingsFile) {
 
 TEST_F(Verify, NoLimitOnStepsOrKeys) {
     std::string script;
-    for (int i = 0; i < 5000; ++i) script += "ABCD"[i % 4] + std::string("\n");
+    for (int i = 0; i < 5000; ++i)
+        script += "ABCD"[i % 4] + std::string("\n");
     write_file(dir.file("long.keys"), script);
     run_case c = {"long", {"--selftest", "--script", dir.file("long.keys")}, false};
     RunResult r = check(record(c), c);
@@ -208,9 +223,9 @@ TEST_F(Verify, ADifferentSeedNamesTheFirstDrawThatDiffersBySite) {
     run_case walk = {"walk", {"--enhanced", "--script", CASES + "/walk.keys"}, false};
     std::string bundle = record(walk);
     // The site of the run's first draw, as its roll trace names it.
-    kr_test::run_kr({"--headless", "--cleanroom", "--enhanced", "--data-dir", world_copy(), "--save-dir",
-                     dir.file("rolls-saves"), "--script", CASES + "/walk.keys", "--trace-rolls",
-                     dir.file("rolls.txt")});
+    kr_test::run_kr({"--headless", "--cleanroom", "--enhanced", "--data-dir", world_copy(),
+                     "--save-dir", dir.file("rolls-saves"), "--script", CASES + "/walk.keys",
+                     "--trace-rolls", dir.file("rolls.txt")});
     std::string first = lines_of(read_file(dir.file("rolls.txt"))).at(0);
     ASSERT_EQ(first.rfind("1 ", 0), 0u);
     std::string site = first.substr(2);
@@ -226,8 +241,8 @@ TEST_F(Verify, ADifferentSeedNamesTheFirstDrawThatDiffersBySite) {
     EXPECT_TRUE(contains(r.out, "kr-verify: DIVERGED at step 1 of ")) << r.out;
     EXPECT_TRUE(contains(r.out, "    DS:023F rng_state[0] 01 -> c9\n")) << r.out;
     std::smatch m;
-    std::regex draw("  first differing draw: #1: bundle " + site + " 0x02 \\(step [0-9]+\\), run " + site +
-                    " 0x[0-9A-F]{2} \\(step [0-9]+\\)\n");
+    std::regex draw("  first differing draw: #1: bundle " + site + " 0x02 \\(step [0-9]+\\), run " +
+                    site + " 0x[0-9A-F]{2} \\(step [0-9]+\\)\n");
     EXPECT_TRUE(std::regex_search(r.out, m, draw)) << r.out;
 }
 
@@ -245,7 +260,8 @@ TEST_F(Verify, ABuildWithOneRuleChangedNamesTheStepTheKeyAndTheField) {
     EXPECT_EQ(out[0].rfind("kr-verify: DIVERGED at step " + step + " of ", 0), 0u) << r.out;
     EXPECT_EQ(out[1], "  key: after key #1 0xF2 (line 1 of the key script)");
     EXPECT_EQ(out[2], "  differs: mirror");
-    EXPECT_TRUE(contains(r.out, "  DS bytes that differ (bundle -> run):\n    DS:0055 food[2] ")) << r.out;
+    EXPECT_TRUE(contains(r.out, "  DS bytes that differ (bundle -> run):\n    DS:0055 food[2] "))
+        << r.out;
 }
 
 TEST_F(Verify, ATamperedBundleShowsBothScreenRowsAndARunThatEndsEarly) {
@@ -274,12 +290,15 @@ TEST_F(Verify, ATamperedBundleShowsBothScreenRowsAndARunThatEndsEarly) {
     write_file(dir.file("short.jsonl"), cut);
     r = check(dir.file("short.jsonl"), SELFTEST);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.out, "kr-verify: DIVERGED at step 7 of 7: this run ended after 6 steps\n")) << r.out;
+    EXPECT_TRUE(
+        contains(r.out, "kr-verify: DIVERGED at step 7 of 7: this run ended after 6 steps\n"))
+        << r.out;
 }
 
 std::string options(int n) {
     std::string text;
-    for (int i = 0; i < n; ++i) text += std::string(i ? "," : "") + "\"--enhanced\"";
+    for (int i = 0; i < n; ++i)
+        text += std::string(i ? "," : "") + "\"--enhanced\"";
     return text;
 }
 
@@ -334,23 +353,27 @@ TEST_F(Verify, BadBundlesAndRefusedOptionsEndWithStatusTwo) {
 
 TEST_F(Verify, DsNamesEveryDifferingByteGroupedByField) {
     std::string a(1280, '0'), b = a;
-    auto set = [](std::string *dump, int offset, const char *hex) { dump->replace(offset * 2, 2, hex); };
+    auto set = [](std::string *dump, int offset, const char *hex) {
+        dump->replace(offset * 2, 2, hex);
+    };
     set(&a, 0x51, "04");
     set(&b, 0x51, "03"); // hp, high byte
     set(&b, 0x5A, "0c"); // player_xy, both bytes
     set(&b, 0x5B, "17");
-    set(&b, 0x13, "22"); // transport, one byte
+    set(&b, 0x13, "22");  // transport, one byte
     set(&b, 0x270, "01"); // a byte the map does not name
     write_file(dir.file("a.hex"), a);
     write_file(dir.file("b.hex"), b);
     RunResult r = verify({"ds", dir.file("a.hex"), dir.file("b.hex")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "kr-verify: 5 of 640 bytes differ (" + dir.file("a.hex") + " -> " + dir.file("b.hex") +
-                         ")\n"
-                         "transport\n  DS:0013 transport 00 -> 22\n"
-                         "hp\n  DS:0051 hp[0] 04 -> 03\n"
-                         "player_xy\n  DS:005A player_xy[0] 00 -> 0c\n  DS:005B player_xy[1] 00 -> 17\n"
-                         "(unnamed)\n  DS:0270 (unnamed) 00 -> 01\n");
+    EXPECT_EQ(r.out,
+              "kr-verify: 5 of 640 bytes differ (" + dir.file("a.hex") + " -> " +
+                  dir.file("b.hex") +
+                  ")\n"
+                  "transport\n  DS:0013 transport 00 -> 22\n"
+                  "hp\n  DS:0051 hp[0] 04 -> 03\n"
+                  "player_xy\n  DS:005A player_xy[0] 00 -> 0c\n  DS:005B player_xy[1] 00 -> 17\n"
+                  "(unnamed)\n  DS:0270 (unnamed) 00 -> 01\n");
     r = verify({"ds", dir.file("a.hex"), dir.file("a.hex")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "kr-verify: the same 640 bytes (DS:0000 to DS:027F)\n");

@@ -23,7 +23,8 @@ struct Vram : ::testing::Test {
 };
 
 TEST_F(Vram, InitIsBlankDirtyAndUncounted) {
-    for (int r = 0; r < KR_VRAM_ROWS; ++r) EXPECT_EQ(row(g, r), "");
+    for (int r = 0; r < KR_VRAM_ROWS; ++r)
+        EXPECT_EQ(row(g, r), "");
     EXPECT_EQ(g.cursor_row, 0);
     EXPECT_EQ(g.cursor_col, 0);
     EXPECT_EQ(g.cells_written, 0u);
@@ -58,7 +59,8 @@ TEST_F(Vram, SameStoreCountsButLeavesDirtyAlone) {
 
 TEST_F(Vram, FortiethCharacterOnTheLastRowScrollsAtOnce) {
     kr_vram_goto(&g, 24, 0);
-    for (int i = 0; i < 40; ++i) kr_vram_put(&g, static_cast<uint8_t>('A' + i % 26), 0x1E);
+    for (int i = 0; i < 40; ++i)
+        kr_vram_put(&g, static_cast<uint8_t>('A' + i % 26), 0x1E);
     EXPECT_EQ(g.cursor_row, 24);
     EXPECT_EQ(g.cursor_col, 0);
     EXPECT_EQ(row(g, 23).size(), 40u);
@@ -74,7 +76,8 @@ TEST_F(Vram, GotoClampsIntoTheGrid) {
 }
 
 TEST_F(Vram, ScrollWindowMovesRowsAndIgnoresBadWindows) {
-    for (int r = 20; r <= 23; ++r) kr_vram_poke(&g, r, 0, static_cast<uint8_t>('0' + r - 20), 0x0F);
+    for (int r = 20; r <= 23; ++r)
+        kr_vram_poke(&g, r, 0, static_cast<uint8_t>('0' + r - 20), 0x0F);
     uint64_t before = g.cells_written;
     kr_vram_scroll_window(&g, 22, 22, 0, 39, 0x0F);
     kr_vram_scroll_window(&g, 20, 25, 0, 39, 0x0F);
@@ -98,7 +101,8 @@ TEST_F(Vram, ClearKeepsTheStoreCount) {
 
 TEST_F(Vram, RowTextStopsAtTheLastNonBlank) {
     const char *text = "XY  Z";
-    for (int i = 0; text[i]; ++i) kr_vram_poke(&g, 2, i, static_cast<uint8_t>(text[i]), 0x0F);
+    for (int i = 0; text[i]; ++i)
+        kr_vram_poke(&g, 2, i, static_cast<uint8_t>(text[i]), 0x0F);
     char buf[8];
     EXPECT_EQ(kr_vram_row_text(&g, 2, buf, sizeof buf), 5);
     EXPECT_STREQ(buf, "XY  Z");
@@ -121,12 +125,21 @@ void rec_cell(kr_ctx *, int row, int col, uint8_t ch, uint8_t) {
     rec.cells++;
     rec.sent += std::to_string(row) + "," + std::to_string(col) + "=" + static_cast<char>(ch) + " ";
 }
-void rec_cursor(kr_ctx *, int, int, int) { rec.cursors++; }
-void rec_flush(kr_ctx *) { rec.flushes++; }
+void rec_cursor(kr_ctx *, int, int, int) {
+    rec.cursors++;
+}
+void rec_flush(kr_ctx *) {
+    rec.flushes++;
+}
 
 TEST(VramFlush, SendsEveryCellFirstThenOnlyTheChangedOnesWhenDirty) {
-    kr_renderer_ops full{.name = "rec", .init = nullptr, .cell = rec_cell, .cursor = rec_cursor,
-                         .flush = rec_flush, .shutdown = nullptr, .present_frame = nullptr,
+    kr_renderer_ops full{.name = "rec",
+                         .init = nullptr,
+                         .cell = rec_cell,
+                         .cursor = rec_cursor,
+                         .flush = rec_flush,
+                         .shutdown = nullptr,
+                         .present_frame = nullptr,
                          .no_text = 0};
     kr_renderer_ops no_cell = full;
     no_cell.cell = nullptr;
@@ -191,14 +204,24 @@ int keep_frame(kr_ctx *, const kr_frame *f) {
     flash_events += "P";
     return 0;
 }
-void note_sleep(kr_ctx *, unsigned ms) { flash_events += "W" + std::to_string(ms); }
+void note_sleep(kr_ctx *, unsigned ms) {
+    flash_events += "W" + std::to_string(ms);
+}
 
 TEST(FlashCell, XorsTheRingAndRestoresTheCell) {
     kr_audio_ops audio{.name = "count", .init = nullptr, .tone = count_tone, .shutdown = nullptr};
-    kr_renderer_ops frames{.name = "frames", .init = nullptr, .cell = nullptr, .cursor = nullptr,
-                           .flush = nullptr, .shutdown = nullptr, .present_frame = keep_frame,
+    kr_renderer_ops frames{.name = "frames",
+                           .init = nullptr,
+                           .cell = nullptr,
+                           .cursor = nullptr,
+                           .flush = nullptr,
+                           .shutdown = nullptr,
+                           .present_frame = keep_frame,
                            .no_text = 0};
-    kr_clock_ops clock{.name = "note", .init = nullptr, .tick = nullptr, .sleep_ms = note_sleep,
+    kr_clock_ops clock{.name = "note",
+                       .init = nullptr,
+                       .tick = nullptr,
+                       .sleep_ms = note_sleep,
                        .shutdown = nullptr};
     kr_ctx ctx;
     kr_ctx_reset(&ctx);
@@ -211,7 +234,8 @@ TEST(FlashCell, XorsTheRingAndRestoresTheCell) {
     EXPECT_EQ(tones, 1);
 
     std::vector<kr_frame> frame(1);
-    for (int i = 0; i < KR_FRAME_W * KR_FRAME_H; ++i) frame[0].pixels[i] = static_cast<uint8_t>(i & 3);
+    for (int i = 0; i < KR_FRAME_W * KR_FRAME_H; ++i)
+        frame[0].pixels[i] = static_cast<uint8_t>(i & 3);
     std::vector<kr_frame> before = frame;
     ctx.frame = frame.data();
     kr_flash_cell(&ctx, 19, 12); // a frame nobody is shown: counts and sounds, frame untouched

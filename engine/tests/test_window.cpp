@@ -166,9 +166,10 @@ TEST(ShownPicture, FourThreeFitsThreeHundredTwentyByTwoHundredForty) {
         int w, h, aspect;
         kr_fit fit;
     } cases[] = {
-        {640, 480, 0, {0, 0, 640, 480, 2}},    {1280, 1024, 0, {0, 32, 1280, 960, 4}},
-        {1000, 700, 0, {180, 110, 640, 480, 2}}, {640, 400, 0, {160, 80, 320, 240, 1}}, {300, 200, 0, {0, 0, 300, 200, 0}},
-        {640, 400, 1, {0, 0, 640, 400, 2}},    {1280, 1024, 1, {0, 112, 1280, 800, 4}},
+        {640, 480, 0, {0, 0, 640, 480, 2}},      {1280, 1024, 0, {0, 32, 1280, 960, 4}},
+        {1000, 700, 0, {180, 110, 640, 480, 2}}, {640, 400, 0, {160, 80, 320, 240, 1}},
+        {300, 200, 0, {0, 0, 300, 200, 0}},      {640, 400, 1, {0, 0, 640, 400, 2}},
+        {1280, 1024, 1, {0, 112, 1280, 800, 4}},
     };
     for (const Case &c : cases) {
         kr_fit f = kr_fit_shown(c.w, c.h, c.aspect);
@@ -182,21 +183,25 @@ TEST(ShownPicture, FourThreeFitsThreeHundredTwentyByTwoHundredForty) {
 TEST(ShownPicture, AspectRowsAreWholeWhereTheyCanBeAndBlendedOnlyAcrossARowEdge) {
     std::vector<uint32_t> src(KR_FRAME_PIXELS);
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) src[y * 320 + x] = y % 2 ? 0xC8C8C8FFu : 0x000000FFu;
+        for (int x = 0; x < 320; ++x)
+            src[y * 320 + x] = y % 2 ? 0xC8C8C8FFu : 0x000000FFu;
     std::vector<uint32_t> out(320 * 1200);
     kr_aspect_rows(src.data(), 1200, out.data()); // scale 5: six whole rows each
-    for (int j = 0; j < 1200; ++j) ASSERT_EQ(out[j * 320 + 17], src[(j / 6) * 320 + 17]) << j;
+    for (int j = 0; j < 1200; ++j)
+        ASSERT_EQ(out[j * 320 + 17], src[(j / 6) * 320 + 17]) << j;
     kr_aspect_rows(src.data(), 480, out.data()); // scale 2: 2.4 rows each
     // Row 0 covers 0..2.4: rows 0 and 1 whole, row 2 is 0.4 of row 0 and 0.6 of row 1
     // (0.6 x 200 = 120 = 0x78), row 3 whole row 1, row 4 0.8 of row 1 and 0.2 of row 2 (0xA0).
     uint32_t want[] = {0x000000FFu, 0x000000FFu, 0x787878FFu, 0xC8C8C8FFu, 0xA0A0A0FFu};
-    for (int j = 0; j < 5; ++j) EXPECT_EQ(out[j * 320 + 100], want[j]) << j;
+    for (int j = 0; j < 5; ++j)
+        EXPECT_EQ(out[j * 320 + 100], want[j]) << j;
     // Alpha stays 0xFF; a flat picture stays flat at every height.
     std::vector<uint32_t> flat(KR_FRAME_PIXELS, 0x00AAAAFFu);
     for (int h : {240, 480, 720, 960, 1080}) {
         std::vector<uint32_t> o(320 * static_cast<size_t>(h));
         kr_aspect_rows(flat.data(), h, o.data());
-        for (uint32_t v : o) ASSERT_EQ(v, 0x00AAAAFFu) << h;
+        for (uint32_t v : o)
+            ASSERT_EQ(v, 0x00AAAAFFu) << h;
     }
 }
 
@@ -204,11 +209,16 @@ TEST(Screenshot, FolderBesideTheSavesAndThePictureAsShown) {
     struct Case {
         const char *save_dir, *want;
     } cases[] = {
-        {nullptr, "screenshots"},      {"", "screenshots"},
-        {"saves", "screenshots"},      {"saves/", "screenshots"},
-        {"/home/u/kr/saves", "/home/u/kr/screenshots"}, {"/saves", "/screenshots"},
-        {".", "./screenshots"},       {"/", "/screenshots"},
-        {"../..", "../../screenshots"}, {"a/./", "a/./screenshots"},
+        {nullptr, "screenshots"},
+        {"", "screenshots"},
+        {"saves", "screenshots"},
+        {"saves/", "screenshots"},
+        {"/home/u/kr/saves", "/home/u/kr/screenshots"},
+        {"/saves", "/screenshots"},
+        {".", "./screenshots"},
+        {"/", "/screenshots"},
+        {"../..", "../../screenshots"},
+        {"a/./", "a/./screenshots"},
     };
     for (const Case &c : cases) {
         char out[64];

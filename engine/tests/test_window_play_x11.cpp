@@ -23,7 +23,9 @@ using kr_test::read_file;
 using kr_test::TempDir;
 namespace fs = std::filesystem;
 
-int ignore_error(Display *, XErrorEvent *) { return 0; }
+int ignore_error(Display *, XErrorEvent *) {
+    return 0;
+}
 
 // The frame's 200 rows as a 4:3 picture of 320 x scale by 240 x scale: each shown row the
 // area-weighted mean of the frame rows under it, channel by channel, rounded to nearest.
@@ -36,14 +38,16 @@ std::vector<uint32_t> aspect_picture(const std::vector<uint32_t> &frame, int sca
             uint32_t v = 0;
             for (int shift = 0; shift < 24; shift += 8) {
                 long sum = 0;
-                for (int i = static_cast<int>(lo / h); i < 200 && static_cast<long>(i) * h < hi; ++i) {
+                for (int i = static_cast<int>(lo / h); i < 200 && static_cast<long>(i) * h < hi;
+                     ++i) {
                     long a = std::max(lo, static_cast<long>(i) * h);
                     long b = std::min(hi, static_cast<long>(i + 1) * h);
                     sum += (b - a) * ((frame[static_cast<size_t>(i) * 320 + x] >> shift) & 0xFF);
                 }
                 v |= static_cast<uint32_t>((sum + 100) / 200) << shift;
             }
-            for (int k = 0; k < scale; ++k) out[static_cast<size_t>(j) * w + x * scale + k] = v;
+            for (int k = 0; k < scale; ++k)
+                out[static_cast<size_t>(j) * w + x * scale + k] = v;
         }
     }
     return out;
@@ -77,7 +81,8 @@ std::vector<uint32_t> on_black(const std::vector<uint32_t> &picture, int pw, int
     std::vector<uint32_t> out(static_cast<size_t>(w) * h, 0);
     for (int y = 0; y < ph; ++y)
         for (int x = 0; x < pw; ++x)
-            out[static_cast<size_t>(y + y0) * w + x + x0] = picture[static_cast<size_t>(y) * pw + x];
+            out[static_cast<size_t>(y + y0) * w + x + x0] =
+                picture[static_cast<size_t>(y) * pw + x];
     return out;
 }
 
@@ -91,26 +96,30 @@ struct Game {
         fs::copy(KR_WORLD_DIR, world, fs::copy_options::recursive);
         fs::create_directories(saves);
         std::string keys;
-        for (const std::string &line : kr_test::split_lines(
-                 read_file(std::string(KR_SOURCE_DIR) + "/engine/tests/regression/cases/town.keys"))) {
+        for (const std::string &line : kr_test::split_lines(read_file(
+                 std::string(KR_SOURCE_DIR) + "/engine/tests/regression/cases/town.keys"))) {
             if (!in_town && line == "E") break;
             keys += line + "\n";
             if (in_town && line == "Q") break;
         }
         if (!in_town) keys += "Q\n";
         kr_test::write_file(dir.file("make.keys"), keys);
-        kr_test::RunResult r = kr_test::run_kr({"--headless", "--enhanced", "--cleanroom", "--no-config",
-                                                "--data-dir", world, "--save-dir", saves, "--script",
-                                                dir.file("make.keys")});
+        kr_test::RunResult r =
+            kr_test::run_kr({"--headless", "--enhanced", "--cleanroom", "--no-config", "--data-dir",
+                             world, "--save-dir", saves, "--script", dir.file("make.keys")});
         return r.status == 0 && kr_test::file_exists(saves + "/PLAYER");
     }
     std::vector<std::string> env(const std::string &display) const {
-        return {"DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                "XDG_CONFIG_HOME=" + dir.file("config"), kr_test::without_leak_check()};
+        return {"DISPLAY=" + display,
+                "WAYLAND_DISPLAY",
+                "SDL_VIDEODRIVER=x11",
+                "SDL_AUDIODRIVER=dummy",
+                "XDG_CONFIG_HOME=" + dir.file("config"),
+                kr_test::without_leak_check()};
     }
     std::vector<std::string> play(std::vector<std::string> more) const {
-        std::vector<std::string> args = {"--play-map", "--cleanroom", "--data-dir", world,
-                                         "--save-dir", saves, "--auto-pass-polls", "-1"};
+        std::vector<std::string> args = {"--play-map", "--cleanroom", "--data-dir",        world,
+                                         "--save-dir", saves,         "--auto-pass-polls", "-1"};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
@@ -133,30 +142,34 @@ struct Session {
     // what the last key or close asked for and waits for the next (or the kr of pid ended).
     void settle(Window win, int pid) {
         std::vector<uint32_t> last = kr_test::window_pixels(dpy, win, 640, 480);
-        eventually([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            std::vector<uint32_t> now = kr_test::window_pixels(dpy, win, 640, 480);
-            bool same = now == last;
-            last = now;
-            return same;
-        }, pid);
+        eventually(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::vector<uint32_t> now = kr_test::window_pixels(dpy, win, 640, 480);
+                bool same = now == last;
+                last = now;
+                return same;
+            },
+            pid);
     }
     // The window at that size, once it shows a picture: SDL may replace its first window with
     // another of the same name while it sets up the renderer, so it is looked up each time; 0
     // when the kr of that pid ended first.
     Window wait_window(int w, int h, int pid) {
         Window win = 0;
-        bool shown = eventually([&] {
-            win = kr_test::find_window(dpy);
-            if (!win || !kr_test::viewable(dpy, win, w, h)) return false;
-            // All of it on the screen, which reading its pixels needs, wherever a window
-            // manager first placed it.
-            XMoveWindow(dpy, win, 0, 0);
-            XSync(dpy, False);
-            for (uint32_t p : kr_test::window_pixels(dpy, win, w, h))
-                if (p) return true;
-            return false;
-        }, pid);
+        bool shown = eventually(
+            [&] {
+                win = kr_test::find_window(dpy);
+                if (!win || !kr_test::viewable(dpy, win, w, h)) return false;
+                // All of it on the screen, which reading its pixels needs, wherever a window
+                // manager first placed it.
+                XMoveWindow(dpy, win, 0, 0);
+                XSync(dpy, False);
+                for (uint32_t p : kr_test::window_pixels(dpy, win, w, h))
+                    if (p) return true;
+                return false;
+            },
+            pid);
         if (!shown) {
             ADD_FAILURE() << "no window of " << w << " by " << h << " showed a picture";
             return 0;
@@ -170,7 +183,8 @@ struct Session {
 };
 
 bool have_tools(std::string *why) {
-    if (!kr_test::on_path("Xvfb")) *why = "Xvfb is not installed (scripts/setup-deps.sh test)";
+    if (!kr_test::on_path("Xvfb"))
+        *why = "Xvfb is not installed (scripts/setup-deps.sh test)";
     else if (kr_test::run_kr({"--video-drivers"}).out.find("x11\n") == std::string::npos)
         *why = "this build has no X11 video driver";
     return why->empty();
@@ -204,7 +218,8 @@ TEST(X11Play, AspectFullscreenScreenshotsAndTheQuitThatSaves) {
         kr_test::press(x.dpy, XK_F11);
         EXPECT_TRUE(eventually([&] { return kr_test::viewable(x.dpy, w, 1280, 1024); }, kr.pid));
         kr_test::press(x.dpy, XK_F12);
-        EXPECT_TRUE(eventually([&] { return kr_test::file_exists(shots + "kr-0002.png"); }, kr.pid));
+        EXPECT_TRUE(
+            eventually([&] { return kr_test::file_exists(shots + "kr-0002.png"); }, kr.pid));
         fullscreen = kr_test::window_pixels(x.dpy, w, 1280, 1024);
         kr_test::press(x.dpy, XK_Return, XK_Alt_L);
         EXPECT_TRUE(eventually([&] { return kr_test::viewable(x.dpy, w, 640, 480); }, kr.pid));
@@ -363,7 +378,8 @@ TEST(X11Play, ClosingInOrbitSavesNothing) {
         ASSERT_TRUE(w) << read_file(game.dir.file("err"));
         // Each step waits until the game has drawn its answer and waits for a key again (the
         // picture stays the same), however long a busy machine takes to get there.
-        for (KeySym k : {XK_Right, XK_b, XK_l, XK_h, XK_6, XK_2, XK_3}) kr_test::press(x.dpy, k);
+        for (KeySym k : {XK_Right, XK_b, XK_l, XK_h, XK_6, XK_2, XK_3})
+            kr_test::press(x.dpy, k);
         x.settle(w, kr.pid);
         kr_test::close_window(x.dpy, w);
         x.settle(w, kr.pid);
@@ -393,17 +409,20 @@ TEST(X11Play, TheSettingsFileSizesTheWindowAndTheCommandLineWins) {
     fs::create_directories(dir.file("config/kr"));
     std::string conf = dir.file("config/kr/kr.conf");
     kr_test::write_file(conf, "# mine\naspect = square\nscale 3\nwidescreen = yes\n");
-    std::vector<std::string> env = {"DISPLAY=" + x.server.display, "WAYLAND_DISPLAY",
-                                    "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+    std::vector<std::string> env = {"DISPLAY=" + x.server.display,
+                                    "WAYLAND_DISPLAY",
+                                    "SDL_VIDEODRIVER=x11",
+                                    "SDL_AUDIODRIVER=dummy",
                                     "XDG_CONFIG_HOME=" + dir.file("config"),
                                     kr_test::without_leak_check()};
     struct Case {
         std::vector<std::string> args;
         int w, h;
     };
-    for (const Case &c : {Case{{"--selftest"}, 960, 600},                   // the file's square, scale 3
-                          Case{{"--selftest", "--aspect", "4:3"}, 960, 720}, // the command line's 4:3
-                          Case{{"--selftest", "--no-config"}, 640, 480}}) {  // neither: the defaults
+    for (const Case &c :
+         {Case{{"--selftest"}, 960, 600},                    // the file's square, scale 3
+          Case{{"--selftest", "--aspect", "4:3"}, 960, 720}, // the command line's 4:3
+          Case{{"--selftest", "--no-config"}, 640, 480}}) {  // neither: the defaults
         kr_test::StartedKr kr;
         kr.pid = kr_test::start_kr(c.args, env, dir.file("out"), dir.file("err"));
         Window w = x.wait_window(c.w, c.h, kr.pid);
@@ -411,8 +430,10 @@ TEST(X11Play, TheSettingsFileSizesTheWindowAndTheCommandLineWins) {
         if (w) kr_test::close_window(x.dpy, w);
         EXPECT_EQ(kr_test::wait_for(kr.pid), 1);
         kr.pid = -1;
-        bool reported = read_file(dir.file("err")).find("kr: " + conf + ":4: unknown setting "
-                                                        "'widescreen'") != std::string::npos;
+        bool reported = read_file(dir.file("err"))
+                            .find("kr: " + conf +
+                                  ":4: unknown setting "
+                                  "'widescreen'") != std::string::npos;
         EXPECT_EQ(reported, c.args.back() != "--no-config");
     }
 }

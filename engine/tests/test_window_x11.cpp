@@ -86,7 +86,8 @@ TEST(X11Window, FitsKeysAndClose) {
     XServer server;
     ASSERT_TRUE(server.start());
     Display *dpy = nullptr;
-    ASSERT_TRUE(eventually([&] { return (dpy = XOpenDisplay(server.display.c_str())); }, server.pid));
+    ASSERT_TRUE(
+        eventually([&] { return (dpy = XOpenDisplay(server.display.c_str())); }, server.pid));
     XSetErrorHandler(ignore_error);
 
     TempDir dir;
@@ -102,17 +103,20 @@ TEST(X11Window, FitsKeysAndClose) {
     // 640 by 400: the image at scale 2 fills the window. SDL may replace its first window with
     // another of the same name while it sets up the renderer, so the window is looked up again.
     Window w = 0;
-    ASSERT_TRUE(eventually([&] {
-        w = find_window(dpy);
-        return w && viewable(dpy, w, 640, 400) && shows_title_at(dpy, w, 640, 400, 0, 0, 2);
-    }, kr.pid)) << read_file(dir.file("err"));
+    ASSERT_TRUE(eventually(
+        [&] {
+            w = find_window(dpy);
+            return w && viewable(dpy, w, 640, 400) && shows_title_at(dpy, w, 640, 400, 0, 0, 2);
+        },
+        kr.pid))
+        << read_file(dir.file("err"));
     // 1000 by 700: scale 3, a 960 by 600 image at (20, 50). Moved to the corner, so that all of
     // it is on the screen, which reading its pixels needs.
     XMoveResizeWindow(dpy, w, 0, 0, 1000, 700);
     XSync(dpy, False);
-    EXPECT_TRUE(eventually([&] {
-        return viewable(dpy, w, 1000, 700) && shows_title_at(dpy, w, 1000, 700, 20, 50, 3);
-    }, kr.pid));
+    EXPECT_TRUE(eventually(
+        [&] { return viewable(dpy, w, 1000, 700) && shows_title_at(dpy, w, 1000, 700, 20, 50, 3); },
+        kr.pid));
 
     ASSERT_TRUE(kr_test::focus(dpy, w, kr.pid));
     press(dpy, XK_q, XK_Control_L);
@@ -134,7 +138,8 @@ TEST(X11Window, FitsKeysAndClose) {
     // SDL's disk audio driver writes what the device plays into a file: the self-test's tones
     // (divisor 2096: 569 Hz, a half-period of 38 samples at 22050 a second) show up there.
     EXPECT_TRUE(eventually(
-        [&] { return has_whole_period(samples_of(read_file(dir.file("audio.raw"))), 38); }, kr.pid));
+        [&] { return has_whole_period(samples_of(read_file(dir.file("audio.raw"))), 38); },
+        kr.pid));
     close_window(dpy, w);
 
     EXPECT_EQ(kr_test::wait_for(kr.pid), 1) << read_file(dir.file("err"));
@@ -146,9 +151,8 @@ TEST(X11Window, FitsKeysAndClose) {
         size_t at = line.find("seam=key_poll asm=4F4D ready=1 ch=");
         if (at != std::string::npos) keys.push_back(line.substr(line.size() - 4));
     }
-    std::vector<std::string> expect = {"0x11", "0x14", "0xF0", "0xF1", "0xF2", "0xF3",
-                                       "0x31", "0x41", "0x1B", "0x0D", "0x20", "0x09",
-                                       "0x08"};
+    std::vector<std::string> expect = {"0x11", "0x14", "0xF0", "0xF1", "0xF2", "0xF3", "0x31",
+                                       "0x41", "0x1B", "0x0D", "0x20", "0x09", "0x08"};
     EXPECT_EQ(keys, expect);
 
     // Every sample the device played is silence or one of the wave's two levels.
@@ -164,7 +168,8 @@ std::vector<uint32_t> grab(Display *dpy, Window w, int x, int y, int width, int 
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!img) return px;
     for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i) px.push_back(XGetPixel(img, i, j) & 0xFFFFFF);
+        for (int i = 0; i < width; ++i)
+            px.push_back(XGetPixel(img, i, j) & 0xFFFFFF);
     XDestroyImage(img);
     return px;
 }
@@ -188,7 +193,8 @@ struct XRun : ::testing::Test {
         if (kr_test::run_kr({"--video-drivers"}).out.find("x11\n") == std::string::npos)
             GTEST_SKIP() << "this build has no X11 video driver";
         ASSERT_TRUE(server.start());
-        ASSERT_TRUE(eventually([&] { return (dpy = XOpenDisplay(server.display.c_str())); }, server.pid));
+        ASSERT_TRUE(
+            eventually([&] { return (dpy = XOpenDisplay(server.display.c_str())); }, server.pid));
         XSetErrorHandler(ignore_error);
     }
     void TearDown() override {
@@ -209,15 +215,19 @@ struct XRun : ::testing::Test {
     // while it sets up the renderer, so the window is looked up again until one shows a picture.
     Window window() {
         Window w = 0;
-        EXPECT_TRUE(eventually([&] {
-            w = find_window(dpy);
-            if (!w || !viewable(dpy, w, 640, 400)) return false;
-            XMoveWindow(dpy, w, 0, 0); // all of it on the screen, which reading its pixels needs
-            XSync(dpy, False);
-            for (uint32_t p : kr_test::window_pixels(dpy, w, 640, 400))
-                if (p) return true;
-            return false;
-        }, kr.pid)) << read_file(dir.file("err"));
+        EXPECT_TRUE(eventually(
+            [&] {
+                w = find_window(dpy);
+                if (!w || !viewable(dpy, w, 640, 400)) return false;
+                XMoveWindow(dpy, w, 0,
+                            0); // all of it on the screen, which reading its pixels needs
+                XSync(dpy, False);
+                for (uint32_t p : kr_test::window_pixels(dpy, w, 640, 400))
+                    if (p) return true;
+                return false;
+            },
+            kr.pid))
+            << read_file(dir.file("err"));
         if (w) {
             XMoveWindow(dpy, w, 0, 0);
             XSync(dpy, False);
@@ -256,8 +266,9 @@ struct XRun : ::testing::Test {
 TEST_F(XRun, OverworldImagesShowTheMapAndTheFlashLasts) {
     std::string data = dir.file("data"), saves = dir.file("saves");
     world(data, saves);
-    std::vector<std::string> args = {"--cleanroom", "--enhanced", "--play-map", "--data-dir", data,
-                                     "--save-dir",  saves, "--auto-pass-polls", "-1"};
+    std::vector<std::string> args = {"--cleanroom", "--enhanced", "--play-map", "--data-dir",
+                                     data,          "--save-dir", saves,        "--auto-pass-polls",
+                                     "-1"};
     std::vector<std::string> first = args;
     first.insert(first.end(), {"--dump-screen", dir.file("first.ppm")});
     start(first);
@@ -267,7 +278,8 @@ TEST_F(XRun, OverworldImagesShowTheMapAndTheFlashLasts) {
     ASSERT_EQ(ppm.size(), 192015u) << read_file(dir.file("err"));
     // The grass is a sparse pattern on black; the bare grid has nothing at all above row 160.
     size_t lit = 0;
-    for (size_t i = 15; i < 15 + 160u * 320 * 3; ++i) lit += ppm[i] != 0;
+    for (size_t i = 15; i < 15 + 160u * 320 * 3; ++i)
+        lit += ppm[i] != 0;
     EXPECT_GT(lit, 1000u) << "the first image shows the map, not the bare grid";
 
     start(args);
@@ -276,10 +288,13 @@ TEST_F(XRun, OverworldImagesShowTheMapAndTheFlashLasts) {
     // The player's cell, view column 9 and row 5, at scale 2.
     const int cx = 9 * 16 * 2, cy = 5 * 16 * 2;
     std::vector<uint32_t> normal;
-    ASSERT_TRUE(eventually([&] {
-        normal = grab(dpy, w, cx, cy, 32, 32);
-        return !normal.empty() && std::any_of(normal.begin(), normal.end(), [](uint32_t p) { return p; });
-    }, kr.pid));
+    ASSERT_TRUE(eventually(
+        [&] {
+            normal = grab(dpy, w, cx, cy, 32, 32);
+            return !normal.empty() &&
+                   std::any_of(normal.begin(), normal.end(), [](uint32_t p) { return p; });
+        },
+        kr.pid));
     auto ringed = [&](const std::vector<uint32_t> &px) {
         if (px.size() != normal.size()) return false;
         for (int i = 0; i < 16; ++i)
@@ -301,7 +316,8 @@ TEST_F(XRun, OverworldImagesShowTheMapAndTheFlashLasts) {
         press(dpy, step);
         XSync(dpy, False);
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-        while (std::chrono::steady_clock::now() < until) black_seen += black_map();
+        while (std::chrono::steady_clock::now() < until)
+            black_seen += black_map();
     }
     EXPECT_EQ(black_seen, 0) << "an image of the bare grid was shown between two maps";
 
@@ -344,29 +360,36 @@ TEST_F(XRun, EgaRunShowsEveryImageInItsOwnPalette) {
     kr_test::write_file(themes + "/EGATILES", std::string(8192, '\x22'));
     std::string picture = std::string(8000, '\x55') + std::string(8000, '\xAA');
     kr_test::write_file(data + "/picdra", picture);
-    start({"--ega", "--ega-theme-dir", themes, "--data-dir", data, "--save-dir", dir.file("saves")});
+    start(
+        {"--ega", "--ega-theme-dir", themes, "--data-dir", data, "--save-dir", dir.file("saves")});
     Window w = window();
     ASSERT_NE(w, 0u);
     // The presentation card: text only, every lit pixel white.
     std::vector<uint32_t> card;
-    ASSERT_TRUE(eventually([&] {
-        card = grab(dpy, w, 0, 0, 640, 400);
-        return std::any_of(card.begin(), card.end(), [](uint32_t p) { return p; });
-    }, kr.pid));
+    ASSERT_TRUE(eventually(
+        [&] {
+            card = grab(dpy, w, 0, 0, 640, 400);
+            return std::any_of(card.begin(), card.end(), [](uint32_t p) { return p; });
+        },
+        kr.pid));
     size_t white = 0, other = 0;
     for (uint32_t p : card) {
-        if (p == 0xFFFFFF) ++white;
-        else if (p) ++other;
+        if (p == 0xFFFFFF)
+            ++white;
+        else if (p)
+            ++other;
     }
     EXPECT_GT(white, 0u);
     EXPECT_EQ(other, 0u) << "the card's text is shown in another colour than white";
     // The two cards pass by themselves after 1.5 s each, and the picture stays 5 s: no key is
     // pressed, since one that came late would skip the picture instead of a card.
     std::vector<uint32_t> pic;
-    EXPECT_TRUE(eventually([&] {
-        pic = grab(dpy, w, 300, 200, 2, 4); // four window rows: two picture rows at scale 2
-        return pic.size() == 8 && pic[0] != 0 && pic[0] != 0xFFFFFF;
-    }, kr.pid));
+    EXPECT_TRUE(eventually(
+        [&] {
+            pic = grab(dpy, w, 300, 200, 2, 4); // four window rows: two picture rows at scale 2
+            return pic.size() == 8 && pic[0] != 0 && pic[0] != 0xFFFFFF;
+        },
+        kr.pid));
     ASSERT_EQ(pic.size(), 8u);
     std::vector<uint32_t> expect = {0x00AAAA, 0x00AAAA, 0x00AAAA, 0x00AAAA,
                                     0xAA00AA, 0xAA00AA, 0xAA00AA, 0xAA00AA};

@@ -23,7 +23,8 @@ constexpr uint16_t ERA3_SURFACE = 0x0003;
 
 std::vector<uint8_t> filled(size_t n, uint8_t first) {
     std::vector<uint8_t> b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(first + i * 7);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(first + i * 7);
     return b;
 }
 
@@ -87,7 +88,8 @@ TEST_F(World, CandidateOrder) {
         SCOPED_TRACE(c.files[0] + " planet " + std::to_string(c.planet));
         std::filesystem::remove_all(g.data());
         std::filesystem::create_directories(g.data());
-        for (size_t i = 0; i < c.files.size(); ++i) put(c.files[i], 4096, static_cast<uint8_t>(i + 1));
+        for (size_t i = 0; i < c.files.size(); ++i)
+            put(c.files[i], 4096, static_cast<uint8_t>(i + 1));
         ctx.ds[KR_DS_PLANET] = c.planet;
         *ow = kr_overworld{};
         if (!c.label) {
@@ -232,8 +234,8 @@ TEST_F(World, TalkRecords) {
         int result;
         const char *text;
     } cases[] = {
-        {1, sizeof buf, 2, "HI"}, {2, sizeof buf, 2, "YO"}, {3, sizeof buf, 4, "LONG"},
-        {3, 3, 2, "LO"},          {4, sizeof buf, 0, ""},   {0, sizeof buf, -1, ""},
+        {1, sizeof buf, 2, "HI"},  {2, sizeof buf, 2, "YO"}, {3, sizeof buf, 4, "LONG"},
+        {3, 3, 2, "LO"},           {4, sizeof buf, 0, ""},   {0, sizeof buf, -1, ""},
         {300, sizeof buf, -1, ""},
     };
     for (const Case &c : cases) {
@@ -271,8 +273,10 @@ TEST_F(World, AnyFileLoadsSafely) {
     char buf[64];
     for (size_t size : {0u, 1u, 255u, 256u, 257u, 2047u, 2048u, 4095u, 4096u, 4097u, 9000u}) {
         std::vector<uint8_t> bytes(size);
-        for (auto &b : bytes) b = static_cast<uint8_t>(gen());
-        for (const char *name : {"mapx30", "monx30", "tlkx30", "monsters"}) write_bytes(at(name), bytes);
+        for (auto &b : bytes)
+            b = static_cast<uint8_t>(gen());
+        for (const char *name : {"mapx30", "monx30", "tlkx30", "monsters"})
+            write_bytes(at(name), bytes);
         EXPECT_EQ(kr_world_load(&ctx, ow.get(), 1, ERA3_SURFACE), size >= 4096 ? 0 : 3);
         EXPECT_EQ(kr_world_load(&ctx, ow.get(), 0, ERA3_SURFACE), size >= 256 ? 0 : 3);
         EXPECT_EQ(kr_world_load_tlkx(&ctx, ow.get(), ERA3_SURFACE), size >= 256 ? 0 : 3);

@@ -110,11 +110,15 @@ TEST(WorldCopy, InstalledKrPlaysItsWorldFromTheUsersDataFolder) {
     std::string walk = std::string(KR_SOURCE_DIR) + "/scripts/demo-walk.txt";
     auto r = in.run({"--headless", "--enhanced", "--script", walk, "--dump-state"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(r.err, "kr: copied the demonstration world from " + in.tmp.file("usr/share/kr/world") +
-                                " (123 files)\n")) << r.err;
-    EXPECT_TRUE(contains(r.err, "kr: no game files here and no --data-dir: playing the demonstration "
-                                "world in " + in.data + "/world with the engine's own tiles (saves in " +
-                                in.data + "/saves)\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "kr: copied the demonstration world from " +
+                                    in.tmp.file("usr/share/kr/world") + " (123 files)\n"))
+        << r.err;
+    EXPECT_TRUE(
+        contains(r.err, "kr: no game files here and no --data-dir: playing the demonstration "
+                        "world in " +
+                            in.data + "/world with the engine's own tiles (saves in " + in.data +
+                            "/saves)\n"))
+        << r.err;
     EXPECT_TRUE(contains(r.err, "kr: art source: cleanroom"));
     EXPECT_EQ(read_file(in.data + "/saves/PLAYER").substr(0, 1), "B");
     EXPECT_TRUE(contains(r.out, "\"sector\":\"30\""));
@@ -128,14 +132,16 @@ TEST(WorldCopy, InstalledKrPlaysItsWorldFromTheUsersDataFolder) {
     r = in.run({"--headless", "--script", quit, "--play-map"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "kr: refreshed the world copy from " + in.world +
-                                ": 1 updated, 0 new; kept 1 the game has written (monx31)\n")) << r.err;
+                                    ": 1 updated, 0 new; kept 1 the game has written (monx31)\n"))
+        << r.err;
     EXPECT_EQ(read_file(in.data + "/world/monx31"), std::string(256, 'g'));
     EXPECT_EQ(read_file(in.data + "/world/mapx32"), std::string(4096, 'n'));
 
     // Nothing changed: no word about the copy. --save-dir is kept; --check-data looks at the copy.
     r = in.run({"--check-data", "--save-dir", in.tmp.file("mine")});
     EXPECT_FALSE(contains(r.err, "refreshed")) << r.err;
-    EXPECT_TRUE(contains(r.err, "checking the demonstration world in " + in.data + "/world")) << r.err;
+    EXPECT_TRUE(contains(r.err, "checking the demonstration world in " + in.data + "/world"))
+        << r.err;
     EXPECT_TRUE(contains(r.out, "ok    game folder    present: " + in.data + "/world\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "save folder    missing: " + in.tmp.file("mine"))) << r.out;
 
@@ -182,7 +188,8 @@ TEST(WorldCopy, LinksAnotherUserPlantedInTheCopyAreNotFollowed) {
             uint8_t sum[32];
             char hex[65];
             kr_sha256_init(&h);
-            kr_sha256_update(&h, reinterpret_cast<const uint8_t *>(precious.data()), precious.size());
+            kr_sha256_update(&h, reinterpret_cast<const uint8_t *>(precious.data()),
+                             precious.size());
             kr_sha256_final(&h, sum);
             kr_hex_digest(sum, hex);
             std::string line = std::string(hex) + " tlkx31\n";
@@ -191,17 +198,21 @@ TEST(WorldCopy, LinksAnotherUserPlantedInTheCopyAreNotFollowed) {
             record.replace(at - 64, 64 + 8, line);
             write_file(copy + "/.kr-copied", record);
         }
-        for (const auto &e : fs::directory_iterator(copy)) lchown(e.path().c_str(), 65534, 65534);
+        for (const auto &e : fs::directory_iterator(copy))
+            lchown(e.path().c_str(), 65534, 65534);
         chown(copy.c_str(), 65534, 65534);
         write_file(in.world + "/tlkx31", std::string(256, 'n')); // a newer source
         write_file(in.world + "/monx45", std::string(256, 'n'));
 
         auto r = in.run({"--headless", "--script", quit, "--play-map"});
         EXPECT_NE(r.status, 0) << r.err;
-        EXPECT_TRUE(contains(r.err, "kr: '" + link + "' is a link of another user (uid 65534)")) << r.err;
+        EXPECT_TRUE(contains(r.err, "kr: '" + link + "' is a link of another user (uid 65534)"))
+            << r.err;
         EXPECT_TRUE(fs::is_symlink(link));
-        if (c.dangling) EXPECT_FALSE(fs::exists(target));
-        else EXPECT_EQ(read_file(target), precious);
+        if (c.dangling)
+            EXPECT_FALSE(fs::exists(target));
+        else
+            EXPECT_EQ(read_file(target), precious);
     }
 }
 
@@ -223,7 +234,8 @@ TEST(WorldCopy, ACopyFileThatCannotBeReadIsSaid) {
     write_file(src + "/big", std::string((1 << 20) + 1, 'b'));
     fs::remove(copy + "/mapx30");
     EXPECT_EQ(kr_world_copy_sync(src.c_str(), copy.c_str(), &r), -1);
-    EXPECT_STREQ(r.error, ("cannot read " + src + "/big (larger than any world file, 1 MiB)").c_str());
+    EXPECT_STREQ(r.error,
+                 ("cannot read " + src + "/big (larger than any world file, 1 MiB)").c_str());
 }
 
 // A new character over a copy the game has written to: in enhanced fidelity the player is
@@ -240,7 +252,8 @@ TEST(WorldCopy, ANewCharacterMayStartTheWorldAfresh) {
     std::string keys = in.tmp.file("keys");
     auto create = [&](const std::string &answer, std::vector<std::string> extra) {
         write_file(keys, form + answer + "Q\n");
-        std::vector<std::string> args = {"--headless", "--script", keys, "--dump-each", "--dump-state"};
+        std::vector<std::string> args = {"--headless", "--script", keys, "--dump-each",
+                                         "--dump-state"};
         args.insert(args.end(), extra.begin(), extra.end());
         return in.run(args);
     };
@@ -263,8 +276,9 @@ TEST(WorldCopy, ANewCharacterMayStartTheWorldAfresh) {
     r = create("F\nSP\n", {"--enhanced"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "kr: a fresh copy of " + in.world + " is in " + in.data +
-                                "/world; the old one is set aside in " + in.data +
-                                "/world.old-1\n")) << r.err;
+                                    "/world; the old one is set aside in " + in.data +
+                                    "/world.old-1\n"))
+        << r.err;
     EXPECT_TRUE(contains(r.out, "| [engine] A FRESH WORLD; THE OLD ONE IS")) << r.out;
     EXPECT_EQ(read_file(in.data + "/world.old-1/monx30"), std::string(256, 'g'));
     EXPECT_EQ(read_file(in.data + "/world/mapx31"), read_file(in.world + "/mapx31"));

@@ -217,7 +217,8 @@ TEST(WorldGen, EveryFaultNamesItsFileLineAndColumnAndNothingIsWritten) {
          "world.txt:21:1: ", "the pilot is already named on line 20"},
         {"pilot without fuel", append("world.txt", "pilot ANN 3 1 1 0\n"),
          "world.txt:20:17: ", "the pilot's TRI-LITHIUM is 1..99"},
-        {"pilot on a mountain", [](auto &f) {
+        {"pilot on a mountain",
+         [](auto &f) {
              f["world.txt"] += "pilot ANN 3 5 6 9\n";
              use_era3_map(Grid(',').set(5, 6, '^'))(f);
          },

@@ -30,7 +30,8 @@ void write_monx(const std::string &dir, int era, int site, const std::vector<Cre
     std::vector<uint8_t> file(256, 0);
     for (const Creature &c : creatures) {
         const int v[6] = {c.x, c.y, c.hp, c.type, c.kind, c.role};
-        for (int a = 0; a < 6; ++a) file[static_cast<size_t>(a * 32 + c.slot)] = static_cast<uint8_t>(v[a]);
+        for (int a = 0; a < 6; ++a)
+            file[static_cast<size_t>(a * 32 + c.slot)] = static_cast<uint8_t>(v[a]);
     }
     write_bytes(sector_file(dir, "monx", era, site), file);
 }
@@ -68,14 +69,18 @@ World::World() {
     g.saves();
 }
 
-int World::open() { return kr_overworld_init_state(&ctx, ow.get()); }
+int World::open() {
+    return kr_overworld_init_state(&ctx, ow.get());
+}
 
 void World::play(const std::vector<std::string> &keys) {
     g.keys(keys);
     kr_overworld_loop(&ctx, ow.get());
 }
 
-int World::hp() const { return kr_bcd16(ctx.ds[KR_DS_HP], ctx.ds[KR_DS_HP + 1]); }
+int World::hp() const {
+    return kr_bcd16(ctx.ds[KR_DS_HP], ctx.ds[KR_DS_HP + 1]);
+}
 
 unsigned World::food() const {
     const uint8_t *f = ctx.ds + KR_DS_FOOD;
@@ -84,7 +89,8 @@ unsigned World::food() const {
 
 std::string World::text() const {
     std::string s;
-    for (int r = 20; r <= 23; ++r) s += g.row(r).substr(0, 30) + "\n";
+    for (int r = 20; r <= 23; ++r)
+        s += g.row(r).substr(0, 30) + "\n";
     // Trailing blanks of the text window, left of the panel, carry nothing.
     std::string out;
     for (size_t start = 0; start < s.size();) {
@@ -131,7 +137,8 @@ std::string Played::number(const std::string &key) const {
     std::string tag = "\"" + key + "\":";
     for (size_t at = json.find(tag); at != std::string::npos; at = json.find(tag, at + 1)) {
         size_t start = at + tag.size(), end = start;
-        while (end < json.size() && (std::isdigit(static_cast<unsigned char>(json[end])) || json[end] == '-'))
+        while (end < json.size() &&
+               (std::isdigit(static_cast<unsigned char>(json[end])) || json[end] == '-'))
             ++end;
         if (end > start) return json.substr(start, end - start);
     }
@@ -148,24 +155,28 @@ SmallWorld::SmallWorld(int era_, int site_, int col, int row) : era(era_), site(
 
 void fill_free_slots(SectorMap &map, std::vector<Creature> &creatures) {
     for (int r = 56; r < 64; ++r)
-        for (int c = 0; c < 64; ++c) map.set(c, r, 0x10);
+        for (int c = 0; c < 64; ++c)
+            map.set(c, r, 0x10);
     std::vector<bool> used(32, false);
-    for (const Creature &c : creatures) used[static_cast<size_t>(c.slot)] = true;
+    for (const Creature &c : creatures)
+        used[static_cast<size_t>(c.slot)] = true;
     for (int s = 1; s < 32; ++s)
         if (!used[static_cast<size_t>(s)]) creatures.push_back({s, 2 * s, 60, 50, 0x30});
 }
 
-Played SmallWorld::play(const std::vector<std::string> &keys, const std::vector<std::string> &extra) {
+Played SmallWorld::play(const std::vector<std::string> &keys,
+                        const std::vector<std::string> &extra) {
     write_map(data(), era, site, map);
     write_monx(data(), era, site, creatures);
     write_player(record, dir.file("saves"));
     std::string script;
-    for (const std::string &k : keys) script += k + "\n";
+    for (const std::string &k : keys)
+        script += k + "\n";
     write_file(dir.file("keys"), script);
-    std::vector<std::string> args = {"--headless",  "--cleanroom", "--play-map",
-                                     "--data-dir",  data(),        "--save-dir",
-                                     dir.file("saves"), "--script", dir.file("keys"),
-                                     "--trace-rolls", dir.file("rolls"), "--dump-state"};
+    std::vector<std::string> args = {
+        "--headless",     "--cleanroom",   "--play-map",      "--data-dir",
+        data(),           "--save-dir",    dir.file("saves"), "--script",
+        dir.file("keys"), "--trace-rolls", dir.file("rolls"), "--dump-state"};
     args.insert(args.end(), extra.begin(), extra.end());
     Played p;
     p.run = run_kr(args);
@@ -189,7 +200,8 @@ std::string register_for(const std::vector<bool (*)(unsigned)> &draws) {
     kr_ctx_reset(&scratch);
     for (int tries = 0; tries < 2000000; ++tries) {
         uint8_t reg[6];
-        for (uint8_t &b : reg) b = static_cast<uint8_t>(pick());
+        for (uint8_t &b : reg)
+            b = static_cast<uint8_t>(pick());
         kr_rng_load(&scratch, reg);
         bool all = true;
         for (auto want : draws)
@@ -199,7 +211,8 @@ std::string register_for(const std::vector<bool (*)(unsigned)> &draws) {
             }
         if (!all) continue;
         char hex[13];
-        for (int i = 0; i < 6; ++i) std::snprintf(hex + 2 * i, 3, "%02x", reg[i]);
+        for (int i = 0; i < 6; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02x", reg[i]);
         return hex;
     }
     return "";

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "game/overworld.h"
+#include "game_support.h"
 #include "machine/backends.h"
 #include "machine/frame.h"
-#include "game_support.h"
 #include "support.h"
 
 namespace kr_test {
@@ -55,8 +55,8 @@ struct World {
     // Runs the loop on the key tokens until the script ends.
     void play(const std::vector<std::string> &keys);
     uint8_t &ds(int offset) { return ctx.ds[offset]; }
-    int hp() const;          // the BCD hit points as a number
-    unsigned food() const;   // the six BCD food digits as a number (hundredths)
+    int hp() const;           // the BCD hit points as a number
+    unsigned food() const;    // the six BCD food digits as a number (hundredths)
     std::string text() const; // rows 20..23, left of the status panel, one a line
 };
 
@@ -100,10 +100,18 @@ struct SmallWorld {
 // The twelve hex digits of a generator register whose next draws satisfy the tests in order
 // (found by trying registers through the engine's own generator); "" when none was found.
 std::string register_for(const std::vector<bool (*)(unsigned)> &draws);
-inline bool any_draw(unsigned) { return true; }
-template <unsigned N> bool draw_is(unsigned v) { return v == N; }
-template <unsigned N> bool draw_below(unsigned v) { return v < N; }
-template <unsigned N> bool draw_from(unsigned v) { return v >= N; }
+inline bool any_draw(unsigned) {
+    return true;
+}
+template <unsigned N> bool draw_is(unsigned v) {
+    return v == N;
+}
+template <unsigned N> bool draw_below(unsigned v) {
+    return v < N;
+}
+template <unsigned N> bool draw_from(unsigned v) {
+    return v >= N;
+}
 
 // A renderer that keeps every frame it is handed, in order, in kept_frames().
 extern const kr_renderer_ops KEEPING_RENDERER;

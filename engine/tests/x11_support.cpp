@@ -31,9 +31,11 @@ int spawn_quiet(const char *tool, char *const argv[], const std::vector<std::str
     std::vector<std::string> envs;
     for (char **e = environ; *e; ++e)
         if (std::strncmp(*e, "DISPLAY=", 8) != 0) envs.emplace_back(*e);
-    for (const std::string &e : env_add) envs.push_back(e);
+    for (const std::string &e : env_add)
+        envs.push_back(e);
     std::vector<char *> envp;
-    for (auto &e : envs) envp.push_back(e.data());
+    for (auto &e : envs)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, tool, &fa, nullptr, argv, envp.data());
@@ -64,10 +66,14 @@ bool on_path(const char *tool) {
 bool XServer::start(bool with_wm) {
     int fds[2];
     if (pipe(fds) != 0) return false;
-    char *argv[] = {const_cast<char *>("Xvfb"),   const_cast<char *>("-displayfd"),
-                    const_cast<char *>("3"),      const_cast<char *>("-screen"),
-                    const_cast<char *>("0"),      const_cast<char *>("1280x1024x24"),
-                    const_cast<char *>("-nolisten"), const_cast<char *>("tcp"),
+    char *argv[] = {const_cast<char *>("Xvfb"),
+                    const_cast<char *>("-displayfd"),
+                    const_cast<char *>("3"),
+                    const_cast<char *>("-screen"),
+                    const_cast<char *>("0"),
+                    const_cast<char *>("1280x1024x24"),
+                    const_cast<char *>("-nolisten"),
+                    const_cast<char *>("tcp"),
                     nullptr};
     pid = spawn_quiet("Xvfb", argv, {}, fds[1]);
     close(fds[1]);
@@ -77,7 +83,8 @@ bool XServer::start(bool with_wm) {
     }
     std::string number;
     char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
     close(fds[0]);
     display = ":" + number;
     if (number.empty()) return false;
@@ -131,7 +138,9 @@ Window find_under(Display *dpy, Window parent_window, int depth) {
 
 } // namespace
 
-Window find_window(Display *dpy) { return find_under(dpy, DefaultRootWindow(dpy), 3); }
+Window find_window(Display *dpy) {
+    return find_under(dpy, DefaultRootWindow(dpy), 3);
+}
 
 bool viewable(Display *dpy, Window w, int width, int height) {
     XWindowAttributes a;
@@ -224,7 +233,9 @@ bool read_ppm(const std::string &bytes, int *w, int *h, std::vector<uint32_t> *p
     if (bytes.size() < at + n * 3) return false;
     pixels->resize(n);
     for (size_t i = 0; i < n; ++i) {
-        auto b = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i * 3 + k])); };
+        auto b = [&](size_t k) {
+            return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i * 3 + k]));
+        };
         (*pixels)[i] = b(0) << 16 | b(1) << 8 | b(2);
     }
     return true;

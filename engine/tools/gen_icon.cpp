@@ -24,13 +24,15 @@ uint32_t crc_table[256];
 void init_crc() {
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         crc_table[n] = c;
     }
 }
 
 uint32_t crc(uint32_t c, const uint8_t *p, size_t n) {
-    for (size_t i = 0; i < n; ++i) c = crc_table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (size_t i = 0; i < n; ++i)
+        c = crc_table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return c;
 }
 
@@ -119,8 +121,8 @@ int main(int argc, char **argv) {
     uint8_t ihdr[13];
     be32(ihdr, static_cast<uint32_t>(size));
     be32(ihdr + 4, static_cast<uint32_t>(size));
-    ihdr[8] = 8;  // bits per channel
-    ihdr[9] = 2;  // RGB
+    ihdr[8] = 8; // bits per channel
+    ihdr[9] = 2; // RGB
     ihdr[10] = ihdr[11] = ihdr[12] = 0;
     FILE *out = std::fopen(argv[1], "wb");
     static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

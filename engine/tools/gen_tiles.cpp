@@ -26,11 +26,16 @@ int fail(const std::string &file, int line, int col, const char *what) {
 
 int pixel_value(char c) {
     switch (c) {
-    case '.': return 0;
-    case 'c': return 1;
-    case 'm': return 2;
-    case 'w': return 3;
-    default: return -1;
+    case '.':
+        return 0;
+    case 'c':
+        return 1;
+    case 'm':
+        return 2;
+    case 'w':
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -61,7 +66,8 @@ int read_tile(const std::string &path, tile *t) {
             status = fail(path, line, static_cast<int>(n), "line too long");
             break;
         }
-        while (n && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = 0;
+        while (n && (buf[n - 1] == '\n' || buf[n - 1] == '\r'))
+            buf[--n] = 0;
         if (buf[0] == '#') continue;
         if (rows == SIDE) {
             status = fail(path, line, 1, "more than 16 pixel rows");
@@ -70,8 +76,8 @@ int read_tile(const std::string &path, tile *t) {
         for (size_t c = 0; c < n && c < SIDE; ++c) {
             int v = pixel_value(buf[c]);
             if (v < 0) {
-                status = fail(path, line, static_cast<int>(c) + 1,
-                              "pixel must be '.', 'c', 'm' or 'w'");
+                status =
+                    fail(path, line, static_cast<int>(c) + 1, "pixel must be '.', 'c', 'm' or 'w'");
                 break;
             }
             t->pixels[rows * SIDE + c] = static_cast<uint8_t>(v);
@@ -99,8 +105,9 @@ int write_table(const char *out_path, const tile *tiles) {
     std::string tmp = std::string(out_path) + ".tmp";
     FILE *out = std::fopen(tmp.c_str(), "wb");
     if (!out) return fail(out_path, 0, 0, "cannot write the table");
-    std::fprintf(out, "// Generated from engine/assets/tiles/cleanroom; do not edit.\n"
-                      "#include \"machine/tiles.h\"\n\nconst uint8_t kr_tiles_cleanroom[%d] = {\n",
+    std::fprintf(out,
+                 "// Generated from engine/assets/tiles/cleanroom; do not edit.\n"
+                 "#include \"machine/tiles.h\"\n\nconst uint8_t kr_tiles_cleanroom[%d] = {\n",
                  TILES * 64);
     for (int n = 0; n < TILES; ++n) {
         const tile &t = tiles[n];
@@ -119,8 +126,8 @@ int write_table(const char *out_path, const tile *tiles) {
     std::fprintf(out, "};\n");
     bool ok = std::fclose(out) == 0;
     // A rename onto an existing file fails on Windows: the old table goes first there.
-    if (ok && std::rename(tmp.c_str(), out_path) != 0) ok = std::remove(out_path) == 0 &&
-                                                          std::rename(tmp.c_str(), out_path) == 0;
+    if (ok && std::rename(tmp.c_str(), out_path) != 0)
+        ok = std::remove(out_path) == 0 && std::rename(tmp.c_str(), out_path) == 0;
     if (!ok) {
         std::remove(tmp.c_str());
         return fail(out_path, 0, 0, "cannot write the table");
@@ -139,7 +146,8 @@ int main(int argc, char **argv) {
     for (int i = 2; i < argc; ++i) {
         int n = tile_number(argv[i]);
         if (n < 0) return fail(argv[i], 0, 0, "name must be NN-meaning.txt with NN from 00 to 63");
-        if (tiles[n].seen) return fail(argv[i], 0, 0, ("tile also drawn in " + tiles[n].file).c_str());
+        if (tiles[n].seen)
+            return fail(argv[i], 0, 0, ("tile also drawn in " + tiles[n].file).c_str());
         tiles[n].seen = true;
         tiles[n].file = argv[i];
         if (read_tile(argv[i], &tiles[n]) != 0) return 1;
@@ -150,7 +158,7 @@ int main(int argc, char **argv) {
             std::snprintf(what, sizeof what, "no drawing of tile %02d (NN-meaning.txt)", n);
             std::string dir = argc > 2 ? argv[2] : "";
             dir = dir.substr(0, dir.find_last_of('/') == std::string::npos ? 0
-                                                                            : dir.find_last_of('/'));
+                                                                           : dir.find_last_of('/'));
             return fail(dir.empty() ? "." : dir, 0, 0, what);
         }
     return write_table(argv[1], tiles) == 0 ? 0 : 1;

@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "tilesheet_args.h"
 #include "files/png.h"
 #include "files/tiles_cache.h"
 #include "files/tiles_ega.h"
 #include "machine/frame.h"
 #include "machine/tiles.h"
+#include "tilesheet_args.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ constexpr uint8_t GAP_RGB[3] = {0x80, 0x80, 0x80};
 
 // What the program does (the first line of --help) and its usage text; both make the manual
 // page kr-tilesheet(1).
-const char WHAT[] = "kr-tilesheet - writes a set of 64 tiles as one contact sheet of 8 by 8 tiles\n";
+const char WHAT[] =
+    "kr-tilesheet - writes a set of 64 tiles as one contact sheet of 8 by 8 tiles\n";
 const char USAGE[] =
     "usage: kr-tilesheet [--scale N] OUT.ppm|OUT.png SOURCE\n"
     "  SOURCE: cleanroom       the engine's own substitute tiles\n"
@@ -71,7 +72,8 @@ int load_exe(const char *path, kr_tileset *set) {
 }
 
 int load(sheet_source *src, const char *kind, const char *path) {
-    if (std::strcmp(kind, "cleanroom") == 0) return path ? usage() : kr_tiles_builtin(src->cga.get());
+    if (std::strcmp(kind, "cleanroom") == 0)
+        return path ? usage() : kr_tiles_builtin(src->cga.get());
     if (!path) return usage();
     if (std::strcmp(kind, "cache") == 0) {
         int r = kr_tiles_cache_load(path, src->cga.get());
@@ -95,8 +97,10 @@ bool wants_png(const char *path) {
 
 int write_sheet(const sheet_source &src, const char *path, int scale) {
     uint8_t palette[48];
-    if (src.is_ega) kr_frame_palette_ega(palette);
-    else kr_frame_palette(palette);
+    if (src.is_ega)
+        kr_frame_palette_ega(palette);
+    else
+        kr_frame_palette(palette);
     int side = SHEET * scale;
     std::vector<uint8_t> image(static_cast<size_t>(side) * side * 3);
     for (int y = 0; y < side; ++y) {

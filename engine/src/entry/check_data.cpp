@@ -22,7 +22,8 @@ int kr_run_check_data(const kr_ctx *ctx, FILE *out) {
     const char *sep = " ";
     for (int v = 0; v < KR_CHECK_VERDICTS; ++v) {
         if (!sum.count[v]) continue;
-        std::fprintf(out, "%s%d %s", sep, sum.count[v], kr_check_verdict_text(static_cast<kr_check_verdict>(v)));
+        std::fprintf(out, "%s%d %s", sep, sum.count[v],
+                     kr_check_verdict_text(static_cast<kr_check_verdict>(v)));
         sep = ", ";
     }
     std::fputc('\n', out);

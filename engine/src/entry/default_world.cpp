@@ -9,7 +9,9 @@
 
 namespace {
 
-bool fits(int n, size_t size) { return n >= 0 && static_cast<size_t>(n) < size; }
+bool fits(int n, size_t size) {
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
 
 void say_sync(const char *source, const kr_copy_report &r, bool first) {
     if (first && !r.same && !r.kept && !r.updated) {
@@ -20,8 +22,7 @@ void say_sync(const char *source, const kr_copy_report &r, bool first) {
     if (!r.copied && !r.updated && !r.kept) return;
     std::fprintf(stderr, "kr: refreshed the world copy from %s: %d updated, %d new", source,
                  r.updated, r.copied);
-    if (r.kept)
-        std::fprintf(stderr, "; kept %d the game has written (%s)", r.kept, r.kept_names);
+    if (r.kept) std::fprintf(stderr, "; kept %d the game has written (%s)", r.kept, r.kept_names);
     std::fputc('\n', stderr);
 }
 
@@ -38,8 +39,10 @@ int kr_use_default_world(kr_ctx *ctx, int sync, kr_default_world *w) {
         return 1;
     }
     const char *sep = KR_FS_SEPARATOR;
-    if (!fits(std::snprintf(w->data_dir, sizeof w->data_dir, "%s%sworld", home, sep), sizeof w->data_dir) ||
-        !fits(std::snprintf(w->save_dir, sizeof w->save_dir, "%s%ssaves", home, sep), sizeof w->save_dir)) {
+    if (!fits(std::snprintf(w->data_dir, sizeof w->data_dir, "%s%sworld", home, sep),
+              sizeof w->data_dir) ||
+        !fits(std::snprintf(w->save_dir, sizeof w->save_dir, "%s%ssaves", home, sep),
+              sizeof w->save_dir)) {
         std::fprintf(stderr, "kr: the data folder path %s is too long; give --data-dir\n", home);
         return 1;
     }
@@ -49,8 +52,10 @@ int kr_use_default_world(kr_ctx *ctx, int sync, kr_default_world *w) {
     if (sync) {
         kr_copy_report r;
         if (kr_world_copy_sync(source, w->data_dir, &r) != 0) {
-            std::fprintf(stderr, "kr: cannot copy the demonstration world into %s: %s; give "
-                                 "--data-dir\n", w->data_dir, r.error);
+            std::fprintf(stderr,
+                         "kr: cannot copy the demonstration world into %s: %s; give "
+                         "--data-dir\n",
+                         w->data_dir, r.error);
             return 1;
         }
         say_sync(source, r, first);
@@ -62,8 +67,9 @@ int kr_use_default_world(kr_ctx *ctx, int sync, kr_default_world *w) {
     o.data_dir = w->data_dir;
     if (!o.save_dir || !o.save_dir[0]) o.save_dir = w->save_dir;
     o.cleanroom = 1; // the demonstration world carries no game executable
-    std::fprintf(stderr, "kr: no game files here and no --data-dir: %s the demonstration world "
-                         "in %s with the engine's own tiles (saves in %s)\n",
+    std::fprintf(stderr,
+                 "kr: no game files here and no --data-dir: %s the demonstration world "
+                 "in %s with the engine's own tiles (saves in %s)\n",
                  sync ? "playing" : "checking", o.data_dir, o.save_dir);
     return 0;
 }

@@ -20,8 +20,8 @@
 #include "machine/replay.h"
 #include "machine/rng.h"
 #include "machine/seams.h"
-#include "machine/steplog.h"
 #include "machine/state.h"
+#include "machine/steplog.h"
 #include "machine/trace.h"
 #include "machine/vram.h"
 #include "screens/game.h"
@@ -51,7 +51,8 @@ backend_set choose_backends(const kr_ctx *ctx) {
 #if defined(__EMSCRIPTEN__) // the WebAssembly build plays in a browser page instead of a window
     return {&kr_renderer_web, &kr_input_web, &kr_audio_web, &kr_clock_win32};
 #else
-    if (ctx->opt.demo_path) return {&kr_renderer_sdl, &kr_input_demo, &kr_audio_sdl, &kr_clock_win32};
+    if (ctx->opt.demo_path)
+        return {&kr_renderer_sdl, &kr_input_demo, &kr_audio_sdl, &kr_clock_win32};
     return {&kr_renderer_sdl, &kr_input_sdl, &kr_audio_sdl, &kr_clock_win32};
 #endif
 }
@@ -246,13 +247,17 @@ int read_recording(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv, recordi
     const char *path = ctx->opt.demo_path ? ctx->opt.demo_path : ctx->opt.script_path;
     if (!kr_recording_header(path, rw.line, sizeof rw.line, &rw.words, &refused)) {
         if (!ctx->opt.demo_path) return KR_PARSE_CONTINUE;
-        std::fprintf(stderr, "kr: --demo %s: not a recorded session (kr --record-keys FILE makes "
-                             "one)\n", path);
+        std::fprintf(stderr,
+                     "kr: --demo %s: not a recorded session (kr --record-keys FILE makes "
+                     "one)\n",
+                     path);
         return 2;
     }
     if (refused) {
-        std::fprintf(stderr, "kr: %s: the recording's first line holds '%s', which a recording does "
-                             "not carry\n", path, refused);
+        std::fprintf(stderr,
+                     "kr: %s: the recording's first line holds '%s', which a recording does "
+                     "not carry\n",
+                     path, refused);
         return 2;
     }
     rw.argv.assign(argv, argv + 1);
@@ -275,7 +280,7 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
     kr_settings settings{}; // the file's values, pointed at by the options until run returns
     read_settings(ctx, o, &settings);
     kr_default_world world; // the options may point here until the run ends
-    if (o.print_config) { // the folders a run would use, without making the world's copy
+    if (o.print_config) {   // the folders a run would use, without making the world's copy
         kr_use_default_world(ctx, 0, &world);
         kr_settings_print(ctx, &settings, stdout);
         return 0;
@@ -333,7 +338,8 @@ int run(kr_ctx *ctx, kr_entry_opts &o, int argc, char **argv) {
         kr_replay_begin(ctx); // the script input gives it the key list
     }
     if (o.rng_sequence > 0) return print_test_vector(ctx, o.rng_sequence);
-    if (ctx->opt.play_map && !o.dump_map_path && need_character(ctx) != 0) return end_run(ctx, o, 1);
+    if (ctx->opt.play_map && !o.dump_map_path && need_character(ctx) != 0)
+        return end_run(ctx, o, 1);
     if (o.dump_map_path) kr_save_load(ctx); // an empty record starts afresh
     if (o.dump_map_path) {
         return end_run(ctx, o, kr_overworld_dump(ctx, o.dump_map_path) == 0 ? 0 : 1);

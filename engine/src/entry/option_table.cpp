@@ -135,8 +135,7 @@ kr_apply_result whole(kr_option_target *t, const char *v, long lo, long hi, cons
                       int32_t *field) {
     char *end = nullptr;
     long n = v[0] >= '0' && v[0] <= '9' ? std::strtol(v, &end, 10) : lo - 1;
-    if (!end || *end || n < lo || n > hi)
-        return refuse(t, KR_APPLY_REFUSED, wants, v);
+    if (!end || *end || n < lo || n > hi) return refuse(t, KR_APPLY_REFUSED, wants, v);
     *field = static_cast<int32_t>(n);
     return KR_APPLY_OK;
 }

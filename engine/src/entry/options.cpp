@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "entry/info.h"
-#include "entry/settings.h"
 #include "entry/option_table.h"
+#include "entry/settings.h"
 #include "files/data_check.h"
 #include "files/turnlog.h"
 #include "machine/ctx.h"
@@ -20,11 +20,19 @@ int unknown_argument(const char *word, const char *argv0) {
 // The exit status once an information option has printed.
 int print_now(kr_print_request what, const char *argv0) {
     switch (what) {
-    case KR_PRINT_VERSION: return kr_print_build_info(stdout);
-    case KR_PRINT_LICENSES: kr_licenses_print(stdout); return 0;
-    case KR_PRINT_VIDEO_DRIVERS: kr_sdl_list_video_drivers(); return 0;
-    case KR_PRINT_USAGE: kr_print_usage(stderr, argv0); return 0;
-    case KR_PRINT_NOTHING: break;
+    case KR_PRINT_VERSION:
+        return kr_print_build_info(stdout);
+    case KR_PRINT_LICENSES:
+        kr_licenses_print(stdout);
+        return 0;
+    case KR_PRINT_VIDEO_DRIVERS:
+        kr_sdl_list_video_drivers();
+        return 0;
+    case KR_PRINT_USAGE:
+        kr_print_usage(stderr, argv0);
+        return 0;
+    case KR_PRINT_NOTHING:
+        break;
     }
     return 0;
 }
@@ -33,8 +41,9 @@ int print_now(kr_print_request what, const char *argv0) {
 
 void kr_print_usage(FILE *out, const char *argv0) {
     std::fprintf(out, "kr - a portable engine for the DOS role-playing game Morvania\n");
-    std::fprintf(out, "usage: %s [--headless] [--script FILE] [--dump-state] [--selftest] "
-                      "[--trace[=FILE]]\n\n",
+    std::fprintf(out,
+                 "usage: %s [--headless] [--script FILE] [--dump-state] [--selftest] "
+                 "[--trace[=FILE]]\n\n",
                  argv0);
     auto line = [&](const char *left, const char *summary) {
         std::fprintf(out, "  %-21s %s\n", left, summary);
@@ -46,7 +55,8 @@ void kr_print_usage(FILE *out, const char *argv0) {
         line(left, KR_OPTIONS[i].summary);
     }
     std::fputs("\nkeys while playing:\n", out);
-    for (size_t i = 0; i < KR_KEYS_COUNT; ++i) line(KR_KEYS[i].keys, KR_KEYS[i].summary);
+    for (size_t i = 0; i < KR_KEYS_COUNT; ++i)
+        line(KR_KEYS[i].keys, KR_KEYS[i].summary);
 }
 
 int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) {
@@ -60,14 +70,19 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
         const char *value = nullptr;
         const char *equals = row->value >= KR_VALUE_JOINED ? std::strchr(w, '=') : nullptr;
         switch (row->value) {
-        case KR_VALUE_NONE: break;
+        case KR_VALUE_NONE:
+            break;
         case KR_VALUE_NEXT:
-        case KR_VALUE_MAYBE: value = next; break;
+        case KR_VALUE_MAYBE:
+            value = next;
+            break;
         case KR_VALUE_JOINED:
             if (!equals) return unknown_argument(w, argv0);
             value = equals + 1;
             break;
-        case KR_VALUE_OPTIONAL: value = equals ? equals + 1 : nullptr; break;
+        case KR_VALUE_OPTIONAL:
+            value = equals ? equals + 1 : nullptr;
+            break;
         }
         char why[KR_SETTINGS_VALUE_SIZE + 128];
         kr_option_target t{row->name, &ctx->opt, o, why, sizeof why};
@@ -77,8 +92,9 @@ int kr_parse_command_line(kr_ctx *ctx, kr_entry_opts *o, int argc, char **argv) 
             return 2;
         }
         if (r == KR_APPLY_WARNED || r == KR_APPLY_VALUE_LEFT) std::fprintf(stderr, "kr: %s\n", why);
-        bool took = row->value == KR_VALUE_NEXT || (row->value == KR_VALUE_MAYBE && value &&
-                                                     r != KR_APPLY_VALUE_LEFT && r != KR_APPLY_WARNED);
+        bool took =
+            row->value == KR_VALUE_NEXT || (row->value == KR_VALUE_MAYBE && value &&
+                                            r != KR_APPLY_VALUE_LEFT && r != KR_APPLY_WARNED);
         if (took) ++i;
         if (r == KR_APPLY_OK && row->setting != KR_SET_NONE) o->from_line |= 1u << row->setting;
         if (o->print_request != KR_PRINT_NOTHING) return print_now(o->print_request, argv0);
@@ -100,7 +116,8 @@ int kr_check_options(kr_ctx *ctx) {
     }
     // MEND: a debug path too long for the turn files' names made every turn write into one
     // file, silently cut; it is refused before the run starts.
-    if (ctx->opt.debug_cli && ctx->opt.debug_path && std::strlen(ctx->opt.debug_path) > KR_DEBUG_PATH_MAX) {
+    if (ctx->opt.debug_cli && ctx->opt.debug_path &&
+        std::strlen(ctx->opt.debug_path) > KR_DEBUG_PATH_MAX) {
         std::fprintf(stderr,
                      "kr: --debug-path '%s' is too long: the turn files in it could not be named "
                      "in full (at most %d characters)\n",

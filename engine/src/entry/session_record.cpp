@@ -26,8 +26,10 @@ constexpr long long MAX_DIGESTED = 256ll << 20; // an input file larger than thi
 std::string run_options(const kr_ctx *ctx, const kr_entry_opts &o, bool for_script) {
     const kr_options &opt = ctx->opt;
     std::string w = "--seed " + std::to_string(opt.seed);
-    if (opt.enhanced) w += " --enhanced";
-    else if (for_script) w += " --fidelity original";
+    if (opt.enhanced)
+        w += " --enhanced";
+    else if (for_script)
+        w += " --fidelity original";
     if (opt.keep_site_state) w += " --keep-site-state";
     if (opt.cleanroom) w += " --cleanroom";
     if (opt.play_map) w += " --play-map";
@@ -38,7 +40,8 @@ std::string run_options(const kr_ctx *ctx, const kr_entry_opts &o, bool for_scri
     if (opt.auto_pass_polls) w += " --auto-pass-polls " + std::to_string(opt.auto_pass_polls);
     if (o.rng_given) {
         char hex[16];
-        for (int i = 0; i < 6; ++i) std::snprintf(hex + 2 * i, 3, "%02x", o.rng_bytes[i]);
+        for (int i = 0; i < 6; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02x", o.rng_bytes[i]);
         w += std::string(" --rng-state ") + hex;
     }
     return w;
@@ -138,7 +141,8 @@ bool copy_into(FILE *out, const std::string &path) {
     char buf[65536];
     size_t n;
     bool ok = true;
-    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        ok = std::fwrite(buf, 1, n, out) == n;
     if (std::ferror(in)) ok = false;
     std::fclose(in);
     return ok;
@@ -218,7 +222,8 @@ int kr_session_record_check(const kr_ctx *ctx, kr_entry_opts &o) {
     kr_session_record &r = o.record;
     r.keys_path = ctx->opt.record_keys && ctx->opt.record_keys[0] ? ctx->opt.record_keys : nullptr;
     bool keys_asked = o.from_line & (1u << KR_SET_RECORD_KEYS);
-    if (r.keys_path && !keys_asked && (kr_polls_once(ctx->opt) || ctx->opt.demo_path || ctx->opt.load_ds))
+    if (r.keys_path && !keys_asked &&
+        (kr_polls_once(ctx->opt) || ctx->opt.demo_path || ctx->opt.load_ds))
         r.keys_path = nullptr; // the setting's recording is for sessions played
     if (ctx->opt.demo_path && ctx->opt.headless) {
         std::fprintf(stderr, "kr: --demo plays in the window; a recording plays headless with "
@@ -232,13 +237,17 @@ int kr_session_record_check(const kr_ctx *ctx, kr_entry_opts &o) {
     }
     const char *option = r.keys_path ? "--record-keys" : "--record-bundle";
     if (kr_polls_once(ctx->opt)) {
-        std::fprintf(stderr, "kr: %s records a played session; a headless run of a written key "
-                             "script is recorded by kr-verify record\n", option);
+        std::fprintf(stderr,
+                     "kr: %s records a played session; a headless run of a written key "
+                     "script is recorded by kr-verify record\n",
+                     option);
         return 2;
     }
     if (ctx->opt.load_ds) {
-        std::fprintf(stderr, "kr: %s cannot record a run resumed with --load-ds; record the "
-                             "session that saved it instead\n", option);
+        std::fprintf(stderr,
+                     "kr: %s cannot record a run resumed with --load-ds; record the "
+                     "session that saved it instead\n",
+                     option);
         return 2;
     }
     if (r.bundle_path && o.step_log_path) {
@@ -278,8 +287,10 @@ int kr_session_record_begin(kr_ctx *ctx, const kr_entry_opts &o, kr_session_reco
                           "--save-dir as they were (docs/verify.md)";
     for (const input_file &f : inputs) // a name with a line end in it is not listed
         if (f.name.find_first_of("\r\n") == std::string::npos)
-            comment += std::string("\n") + FROM + f.sha256 + " " + std::to_string(f.size) + " " + f.name;
-    if (!r->keys || kr_recording_begin(ctx, r->keys, run_options(ctx, o, true).c_str(), comment.c_str()) != 0) {
+            comment +=
+                std::string("\n") + FROM + f.sha256 + " " + std::to_string(f.size) + " " + f.name;
+    if (!r->keys ||
+        kr_recording_begin(ctx, r->keys, run_options(ctx, o, true).c_str(), comment.c_str()) != 0) {
         std::fprintf(stderr, "kr: cannot write --record-keys file '%s'\n", r->keys_file.c_str());
         return 2;
     }
@@ -360,25 +371,32 @@ int kr_recording_check_inputs(const kr_ctx *ctx) {
             std::sscanf(line + from, "%64[0-9a-f] %lld %n", sha, &size, &name_at) != 2 || !name_at)
             continue;
         std::string name = line + from + name_at;
-        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+            name.pop_back();
         bool in_data = name.compare(0, 5, "data/") == 0, in_save = name.compare(0, 5, "save/") == 0;
-        if ((!in_data && !in_save) || name.size() == 5 || name.find('/', 5) != std::string::npos) continue;
+        if ((!in_data && !in_save) || name.size() == 5 || name.find('/', 5) != std::string::npos)
+            continue;
         input_file here;
-        bool found = digest_file(std::string(in_data ? data_dir(ctx) : save_dir(ctx)) + "/" + name.substr(5), &here);
+        bool found = digest_file(
+            std::string(in_data ? data_dir(ctx) : save_dir(ctx)) + "/" + name.substr(5), &here);
         if (found && here.size == size && std::strcmp(here.sha256, sha) == 0) continue;
         ++differ;
         if (!found)
-            std::fprintf(stderr, "kr: %s: the session started from %s (%lld bytes, sha256 %s), which is "
-                                 "not here\n", path, name.c_str(), size, sha);
+            std::fprintf(stderr,
+                         "kr: %s: the session started from %s (%lld bytes, sha256 %s), which is "
+                         "not here\n",
+                         path, name.c_str(), size, sha);
         else
-            std::fprintf(stderr, "kr: %s: the session started from %s of %lld bytes, sha256 %s; this one "
-                                 "differs (%lld bytes, sha256 %s)\n",
+            std::fprintf(stderr,
+                         "kr: %s: the session started from %s of %lld bytes, sha256 %s; this one "
+                         "differs (%lld bytes, sha256 %s)\n",
                          path, name.c_str(), size, sha, here.size, here.sha256);
     }
     std::fclose(in);
     if (differ)
-        std::fprintf(stderr, "kr: %s: %d input file%s from the session's; it will not play as it was "
-                             "played (give --data-dir and --save-dir as they were when it started)\n",
+        std::fprintf(stderr,
+                     "kr: %s: %d input file%s from the session's; it will not play as it was "
+                     "played (give --data-dir and --save-dir as they were when it started)\n",
                      path, differ, differ == 1 ? " differs" : "s differ");
     return differ;
 }

@@ -32,10 +32,10 @@ struct kr_session_record {
     const char *bundle_path; // --record-bundle
     FILE *keys;              // the key script being written (a side file when only a bundle is)
     FILE *steps;             // the bundle's step lines, beside it until the end
-    std::string keys_file, steps_file; // the files those two write
-    std::string options;     // the carried options, the bundle's form
+    std::string keys_file, steps_file;   // the files those two write
+    std::string options;                 // the carried options, the bundle's form
     std::vector<kr_input_digest> inputs; // the bundle's file lines
-    int keys_failed;         // the key script could not be written whole
+    int keys_failed;                     // the key script could not be written whole
     kr_demo_folders demo;
 };
 

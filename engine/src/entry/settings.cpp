@@ -14,9 +14,13 @@ namespace {
 
 constexpr size_t MAX_LINE = 1023; // characters of one line, without its end
 
-bool is(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
+bool is(const char *a, const char *b) {
+    return std::strcmp(a, b) == 0;
+}
 
-const char *name_of(kr_setting_id id) { return kr_option_for_setting(id)->setting_key; }
+const char *name_of(kr_setting_id id) {
+    return kr_option_for_setting(id)->setting_key;
+}
 
 // Sets the row's setting from text (null for a switch); 0, or -1 with the refusal in why.
 int apply_row(kr_ctx *ctx, const kr_option_row &row, const char *text, char *why, size_t size) {
@@ -24,7 +28,9 @@ int apply_row(kr_ctx *ctx, const kr_option_row &row, const char *text, char *why
     return row.apply(&t, text) == KR_APPLY_OK ? 0 : -1;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 struct key_name {
     const char *name;
@@ -42,8 +48,10 @@ void key_text(uint8_t code, char *out, size_t size) {
             std::snprintf(out, size, "%s", k.name);
             return;
         }
-    if (code > 0x20 && code < 0x7F) std::snprintf(out, size, "%c", code);
-    else std::snprintf(out, size, "0x%02X", code);
+    if (code > 0x20 && code < 0x7F)
+        std::snprintf(out, size, "%c", code);
+    else
+        std::snprintf(out, size, "0x%02X", code);
 }
 
 // "key = FROM TO": keys remapped one a line. 0, or -1 with the refusal in why.
@@ -51,15 +59,19 @@ int apply_key_line(kr_ctx *ctx, kr_settings *s, const char *value, int number, c
                    size_t size) {
     char from[32] = {0}, to[32] = {0}, extra[2] = {0};
     if (std::sscanf(value, "%31s %31s %1s", from, to, extra) != 2) {
-        std::snprintf(why, size, "key takes two key names, the key and what it stands for "
-                                 "(got '%s')", value);
+        std::snprintf(why, size,
+                      "key takes two key names, the key and what it stands for "
+                      "(got '%s')",
+                      value);
         return -1;
     }
     int a = kr_settings_key_code(from), b = kr_settings_key_code(to);
     const char *bad = a <= 0 ? from : b <= 0 ? to : nullptr;
     if (bad) {
-        std::snprintf(why, size, "key: '%s' names no key (a character, UP, DOWN, LEFT, RIGHT, "
-                                 "PAUSE, SP, CR, ESC, TAB, BS or 0xNN)", bad);
+        std::snprintf(why, size,
+                      "key: '%s' names no key (a character, UP, DOWN, LEFT, RIGHT, "
+                      "PAUSE, SP, CR, ESC, TAB, BS or 0xNN)",
+                      bad);
         return -1;
     }
     ctx->opt.key_map[a] = static_cast<uint8_t>(b == a ? 0 : b);
@@ -77,18 +89,23 @@ int apply_line(kr_ctx *ctx, kr_settings *s, char *line, int number, FILE *err) {
         return -1;
     };
     char *p = line;
-    while (blank(*p)) ++p;
+    while (blank(*p))
+        ++p;
     size_t n = std::strlen(p);
-    while (n > 0 && blank(p[n - 1])) p[--n] = 0;
+    while (n > 0 && blank(p[n - 1]))
+        p[--n] = 0;
     if (!*p || *p == '#') return 0;
     if (p[0] == '-' && p[1] == '-') p += 2; // "--aspect square" reads as "aspect square"
     char *name = p;
-    while ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-') ++p;
+    while ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-')
+        ++p;
     char *name_end = p;
-    while (blank(*p)) ++p;
+    while (blank(*p))
+        ++p;
     bool has_equals = *p == '=';
     if (has_equals) ++p;
-    while (blank(*p)) ++p;
+    while (blank(*p))
+        ++p;
     if (name_end == name || (!has_equals && name_end == p && *p))
         return bad("not a setting line: '%s'", line);
     *name_end = 0;
@@ -108,7 +125,10 @@ int apply_line(kr_ctx *ctx, kr_settings *s, char *line, int number, FILE *err) {
         char known[256] = "";
         for (int i = 0; i < KR_SET_COUNT; ++i) {
             size_t at = std::strlen(known);
-            std::snprintf(known + at, sizeof known - at, "%s%s", i == 0 ? "" : i + 1 == KR_SET_COUNT ? " and " : ", ",
+            std::snprintf(known + at, sizeof known - at, "%s%s",
+                          i == 0                  ? ""
+                          : i + 1 == KR_SET_COUNT ? " and "
+                                                  : ", ",
                           name_of(static_cast<kr_setting_id>(i)));
         }
         std::fprintf(err, "kr: %s:%d: unknown setting '%s' (a settings file holds %s)\n", s->path,
@@ -149,37 +169,61 @@ void value_text(const kr_ctx *ctx, kr_setting_id id, char *out, size_t size) {
         std::snprintf(out, size, "%s", v && *v ? v : fallback);
     };
     switch (id) {
-    case KR_SET_DATA_DIR: text(o.data_dir, "."); break;
-    case KR_SET_SAVE_DIR: text(o.save_dir, "saves"); break;
-    case KR_SET_FIDELITY: text(o.enhanced == 1 ? "enhanced" : "original", ""); break;
-    case KR_SET_ASPECT: text(o.aspect == 1 ? "square" : "4:3", ""); break;
-    case KR_SET_FULLSCREEN: text(o.fullscreen ? "yes" : "no", ""); break;
-    case KR_SET_SCALE: std::snprintf(out, size, "%d", o.scale > 0 ? o.scale : 2); break;
-    case KR_SET_VOLUME: std::snprintf(out, size, "%d", o.volume); break;
-    case KR_SET_MUTE: std::snprintf(out, size, "%s", o.mute ? "yes" : "no"); break;
-    case KR_SET_EGA_THEME: text(o.ega_theme, "default"); break;
+    case KR_SET_DATA_DIR:
+        text(o.data_dir, ".");
+        break;
+    case KR_SET_SAVE_DIR:
+        text(o.save_dir, "saves");
+        break;
+    case KR_SET_FIDELITY:
+        text(o.enhanced == 1 ? "enhanced" : "original", "");
+        break;
+    case KR_SET_ASPECT:
+        text(o.aspect == 1 ? "square" : "4:3", "");
+        break;
+    case KR_SET_FULLSCREEN:
+        text(o.fullscreen ? "yes" : "no", "");
+        break;
+    case KR_SET_SCALE:
+        std::snprintf(out, size, "%d", o.scale > 0 ? o.scale : 2);
+        break;
+    case KR_SET_VOLUME:
+        std::snprintf(out, size, "%d", o.volume);
+        break;
+    case KR_SET_MUTE:
+        std::snprintf(out, size, "%s", o.mute ? "yes" : "no");
+        break;
+    case KR_SET_EGA_THEME:
+        text(o.ega_theme, "default");
+        break;
     case KR_SET_EGA_THEME_DIR:
         text(o.ega_theme_dir, "(searched: the data directory, ../references/krupgrade, "
                               "references/krupgrade)");
         break;
-    case KR_SET_RECORD_KEYS: text(o.record_keys, "(no recording)"); break;
-    case KR_SET_DEMO_SPEED: std::snprintf(out, size, "%d", o.demo_speed > 1 ? o.demo_speed : 1); break;
+    case KR_SET_RECORD_KEYS:
+        text(o.record_keys, "(no recording)");
+        break;
+    case KR_SET_DEMO_SPEED:
+        std::snprintf(out, size, "%d", o.demo_speed > 1 ? o.demo_speed : 1);
+        break;
     case KR_SET_NONE:
-    case KR_SET_COUNT: out[0] = 0; break;
+    case KR_SET_COUNT:
+        out[0] = 0;
+        break;
     }
 }
 
 } // namespace
 
-int kr_settings_apply_text(kr_ctx *ctx, kr_settings *s, const char *text, size_t len,
-                           FILE *err) {
+int kr_settings_apply_text(kr_ctx *ctx, kr_settings *s, const char *text, size_t len, FILE *err) {
     int bad = 0, number = 0;
     size_t at = 0;
     char line[MAX_LINE + 1];
     while (at < len) {
         ++number;
         size_t end = at;
-        while (end < len && text[end] != '\n') ++end;
+        while (end < len && text[end] != '\n')
+            ++end;
         size_t n = end - at;
         if (n > MAX_LINE) {
             std::fprintf(err, "kr: %s:%d: line longer than %zu characters\n", s->path, number,
@@ -231,7 +275,8 @@ void kr_settings_read_file(kr_ctx *ctx, kr_settings *s, FILE *err) {
         std::fprintf(err, "kr: %s: longer than %zu bytes; the rest is ignored\n", s->path,
                      KR_SETTINGS_MAX_BYTES);
         len = KR_SETTINGS_MAX_BYTES;
-        while (len > 0 && text[len - 1] != '\n') --len; // no line cut in two
+        while (len > 0 && text[len - 1] != '\n')
+            --len; // no line cut in two
     }
     s->state = KR_SETTINGS_READ;
     kr_settings_apply_text(ctx, s, text, len, err);
@@ -252,7 +297,8 @@ void kr_settings_print(const kr_ctx *ctx, const kr_settings *s, FILE *out) {
         value_text(ctx, static_cast<kr_setting_id>(i), value, sizeof value);
         const kr_setting_origin &o = s->origin[i];
         if (o.source == KR_FROM_FILE)
-            std::fprintf(out, "%s = %s  (%s:%d)\n", name_of(static_cast<kr_setting_id>(i)), value, s->path, o.line);
+            std::fprintf(out, "%s = %s  (%s:%d)\n", name_of(static_cast<kr_setting_id>(i)), value,
+                         s->path, o.line);
         else
             std::fprintf(out, "%s = %s  (%s)\n", name_of(static_cast<kr_setting_id>(i)), value,
                          o.source == KR_FROM_COMMAND_LINE ? "command line" : "default");
@@ -270,7 +316,8 @@ int kr_settings_key_code(const char *name) {
     if (!name || !*name) return -1;
     for (const key_name &k : KEY_WORDS)
         if (strcasecmp(name, k.name) == 0) return k.code;
-    if (!name[1] && name[0] >= 'a' && name[0] <= 'z') return name[0] & 0xDF; // keys arrive upper-cased
+    if (!name[1] && name[0] >= 'a' && name[0] <= 'z')
+        return name[0] & 0xDF; // keys arrive upper-cased
     if (!name[1] && (name[0] <= 0x20 || name[0] >= 0x7F)) return -1;
     int code = kr_key_token_code(name);
     return code >= 0 && code <= 0xFF ? code : -1;

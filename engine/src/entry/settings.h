@@ -14,7 +14,7 @@ struct kr_ctx;
 enum kr_setting_source : int { KR_FROM_DEFAULT = 0, KR_FROM_FILE, KR_FROM_COMMAND_LINE };
 
 inline constexpr size_t KR_SETTINGS_PATH_SIZE = 1024;
-inline constexpr size_t KR_SETTINGS_VALUE_SIZE = 1024;   // longest value, with its end
+inline constexpr size_t KR_SETTINGS_VALUE_SIZE = 1024;     // longest value, with its end
 inline constexpr size_t KR_SETTINGS_MAX_BYTES = 64 * 1024; // the rest of a longer file is ignored
 
 struct kr_setting_origin {
@@ -40,14 +40,13 @@ enum : int32_t {
     KR_SETTINGS_NOT_LOOKED = 0, // --no-config, or no config folder could be named
     KR_SETTINGS_ABSENT,         // no file there: every setting keeps its default
     KR_SETTINGS_READ,
-    KR_SETTINGS_UNREADABLE,     // there, but not a readable regular file (said on stderr)
+    KR_SETTINGS_UNREADABLE, // there, but not a readable regular file (said on stderr)
 };
 
 // Reads settings text (the bytes of a file named name): every line that is well formed sets its
 // setting unless the command line set it already (origin KR_FROM_COMMAND_LINE); a bad line is
 // reported on err as "kr: NAME:LINE: ..." and ignored. Returns the number of bad lines.
-int kr_settings_apply_text(kr_ctx *ctx, kr_settings *s, const char *text, size_t len,
-                           FILE *err);
+int kr_settings_apply_text(kr_ctx *ctx, kr_settings *s, const char *text, size_t len, FILE *err);
 
 // Reads the file at s->path (at most KR_SETTINGS_MAX_BYTES of it) and applies it as above;
 // sets s->state. A missing file is no error.

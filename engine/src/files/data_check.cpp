@@ -29,8 +29,8 @@ constexpr size_t PATH_SIZE = 1024;
 constexpr size_t DETAIL_SIZE = 640;
 constexpr int LISTING_MAX = 4096; // directory entries remembered for the spelling hints
 constexpr size_t NAME_MAX_KEPT = 64;
-constexpr const char *SITE_NAMES[] = {"surface", "plain site", "town", "castle", "tower",
-                                      "dungeon"};
+constexpr const char *SITE_NAMES[] = {"surface", "plain site", "town",
+                                      "castle",  "tower",      "dungeon"};
 
 // The names in the content directory, for the hints on files the engine would not see.
 struct listing {
@@ -41,7 +41,8 @@ struct listing {
 int remember(void *arg, const char *name) {
     auto *l = static_cast<listing *>(arg);
     if (l->count >= LISTING_MAX) return 1;
-    if (std::strlen(name) < NAME_MAX_KEPT) std::snprintf(l->names[l->count++], NAME_MAX_KEPT, "%s", name);
+    if (std::strlen(name) < NAME_MAX_KEPT)
+        std::snprintf(l->names[l->count++], NAME_MAX_KEPT, "%s", name);
     return 0;
 }
 
@@ -139,13 +140,16 @@ probe look(const char *path, long long wanted) {
 }
 
 void describe_sector(char *out, size_t size, int era, int site, bool planet) {
-    if (planet) std::snprintf(out, size, "planet %d surface", era);
-    else std::snprintf(out, size, "Earth era %d %s", era, SITE_NAMES[site]);
+    if (planet)
+        std::snprintf(out, size, "planet %d surface", era);
+    else
+        std::snprintf(out, size, "Earth era %d %s", era, SITE_NAMES[site]);
 }
 
 const char *kind_noun(kr_world_kind kind) {
-    return kind == KR_WORLD_KIND_MAP ? "terrain map" : kind == KR_WORLD_KIND_MONX ? "creature file"
-                                                                                  : "talk file";
+    return kind == KR_WORLD_KIND_MAP    ? "terrain map"
+           : kind == KR_WORLD_KIND_MONX ? "creature file"
+                                        : "talk file";
 }
 
 // What the game lacks without one sector file of a kind.
@@ -178,7 +182,8 @@ void finish_lacks(checker &c, const char *others) {
             used += static_cast<size_t>(std::snprintf(names + used, sizeof names - used, "%s%s",
                                                       i ? ", " : "", l.names[i]));
         if (l.count > SECTOR_NAMES_SHOWN)
-            std::snprintf(names + used, sizeof names - used, " and %d more", l.count - SECTOR_NAMES_SHOWN);
+            std::snprintf(names + used, sizeof names - used, " and %d more",
+                          l.count - SECTOR_NAMES_SHOWN);
         size_t at = std::strlen(out);
         std::snprintf(out + at, KR_CHECK_LACKS_MAX - at, "%s%s%s", at ? "; " : "", heads[k], names);
     }
@@ -311,8 +316,8 @@ exe_facts check_executable(checker &c) {
         const char *miss = find_near_miss(c.files, KR_EXE_SPELLINGS, KR_EXE_SPELLING_COUNT, &to);
         if (miss)
             say(c, KR_CHECK_MISSING, missing, "executable",
-                "found '%s', which the engine does not read: rename it to %s%s", miss, KR_EXE_SPELLINGS[to],
-                cleanroom ? " (not needed with --cleanroom)" : "");
+                "found '%s', which the engine does not read: rename it to %s%s", miss,
+                KR_EXE_SPELLINGS[to], cleanroom ? " (not needed with --cleanroom)" : "");
         else
             say(c, KR_CHECK_MISSING, missing, "executable", "no %s, %s or %s in %s%s",
                 KR_EXE_SPELLINGS[0], KR_EXE_SPELLINGS[1], KR_EXE_SPELLINGS[2], dir,
@@ -332,7 +337,8 @@ exe_facts check_executable(checker &c) {
     kr_sha256_update(&sha, head.get(), got);
     long long size = static_cast<long long>(got);
     uint8_t chunk[16384];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0; size += static_cast<long long>(n))
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;
+         size += static_cast<long long>(n))
         kr_sha256_update(&sha, chunk, n);
     std::fclose(in);
     kr_sha256_final(&sha, f.sha256);
@@ -346,7 +352,8 @@ exe_facts check_executable(checker &c) {
     else
         say(c, KR_CHECK_UNUSABLE, cleanroom ? KR_CHECK_FINE : KR_CHECK_FAULT, "tile table",
             "no tile table at offset 0x7BC0 of %s (%lld bytes): not a supported Morvania "
-            "binary%s", name, size, cleanroom ? " (not needed with --cleanroom)" : "");
+            "binary%s",
+            name, size, cleanroom ? " (not needed with --cleanroom)" : "");
     return f;
 }
 
@@ -365,10 +372,13 @@ void check_tile_cache(checker &c, const exe_facts &exe) {
             say(c, KR_CHECK_MISSING, KR_CHECK_FINE, "tile cache",
                 "%s is made from the executable on the first run", path);
         else if (usable && std::memcmp(set->exe_sha256, exe.sha256, 32) == 0)
-            say(c, KR_CHECK_PRESENT, KR_CHECK_FINE, "tile cache", "%s, made from this executable", path);
+            say(c, KR_CHECK_PRESENT, KR_CHECK_FINE, "tile cache", "%s, made from this executable",
+                path);
         else if (p.verdict == KR_CHECK_NOT_REGULAR)
-            say(c, p.verdict, KR_CHECK_FAULT, "tile cache", "%s is %s: the engine cannot store its "
-                "tiles there", path, p.why);
+            say(c, p.verdict, KR_CHECK_FAULT, "tile cache",
+                "%s is %s: the engine cannot store its "
+                "tiles there",
+                path, p.why);
         else
             say(c, usable ? KR_CHECK_PRESENT : KR_CHECK_UNUSABLE, KR_CHECK_FINE, "tile cache",
                 "%s %s: the engine extracts the tiles again and replaces it", path,
@@ -386,7 +396,8 @@ void check_tile_cache(checker &c, const exe_facts &exe) {
         return;
     }
     // The executable's line carries the fault: one missing source of tiles, one line to fix.
-    say(c, p.verdict == KR_CHECK_PRESENT || p.verdict == KR_CHECK_LONG ? KR_CHECK_UNUSABLE : p.verdict,
+    say(c,
+        p.verdict == KR_CHECK_PRESENT || p.verdict == KR_CHECK_LONG ? KR_CHECK_UNUSABLE : p.verdict,
         KR_CHECK_FINE, "tile cache", "%s %s, so without the executable the overworld has no tiles",
         path, p.verdict == KR_CHECK_MISSING ? "does not exist" : "is unusable");
 }
@@ -397,15 +408,18 @@ void check_strokes(checker &c) {
     probe p = look(path, KR_STROKES_SIZE);
     const char *use = "the creature sprites of towers and dungeons";
     if (p.verdict == KR_CHECK_PRESENT || p.verdict == KR_CHECK_LONG) {
-        say(c, p.verdict, KR_CHECK_FINE, "monsters", "%lld bytes, the stroke table of %s", p.size, use);
+        say(c, p.verdict, KR_CHECK_FINE, "monsters", "%lld bytes, the stroke table of %s", p.size,
+            use);
         return;
     }
     if (p.verdict == KR_CHECK_MISSING) {
         const char *spelt[] = {"monsters"};
         const char *miss = find_near_miss(c.files, spelt, 1, nullptr);
         if (miss)
-            say(c, KR_CHECK_MISSING, KR_CHECK_LACK, "monsters", "found '%s', which the engine does "
-                "not read: rename it to monsters (%s)", miss, use);
+            say(c, KR_CHECK_MISSING, KR_CHECK_LACK, "monsters",
+                "found '%s', which the engine does "
+                "not read: rename it to monsters (%s)",
+                miss, use);
         else
             say(c, KR_CHECK_MISSING, KR_CHECK_LACK, "monsters",
                 "no stroke table: towers and dungeons are drawn without creature sprites");
@@ -434,7 +448,8 @@ void check_pictures(checker &c) {
             if (p.verdict == KR_CHECK_MISSING) continue;
             found = p;
             at = s;
-            if (p.verdict != KR_CHECK_UNREADABLE) break; // the title tries the next on a failed open
+            if (p.verdict != KR_CHECK_UNREADABLE)
+                break; // the title tries the next on a failed open
         }
         char what[64];
         std::snprintf(what, sizeof what, "title picture %s", name);
@@ -446,18 +461,24 @@ void check_pictures(checker &c) {
             continue;
         case KR_CHECK_MISSING:
             if (const char *miss = find_near_miss(c.files, spelt, KR_PIC_CGA_SPELLINGS, &to))
-                say(c, KR_CHECK_MISSING, KR_CHECK_LACK, at, "found '%s', which the engine does not "
-                    "read: rename it to %s (the %s)", miss, spelt[to], what);
+                say(c, KR_CHECK_MISSING, KR_CHECK_LACK, at,
+                    "found '%s', which the engine does not "
+                    "read: rename it to %s (the %s)",
+                    miss, spelt[to], what);
             else
                 say(c, KR_CHECK_MISSING, KR_CHECK_LACK, at, "no %s: the title shows none", what);
             break;
         case KR_CHECK_SHORT:
-            say(c, found.verdict, KR_CHECK_LACK, at, "%lld bytes, the engine reads %d: the title "
-                "shows no %s", found.size, KR_PIC_CGA_BYTES, what);
+            say(c, found.verdict, KR_CHECK_LACK, at,
+                "%lld bytes, the engine reads %d: the title "
+                "shows no %s",
+                found.size, KR_PIC_CGA_BYTES, what);
             break;
         case KR_CHECK_UNREADABLE:
-            say(c, found.verdict, KR_CHECK_FAULT, at, "the %s cannot be opened (%s): give it read "
-                "permission", what, found.why);
+            say(c, found.verdict, KR_CHECK_FAULT, at,
+                "the %s cannot be opened (%s): give it read "
+                "permission",
+                what, found.why);
             break;
         default:
             say(c, found.verdict, KR_CHECK_FAULT, at, "%s where the %s belongs", found.why, what);
@@ -471,14 +492,16 @@ void check_ega(checker &c) {
     bool wanted = c.ctx->opt.ega == 1;
     char why[512];
     int r = kr_tiles_ega_validate(c.ctx, why, sizeof why);
-    const char *theme = c.ctx->opt.ega_theme && *c.ctx->opt.ega_theme ? c.ctx->opt.ega_theme : "default";
+    const char *theme =
+        c.ctx->opt.ega_theme && *c.ctx->opt.ega_theme ? c.ctx->opt.ega_theme : "default";
     if (r == KR_EGA_OK) {
         say(c, KR_CHECK_PRESENT, KR_CHECK_FINE, "EGA themes", "the theme '%s' loads%s", theme,
             wanted ? "" : " (only --ega draws with it)");
         return;
     }
-    say(c, r == KR_EGA_WRONG_SIZE ? KR_CHECK_SHORT : KR_CHECK_MISSING, wanted ? KR_CHECK_FAULT : KR_CHECK_FINE,
-        "EGA themes", "%s%s", why, wanted ? ": --ega is refused" : " (optional: only --ega needs them)");
+    say(c, r == KR_EGA_WRONG_SIZE ? KR_CHECK_SHORT : KR_CHECK_MISSING,
+        wanted ? KR_CHECK_FAULT : KR_CHECK_FINE, "EGA themes", "%s%s", why,
+        wanted ? ": --ega is refused" : " (optional: only --ega needs them)");
 }
 
 // Why a player record with a name cannot be a character the game made (its bytes are the
@@ -490,13 +513,17 @@ const char *record_fault(const uint8_t *r) {
     bool ended = false;
     for (int i = 0; i < 16; ++i) {
         uint8_t b = r[i];
-        if (b == 0) ended = true;
-        else if (ended || b < 0x20 || b > 0x7E) return "its name holds bytes no name has";
+        if (b == 0)
+            ended = true;
+        else if (ended || b < 0x20 || b > 0x7E)
+            return "its name holds bytes no name has";
     }
-    if (at(KR_DS_PLAYER_SEX) != 'M' && at(KR_DS_PLAYER_SEX) != 'F') return "its sex is neither M nor F";
-    if (at(KR_DS_PLAYER_CLASS) > 3 || at(KR_DS_PLAYER_RACE) > 3) return "its type or race is none of the four";
-    static constexpr int DECIMAL[][2] = {{KR_DS_PLAYER_STATS, 6}, {KR_DS_HP, 2}, {KR_DS_FOOD, 3},
-                                         {KR_DS_EXP, 2},          {KR_DS_GOLD, 2}};
+    if (at(KR_DS_PLAYER_SEX) != 'M' && at(KR_DS_PLAYER_SEX) != 'F')
+        return "its sex is neither M nor F";
+    if (at(KR_DS_PLAYER_CLASS) > 3 || at(KR_DS_PLAYER_RACE) > 3)
+        return "its type or race is none of the four";
+    static constexpr int DECIMAL[][2] = {
+        {KR_DS_PLAYER_STATS, 6}, {KR_DS_HP, 2}, {KR_DS_FOOD, 3}, {KR_DS_EXP, 2}, {KR_DS_GOLD, 2}};
     for (const auto &d : DECIMAL)
         for (int i = 0; i < d[1]; ++i) {
             uint8_t b = at(d[0] + i);
@@ -535,13 +562,16 @@ void check_saves(checker &c) {
     probe p = look(player, KR_PLAYER_RECORD_SIZE);
     switch (p.verdict) {
     case KR_CHECK_MISSING:
-        say(c, p.verdict, KR_CHECK_FINE, "PLAYER", "no character yet: press C at the title to create one");
+        say(c, p.verdict, KR_CHECK_FINE, "PLAYER",
+            "no character yet: press C at the title to create one");
         return;
     case KR_CHECK_PRESENT:
     case KR_CHECK_LONG: {
         if (p.size > KR_SAVE_FILE_SIZE) {
-            say(c, KR_CHECK_LONG, KR_CHECK_FAULT, "PLAYER", "%lld bytes, more than the %d of a "
-                "player file: the title answers (INSERT PLAYER DISK)", p.size, KR_SAVE_FILE_SIZE);
+            say(c, KR_CHECK_LONG, KR_CHECK_FAULT, "PLAYER",
+                "%lld bytes, more than the %d of a "
+                "player file: the title answers (INSERT PLAYER DISK)",
+                p.size, KR_SAVE_FILE_SIZE);
             return;
         }
         uint8_t record[KR_PLAYER_RECORD_SIZE] = {0};
@@ -566,11 +596,13 @@ void check_saves(checker &c) {
         else if (fault)
             say(c, KR_CHECK_PRESENT, KR_CHECK_FAULT, "PLAYER",
                 "%lld bytes, damaged: %s, so it is no character the game made; press C at the "
-                "title to create one", p.size, fault);
+                "title to create one",
+                p.size, fault);
         else if (dead)
             say(c, KR_CHECK_PRESENT, writable ? KR_CHECK_FINE : KR_CHECK_FAULT, "PLAYER",
                 "%lld bytes, the character %s, dead (0 hit points): press C at the title to "
-                "create another%s", p.size, name, writable ? "" : "; read-only: saving fails");
+                "create another%s",
+                p.size, name, writable ? "" : "; read-only: saving fails");
         else
             say(c, KR_CHECK_PRESENT, writable ? KR_CHECK_FINE : KR_CHECK_FAULT, "PLAYER",
                 "%lld bytes, the character %s%s", p.size, name,
@@ -578,8 +610,10 @@ void check_saves(checker &c) {
         return;
     }
     case KR_CHECK_SHORT:
-        say(c, p.verdict, KR_CHECK_FAULT, "PLAYER", "%lld bytes, fewer than the %d of a player "
-            "record: the title answers (INSERT PLAYER DISK)", p.size, KR_PLAYER_RECORD_SIZE);
+        say(c, p.verdict, KR_CHECK_FAULT, "PLAYER",
+            "%lld bytes, fewer than the %d of a player "
+            "record: the title answers (INSERT PLAYER DISK)",
+            p.size, KR_PLAYER_RECORD_SIZE);
         return;
     default:
         say(c, p.verdict, KR_CHECK_FAULT, "PLAYER", "%s: no character can be loaded or saved",
@@ -631,14 +665,22 @@ int kr_check_data_hint(const kr_ctx *ctx, char *buf, size_t size) {
 
 const char *kr_check_verdict_text(kr_check_verdict verdict) {
     switch (verdict) {
-    case KR_CHECK_PRESENT: return "present";
-    case KR_CHECK_LONG: return "long";
-    case KR_CHECK_MISSING: return "missing";
-    case KR_CHECK_SHORT: return "short";
-    case KR_CHECK_NOT_REGULAR: return "not a regular file";
-    case KR_CHECK_UNREADABLE: return "unreadable";
-    case KR_CHECK_UNUSABLE: return "unusable";
-    default: return "?";
+    case KR_CHECK_PRESENT:
+        return "present";
+    case KR_CHECK_LONG:
+        return "long";
+    case KR_CHECK_MISSING:
+        return "missing";
+    case KR_CHECK_SHORT:
+        return "short";
+    case KR_CHECK_NOT_REGULAR:
+        return "not a regular file";
+    case KR_CHECK_UNREADABLE:
+        return "unreadable";
+    case KR_CHECK_UNUSABLE:
+        return "unusable";
+    default:
+        return "?";
     }
 }
 
@@ -649,17 +691,20 @@ int kr_check_data(const kr_ctx *ctx, kr_check_emit emit, void *arg, kr_check_sum
     const char *dir = kr_world_dir(ctx);
     kr_fs_status st = kr_fs_stat(dir);
     if (st.kind != KR_FS_DIR || kr_world_open(ctx) != 0) {
-        say(c, st.kind == KR_FS_NONE ? KR_CHECK_MISSING : st.kind == KR_FS_DIR ? KR_CHECK_UNREADABLE
-                                                                               : KR_CHECK_NOT_REGULAR,
+        say(c,
+            st.kind == KR_FS_NONE  ? KR_CHECK_MISSING
+            : st.kind == KR_FS_DIR ? KR_CHECK_UNREADABLE
+                                   : KR_CHECK_NOT_REGULAR,
             KR_CHECK_FAULT, "game folder", "%s %s: point --data-dir at your Morvania folder", dir,
-            st.kind == KR_FS_NONE ? "does not exist" : st.kind == KR_FS_DIR ? "cannot be read"
-                                                                            : "is not a folder");
+            st.kind == KR_FS_NONE  ? "does not exist"
+            : st.kind == KR_FS_DIR ? "cannot be read"
+                                   : "is not a folder");
         lack(c, "the whole game");
         check_saves(c);
         return 1;
     }
     say(c, KR_CHECK_PRESENT, KR_CHECK_FINE, "game folder", "%s", dir);
-    c.files.names = static_cast<char (*)[NAME_MAX_KEPT]>(std::calloc(LISTING_MAX, NAME_MAX_KEPT));
+    c.files.names = static_cast<char(*)[NAME_MAX_KEPT]>(std::calloc(LISTING_MAX, NAME_MAX_KEPT));
     if (c.files.names) kr_fs_list(dir, remember, &c.files);
     exe_facts exe = check_executable(c);
     check_tile_cache(c, exe);

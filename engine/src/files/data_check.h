@@ -9,12 +9,12 @@ struct kr_ctx;
 
 enum kr_check_verdict {
     KR_CHECK_PRESENT,
-    KR_CHECK_LONG,        // longer than the engine reads; the rest is kept
+    KR_CHECK_LONG, // longer than the engine reads; the rest is kept
     KR_CHECK_MISSING,
     KR_CHECK_SHORT,       // shorter than the engine reads
     KR_CHECK_NOT_REGULAR, // a folder, a named pipe or a device where a file belongs
     KR_CHECK_UNREADABLE,
-    KR_CHECK_UNUSABLE,    // present but of the wrong kind (an executable without the tile table)
+    KR_CHECK_UNUSABLE, // present but of the wrong kind (an executable without the tile table)
     KR_CHECK_VERDICTS
 };
 
@@ -37,8 +37,8 @@ inline constexpr size_t KR_CHECK_LACKS_MAX = 480;
 struct kr_check_summary {
     int items;
     int count[KR_CHECK_VERDICTS];
-    int lacks;  // items of weight KR_CHECK_LACK
-    int faults; // items of weight KR_CHECK_FAULT
+    int lacks;                        // items of weight KR_CHECK_LACK
+    int faults;                       // items of weight KR_CHECK_FAULT
     char lacking[KR_CHECK_LACKS_MAX]; // what the game will lack, "; " between the kinds
 };
 

@@ -106,8 +106,8 @@ enum kr_input_result : int {
     KR_INPUT_IDLE,      // a pipe through which nothing came for idle_ms
     KR_INPUT_READ,      // a read failed (errno)
 };
-kr_input_result kr_fs_read_input(const char *path, size_t max, bool pipes, int idle_ms,
-                                 char **data, size_t *size);
+kr_input_result kr_fs_read_input(const char *path, size_t max, bool pipes, int idle_ms, char **data,
+                                 size_t *size);
 
 // Follows the symbolic links that path names, at most 32 of them (a relative link from the
 // link's own directory), to the name they end at. 0, or -1 when out is too small, they loop,

@@ -12,9 +12,13 @@
 namespace {
 
 #ifdef _WIN32
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
 #else
-bool is_separator(char c) { return c == '/'; }
+bool is_separator(char c) {
+    return c == '/';
+}
 #endif
 
 const char *last_separator(const char *path) {
@@ -71,8 +75,9 @@ bool kr_fs_compose(char *out, size_t size, const char *dir, const char *name) {
 bool kr_fs_dir_of(const char *path, char *out, size_t size) {
     const char *slash = last_separator(path);
     int n = !slash ? std::snprintf(out, size, ".")
-            : slash == path ? std::snprintf(out, size, "/")
-                            : std::snprintf(out, size, "%.*s", static_cast<int>(slash - path), path);
+            : slash == path
+                ? std::snprintf(out, size, "/")
+                : std::snprintf(out, size, "%.*s", static_cast<int>(slash - path), path);
     return n >= 0 && static_cast<size_t>(n) < size;
 }
 
@@ -93,9 +98,12 @@ long kr_fs_temp_owner(const char *entry, const char *base) {
     if (std::strncmp(entry, base, n) != 0) return 0;
     const char *p = entry + n;
     bool cache_form = std::strncmp(p, ".tmp.", 5) == 0;
-    if (std::strncmp(p, ".krtmp.", 7) == 0) p += 7;
-    else if (cache_form) p += 5;
-    else return 0;
+    if (std::strncmp(p, ".krtmp.", 7) == 0)
+        p += 7;
+    else if (cache_form)
+        p += 5;
+    else
+        return 0;
     char *end = nullptr;
     errno = 0;
     long pid = std::strtol(p, &end, 10);
@@ -103,7 +111,8 @@ long kr_fs_temp_owner(const char *entry, const char *base) {
     if (*end == '.' && !cache_form) {
         const char *q = end + 1;
         if (*q < '0' || *q > '9') return 0;
-        while (*q >= '0' && *q <= '9') ++q;
+        while (*q >= '0' && *q <= '9')
+            ++q;
         end = const_cast<char *>(q);
     }
     return *end ? 0 : pid;
@@ -115,7 +124,9 @@ bool kr_fs_temp_name(char *out, size_t size, const char *target, long pid, int n
     return len >= 0 && static_cast<size_t>(len) < size;
 }
 
-bool kr_fs_is_dir(const char *path) { return kr_fs_stat(path).kind == KR_FS_DIR; }
+bool kr_fs_is_dir(const char *path) {
+    return kr_fs_stat(path).kind == KR_FS_DIR;
+}
 
 int kr_fs_sync(FILE *f) {
     if (!f || std::fflush(f) != 0) return -1;

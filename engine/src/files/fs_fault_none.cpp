@@ -2,4 +2,6 @@
 // links its own kr_fs_fault (engine/tests/fs_fault.cpp) replaces this one.
 #include "files/fs.h"
 
-int kr_fs_fault(kr_fs_op) { return 0; }
+int kr_fs_fault(kr_fs_op) {
+    return 0;
+}

@@ -29,13 +29,16 @@ EM_JS(int, web_persist_state, (), { return Module.krPage ? Module.krPage.persist
 int persisted() {
     if (!web_persist_start()) return 0;
     int state;
-    while ((state = web_persist_state()) == 1) emscripten_sleep(5); // 1: still writing
+    while ((state = web_persist_state()) == 1)
+        emscripten_sleep(5); // 1: still writing
     if (state == 0) return 0;
     errno = EIO;
     return -1;
 }
 #else
-int persisted() { return 0; }
+int persisted() {
+    return 0;
+}
 #endif
 
 // Makes a completed rename survive a crash too: 0, or -1 when the directory's fsync failed. A
@@ -43,11 +46,14 @@ int persisted() { return 0; }
 int sync_parent(const char *path) {
     char dir[1024];
     const char *slash = std::strrchr(path, '/');
-    if (!slash) std::snprintf(dir, sizeof dir, ".");
-    else if (slash == path) std::snprintf(dir, sizeof dir, "/");
+    if (!slash)
+        std::snprintf(dir, sizeof dir, ".");
+    else if (slash == path)
+        std::snprintf(dir, sizeof dir, "/");
     else if (static_cast<size_t>(slash - path) < sizeof dir)
         std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(slash - path), path);
-    else return 0;
+    else
+        return 0;
     int hook = kr_fs_fault(KR_FS_OP_DIRSYNC);
     if (hook == KR_FS_SKIP) return 0;
     if (hook > 0) {
@@ -93,12 +99,15 @@ bool link_trusted(const char *link_path, long *owner) {
 kr_fs_status kr_fs_stat(const char *path) {
     struct stat st;
     if (!path || stat(path, &st) != 0) return {KR_FS_NONE, 0};
-    kr_fs_kind kind = S_ISREG(st.st_mode) ? KR_FS_REGULAR : S_ISDIR(st.st_mode) ? KR_FS_DIR
-                                                                                : KR_FS_OTHER;
+    kr_fs_kind kind = S_ISREG(st.st_mode)   ? KR_FS_REGULAR
+                      : S_ISDIR(st.st_mode) ? KR_FS_DIR
+                                            : KR_FS_OTHER;
     return {kind, static_cast<long long>(st.st_size)};
 }
 
-bool kr_fs_writable(const char *path) { return path && access(path, W_OK) == 0; }
+bool kr_fs_writable(const char *path) {
+    return path && access(path, W_OK) == 0;
+}
 
 bool kr_fs_dir_allows(const char *path, bool write) {
     return kr_fs_is_dir(path) && access(path, (write ? W_OK : R_OK) | X_OK) == 0;
@@ -110,14 +119,18 @@ long long kr_fs_file_size(FILE *f) {
     return static_cast<long long>(st.st_size);
 }
 
-int kr_fs_force(FILE *f) { return fsync(fileno(f)) == 0 ? 0 : -1; }
+int kr_fs_force(FILE *f) {
+    return fsync(fileno(f)) == 0 ? 0 : -1;
+}
 
 int kr_fs_rename_over(const char *from, const char *to) {
     if (!from || !to || kr_fs_faulted(KR_FS_OP_RENAME) || std::rename(from, to) != 0) return -1;
     return sync_parent(to) == 0 ? 0 : KR_FS_RENAMED_UNSYNCED;
 }
 
-int kr_fs_mkdir(const char *path) { return path && mkdir(path, 0777) == 0 ? 0 : -1; }
+int kr_fs_mkdir(const char *path) {
+    return path && mkdir(path, 0777) == 0 ? 0 : -1;
+}
 
 int kr_fs_program_path(char *out, size_t size) {
     if (!out || size == 0) return -1;
@@ -129,7 +142,9 @@ int kr_fs_program_path(char *out, size_t size) {
 
 void kr_fs_binary_io() {}
 
-FILE *kr_fs_fopen(const char *path, const char *mode) { return path ? std::fopen(path, mode) : nullptr; }
+FILE *kr_fs_fopen(const char *path, const char *mode) {
+    return path ? std::fopen(path, mode) : nullptr;
+}
 
 FILE *kr_fs_create_new(const char *path) {
     int fd = path ? open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666) : -1;
@@ -144,10 +159,14 @@ FILE *kr_fs_create_new(const char *path) {
     return f;
 }
 
-long kr_fs_process_id() { return static_cast<long>(getpid()); }
+long kr_fs_process_id() {
+    return static_cast<long>(getpid());
+}
 
 // Only a process that does not exist any more is proved gone; one we may not signal lives.
-bool kr_fs_process_gone(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+bool kr_fs_process_gone(long pid) {
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 void kr_fs_remove_regular(const char *path) {
     struct stat st;
@@ -213,7 +232,8 @@ int kr_fs_resolve(const char *path, char *out, size_t size) {
         if (link[0] == '/' || !std::strchr(cur, '/')) {
             if (std::snprintf(next, sizeof next, "%s", link) >= static_cast<int>(sizeof next))
                 return -1;
-        } else if (!kr_fs_dir_of(cur, dir, sizeof dir) || !kr_fs_compose(next, sizeof next, dir, link)) {
+        } else if (!kr_fs_dir_of(cur, dir, sizeof dir) ||
+                   !kr_fs_compose(next, sizeof next, dir, link)) {
             return -1;
         }
         std::memcpy(cur, next, std::strlen(next) + 1);
@@ -277,8 +297,8 @@ FILE *kr_fs_open_direct(const char *path) {
     return f;
 }
 
-kr_input_result kr_fs_read_input(const char *path, size_t max, bool pipes, int idle_ms,
-                                 char **data, size_t *size) {
+kr_input_result kr_fs_read_input(const char *path, size_t max, bool pipes, int idle_ms, char **data,
+                                 size_t *size) {
     *data = nullptr;
     *size = 0;
     if (!path) {

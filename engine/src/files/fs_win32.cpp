@@ -44,17 +44,29 @@ void set_errno_from_system() {
     switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME: errno = ENOENT; break;
+    case ERROR_INVALID_NAME:
+        errno = ENOENT;
+        break;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: errno = EACCES; break;
+    case ERROR_WRITE_PROTECT:
+        errno = EACCES;
+        break;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+    case ERROR_ALREADY_EXISTS:
+        errno = EEXIST;
+        break;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
-    case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
-    default: errno = EIO; break;
+    case ERROR_HANDLE_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        errno = ENAMETOOLONG;
+        break;
+    default:
+        errno = EIO;
+        break;
     }
 }
 
@@ -82,13 +94,16 @@ HANDLE open_handle(const char *path, DWORD access, DWORD disposition, DWORD flag
         errno = ENOENT;
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE h = CreateFileW(w.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    HANDLE h =
+        CreateFileW(w.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) set_errno_from_system();
     return h;
 }
 
-HANDLE handle_of(FILE *f) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))); }
+HANDLE handle_of(FILE *f) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+}
 
 const char *kind_text(DWORD type) {
     if (type == FILE_TYPE_PIPE) return "a named pipe";
@@ -101,7 +116,8 @@ const char *kind_text(DWORD type) {
 kr_fs_status kr_fs_stat(const char *path) {
     wide w(path);
     WIN32_FILE_ATTRIBUTE_DATA a;
-    if (!w.ok() || !GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &a)) return {KR_FS_NONE, 0};
+    if (!w.ok() || !GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &a))
+        return {KR_FS_NONE, 0};
     if (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {KR_FS_DIR, 0};
     if (a.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return {KR_FS_OTHER, 0};
     long long size = (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
@@ -110,12 +126,15 @@ kr_fs_status kr_fs_stat(const char *path) {
 
 bool kr_fs_writable(const char *path) {
     DWORD a = attributes(path);
-    return a != INVALID_FILE_ATTRIBUTES && ((a & FILE_ATTRIBUTE_DIRECTORY) || !(a & FILE_ATTRIBUTE_READONLY));
+    return a != INVALID_FILE_ATTRIBUTES &&
+           ((a & FILE_ATTRIBUTE_DIRECTORY) || !(a & FILE_ATTRIBUTE_READONLY));
 }
 
 // The read-only mark of a folder does not keep files out of it on Windows; what a folder
 // allows shows only when something is made in it.
-bool kr_fs_dir_allows(const char *path, bool) { return kr_fs_is_dir(path); }
+bool kr_fs_dir_allows(const char *path, bool) {
+    return kr_fs_is_dir(path);
+}
 
 int kr_fs_mkdir(const char *path) {
     wide w(path);
@@ -163,7 +182,9 @@ FILE *kr_fs_create_new(const char *path) {
     return f;
 }
 
-long kr_fs_process_id() { return static_cast<long>(GetCurrentProcessId()); }
+long kr_fs_process_id() {
+    return static_cast<long>(GetCurrentProcessId());
+}
 
 // A process that the system no longer knows, or that has ended, is gone.
 bool kr_fs_process_gone(long pid) {
@@ -324,7 +345,8 @@ int kr_fs_resolve(const char *path, char *out, size_t size) {
 
 bool kr_fs_may_rewrite(const char *path) {
     DWORD a = attributes(path);
-    return a != INVALID_FILE_ATTRIBUTES && !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) &&
+    return a != INVALID_FILE_ATTRIBUTES &&
+           !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) &&
            !(a & FILE_ATTRIBUTE_READONLY);
 }
 

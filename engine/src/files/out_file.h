@@ -12,9 +12,9 @@ struct kr_ctx;
 struct kr_frame;
 
 struct kr_out_file {
-    FILE *stream;       // write here between open and commit
-    int direct;         // 1: written straight into the path
-    char target[2048];  // the file the temporary replaces (links followed)
+    FILE *stream;      // write here between open and commit
+    int direct;        // 1: written straight into the path
+    char target[2048]; // the file the temporary replaces (links followed)
     char temp[2080];
 };
 

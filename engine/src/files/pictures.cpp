@@ -20,7 +20,9 @@ struct pic_paths {
     int count;
 };
 
-bool set(const char *dir) { return dir && dir[0]; }
+bool set(const char *dir) {
+    return dir && dir[0];
+}
 
 // The first max characters of name with a..z raised.
 void upper_case(const char *name, size_t max, char *out) {
@@ -42,7 +44,8 @@ void cga_candidates(const kr_ctx *ctx, const char *name, pic_paths *p) {
     char spelt[KR_PIC_CGA_SPELLINGS][32];
     kr_pic_cga_spellings(name, spelt);
     p->count = 0;
-    for (const char *s : spelt) add(p, dir, s, "");
+    for (const char *s : spelt)
+        add(p, dir, s, "");
 }
 
 // In each directory: B-E, upper B-E, B.EGA, upper B.EGA.
@@ -100,7 +103,8 @@ void decode_cga(const uint8_t *buf, kr_frame *frame) {
         const uint8_t *row = buf + (y & 1) * 8000 + (y >> 1) * 80;
         uint8_t *out = frame->pixels + y * KR_FRAME_W;
         for (int j = 0; j < KR_FRAME_W / 4; ++j)
-            for (int k = 0; k < 4; ++k) out[4 * j + k] = (row[j] >> (6 - 2 * k)) & 3;
+            for (int k = 0; k < 4; ++k)
+                out[4 * j + k] = (row[j] >> (6 - 2 * k)) & 3;
     }
 }
 
@@ -155,7 +159,8 @@ int kr_pic_blit_ega(kr_ctx *ctx, const char *name, kr_frame *frame) {
         return 1;
     }
     // Only the low four bits are the colour index.
-    for (int i = 0; i < KR_PIC_EGA_BYTES; ++i) frame->pixels[i] = buf[i] & 0x0F;
+    for (int i = 0; i < KR_PIC_EGA_BYTES; ++i)
+        frame->pixels[i] = buf[i] & 0x0F;
     frame->ega = 1;
     kr_trace(ctx, "pic_ega", "-", "base=%s loaded=1 bytes=%d", name, KR_PIC_EGA_BYTES);
     return 0;

@@ -14,7 +14,8 @@ inline constexpr int KR_PIC_EGA_BYTES = 64000; // 200 rows of 320 one-byte pixel
 inline constexpr const char *KR_PIC_STORY_FIRST = "picspa";
 inline constexpr const char *KR_PIC_STORY = "picvor";
 inline constexpr const char *KR_PIC_TITLE = "picdra";
-inline constexpr const char *KR_PIC_TITLE_PICTURES[] = {KR_PIC_STORY_FIRST, KR_PIC_STORY, KR_PIC_TITLE};
+inline constexpr const char *KR_PIC_TITLE_PICTURES[] = {KR_PIC_STORY_FIRST, KR_PIC_STORY,
+                                                        KR_PIC_TITLE};
 
 // The file names a CGA picture is read from, in the order tried: the name as given, then in
 // upper case. Each out name holds at most 31 characters.

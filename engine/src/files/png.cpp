@@ -7,7 +7,9 @@
 #if defined(KR_HAVE_PNG)
 #include <png.h>
 
-bool kr_png_available() { return true; }
+bool kr_png_available() {
+    return true;
+}
 
 kr_png_result kr_png_write_rgb(const char *path, int w, int h, const uint8_t *rgb, bool exclusive) {
     if (!path || !rgb || w <= 0 || h <= 0) return KR_PNG_CANNOT_OPEN;
@@ -34,7 +36,9 @@ kr_png_result kr_png_write_rgb(const char *path, int w, int h, const uint8_t *rg
 
 #else
 
-bool kr_png_available() { return false; }
+bool kr_png_available() {
+    return false;
+}
 
 kr_png_result kr_png_write_rgb(const char *, int, int, const uint8_t *, bool) {
     return KR_PNG_UNAVAILABLE;

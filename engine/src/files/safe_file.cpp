@@ -10,7 +10,8 @@
 namespace {
 
 constexpr size_t PATH_SIZE = 2048;
-constexpr long long IN_PLACE_MAX = 1 << 20; // the most of an old file kept to undo an in-place write
+constexpr long long IN_PLACE_MAX = 1
+                                   << 20; // the most of an old file kept to undo an in-place write
 
 // Appends the part of target beyond its first skip bytes to out, in 512-byte chunks.
 // MEND: a target that is there but cannot be read fails the store instead of losing its tail.
@@ -39,8 +40,9 @@ bool write_at_start(FILE *f, const uint8_t *data, size_t n) {
 // had are put back. Only a file small enough to keep a copy of is rewritten so.
 kr_replace_result rewrite_in_place(const char *path, const uint8_t *data, size_t n, int keep_tail) {
     kr_fs_status st = kr_fs_stat(path);
-    long long keep = keep_tail ? (st.size < static_cast<long long>(n) ? st.size : static_cast<long long>(n))
-                               : st.size;
+    long long keep =
+        keep_tail ? (st.size < static_cast<long long>(n) ? st.size : static_cast<long long>(n))
+                  : st.size;
     if (st.kind != KR_FS_REGULAR || keep > IN_PLACE_MAX) return KR_REPLACE_OPEN_FAILED;
     auto *old = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(keep) + 1));
     if (!old) return KR_REPLACE_OPEN_FAILED;
@@ -54,8 +56,8 @@ kr_replace_result rewrite_in_place(const char *path, const uint8_t *data, size_t
         std::free(old);
         return KR_REPLACE_OPEN_FAILED;
     }
-    long long new_size = keep_tail && st.size > static_cast<long long>(n) ? st.size
-                                                                          : static_cast<long long>(n);
+    long long new_size =
+        keep_tail && st.size > static_cast<long long>(n) ? st.size : static_cast<long long>(n);
     bool ok = write_at_start(f, data, n) && kr_fs_truncate(f, new_size) == 0 && kr_fs_sync(f) == 0;
     if (!ok) {
         std::clearerr(f);
@@ -75,7 +77,8 @@ kr_replace_result rewrite_in_place(const char *path, const uint8_t *data, size_t
 
 } // namespace
 
-kr_replace_result kr_replace_file(const char *target, const uint8_t *data, size_t n, int keep_tail) {
+kr_replace_result kr_replace_file(const char *target, const uint8_t *data, size_t n,
+                                  int keep_tail) {
     // MEND: a link is followed to the file it names, which is replaced there; the link stays.
     char path[PATH_SIZE];
     if (kr_fs_resolve(target, path, sizeof path) != 0) return KR_REPLACE_REFUSED;

@@ -28,7 +28,7 @@ bool player_path(const kr_ctx *ctx, char *path) {
 // The existing file read as Load reads it: at most 384 bytes, with the count and the size.
 struct player_image {
     uint8_t bytes[KR_SAVE_FILE_SIZE];
-    size_t count; // bytes read
+    size_t count;   // bytes read
     long long size; // the file's size, -1 when it could not be opened or has none
     bool opened;
     bool unreadable; // a regular file stands there but could not be opened
@@ -108,7 +108,9 @@ void say_store_failure(const char *what, const char *path, kr_replace_result r, 
 }
 
 // One step along a row or a column: (1, 0), (-1, 0), (0, 1) or (0, -1).
-bool is_facing(int8_t x, int8_t y) { return (x == 0) != (y == 0) && x >= -1 && x <= 1 && y >= -1 && y <= 1; }
+bool is_facing(int8_t x, int8_t y) {
+    return (x == 0) != (y == 0) && x >= -1 && x <= 1 && y >= -1 && y <= 1;
+}
 
 } // namespace
 
@@ -166,7 +168,9 @@ int kr_save_load(kr_ctx *ctx) {
     return ctx->ds[KR_DS_PLAYER_RECORD] == 0 ? 1 : 0;
 }
 
-int kr_save_store(kr_ctx *ctx) { return kr_save_store_extra(ctx, nullptr); }
+int kr_save_store(kr_ctx *ctx) {
+    return kr_save_store_extra(ctx, nullptr);
+}
 
 int kr_save_read_extra(const kr_ctx *ctx, kr_save_extra *out) {
     char path[PATH_SIZE];
@@ -219,17 +223,23 @@ const char *kr_save_load_problem(const kr_ctx *ctx) {
     if (!player_path(ctx, path)) return "the path is too long";
     kr_fs_status st = kr_fs_stat(path);
     switch (st.kind) {
-    case KR_FS_NONE: return "there is no such file";
-    case KR_FS_DIR: return "it is a directory";
-    case KR_FS_OTHER: return "it is not a regular file";
-    default: break;
+    case KR_FS_NONE:
+        return "there is no such file";
+    case KR_FS_DIR:
+        return "it is a directory";
+    case KR_FS_OTHER:
+        return "it is not a regular file";
+    default:
+        break;
     }
     if (st.size < KR_PLAYER_RECORD_SIZE) return "the file is too short to hold a character";
     if (st.size > KR_SAVE_FILE_SIZE) return "the file is too long to be a PLAYER file";
     return "the file cannot be read";
 }
 
-int kr_save_record_present(const kr_ctx *ctx) { return ctx->ds[KR_DS_PLAYER_RECORD] != 0 ? 1 : 0; }
+int kr_save_record_present(const kr_ctx *ctx) {
+    return ctx->ds[KR_DS_PLAYER_RECORD] != 0 ? 1 : 0;
+}
 
 const kr_save_policy *kr_save_policy_for(const kr_ctx *ctx) {
     return ctx->opt.enhanced == 1 ? &KR_SAVE_POLICY_ENHANCED : &KR_SAVE_POLICY_ORIGINAL;

@@ -49,9 +49,9 @@ struct kr_save_extra {
     uint8_t transport;  // 0x22 horse, 0x24 frigate, 0x26 plane, 0x28 rocket; 0 on foot
     uint8_t has_return; // 1 when return_x, return_y hold the cell to leave the site for
     uint8_t return_x, return_y;
-    uint8_t has_dungeon; // 1 when the three below hold a tower's or dungeon's state
-    uint8_t floor;       // the level, 0..15
-    uint8_t light;       // the torch's turns left
+    uint8_t has_dungeon;       // 1 when the three below hold a tower's or dungeon's state
+    uint8_t floor;             // the level, 0..15
+    uint8_t light;             // the torch's turns left
     int8_t facing_x, facing_y; // one of them -1 or 1, the other 0
 };
 // The store above with the block for extra written into the tail (null: none, as kr_save_store).

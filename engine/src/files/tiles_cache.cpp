@@ -19,13 +19,17 @@ constexpr uint8_t CACHE_HEADER[12] = {'K', 'R', 'T', 'L', 1, 64, 16, 16, 64, 0, 
 constexpr size_t CACHE_DIGEST = 16, CACHE_HEADERS = 48, CACHE_BITMAPS = 176;
 static_assert(CACHE_BITMAPS + sizeof(kr_tileset::bitmaps) == KR_TILE_CACHE_SIZE);
 
-const char *dir_or_dot(const char *dir) { return dir && *dir ? dir : "."; }
+const char *dir_or_dot(const char *dir) {
+    return dir && *dir ? dir : ".";
+}
 
 void set_text(char *dst, size_t size, const char *src) {
     std::snprintf(dst, size, "%s", src ? src : "");
 }
 
-bool fits(int n, size_t size) { return n >= 0 && static_cast<size_t>(n) < size; }
+bool fits(int n, size_t size) {
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
 
 // The executable read once, whole: its digest and the bytes that hold the tiles.
 struct exe_image {
@@ -53,7 +57,9 @@ int read_exe(const char *path, exe_image *img) {
     return 0;
 }
 
-unsigned le16(const uint8_t *p) { return p[0] | p[1] << 8; }
+unsigned le16(const uint8_t *p) {
+    return p[0] | p[1] << 8;
+}
 
 void set_headers(kr_tileset *set) {
     for (auto &h : set->headers) {
@@ -78,10 +84,11 @@ void make_cache_dir(const char *cache_path) {
 } // namespace
 
 const char *const KR_EXE_SPELLINGS[KR_EXE_SPELLING_COUNT] = {"morvania.exe", "MORVANIA.EXE",
-                                                              "Morvania.exe"};
+                                                             "Morvania.exe"};
 
 int kr_tiles_cache_path(const kr_ctx *ctx, char *out, size_t size) {
-    int n = std::snprintf(out, size, "%s/tiles.krtl", dir_or_dot(ctx ? ctx->opt.save_dir : nullptr));
+    int n =
+        std::snprintf(out, size, "%s/tiles.krtl", dir_or_dot(ctx ? ctx->opt.save_dir : nullptr));
     return fits(n, size) ? 0 : KR_TILES_IO;
 }
 
@@ -166,15 +173,19 @@ int kr_tiles_cache_store(const char *path, const kr_tileset *set) {
 
 const char *kr_tiles_result_text(int code) {
     switch (code) {
-    case KR_TILES_OK: return "ok";
+    case KR_TILES_OK:
+        return "ok";
     case KR_TILES_MISSING:
         return "no executable and no cached tiles: point --data-dir at your Morvania directory";
     case KR_TILES_BAD_EXE:
         return "executable does not match the expected tile layout: not a supported Morvania "
                "binary";
-    case KR_TILES_BAD_CACHE: return "tile cache is corrupt or from another executable";
-    case KR_TILES_IO: return "tile I/O error";
-    default: return "unknown";
+    case KR_TILES_BAD_CACHE:
+        return "tile cache is corrupt or from another executable";
+    case KR_TILES_IO:
+        return "tile I/O error";
+    default:
+        return "unknown";
     }
 }
 
@@ -182,10 +193,14 @@ int kr_tiles_open(kr_ctx *ctx, kr_tileset *set, char *exe_path, size_t exe_size,
                   size_t cache_size) {
     if (!set) return KR_TILES_IO;
     char exe[PATH_MAX_OPEN] = "", cache[PATH_MAX_OPEN];
-    if (exe_path && exe_size && exe_path[0]) set_text(exe, sizeof exe, exe_path);
-    else kr_tiles_find_exe(exe, sizeof exe, ctx); // not finding one is no error yet
-    if (cache_path && cache_size && cache_path[0]) set_text(cache, sizeof cache, cache_path);
-    else if (kr_tiles_cache_path(ctx, cache, sizeof cache) != 0) return KR_TILES_IO;
+    if (exe_path && exe_size && exe_path[0])
+        set_text(exe, sizeof exe, exe_path);
+    else
+        kr_tiles_find_exe(exe, sizeof exe, ctx); // not finding one is no error yet
+    if (cache_path && cache_size && cache_path[0])
+        set_text(cache, sizeof cache, cache_path);
+    else if (kr_tiles_cache_path(ctx, cache, sizeof cache) != 0)
+        return KR_TILES_IO;
     if (exe_path && exe_size) set_text(exe_path, exe_size, exe);
     if (cache_path && cache_size) set_text(cache_path, cache_size, cache);
     // MEND: temporaries that runs killed during a store left behind go once their run is gone.
@@ -225,7 +240,8 @@ int kr_tiles_source_text(const kr_ctx *ctx, char *buf, size_t size) {
     if (kr_tiles_find_exe(exe, sizeof exe, ctx) == 0)
         return std::snprintf(buf, size, "original tiles extracted from the user's copy (%s)", exe);
     const char *dir = dir_or_dot(ctx ? ctx->opt.data_dir : nullptr);
-    if (kr_tiles_cache_path(ctx, cache, sizeof cache) == 0 && kr_fs_stat(cache).kind == KR_FS_REGULAR)
+    if (kr_tiles_cache_path(ctx, cache, sizeof cache) == 0 &&
+        kr_fs_stat(cache).kind == KR_FS_REGULAR)
         return std::snprintf(buf, size,
                              "original tiles from the tile cache '%s' (no game executable in '%s')",
                              cache, dir);
@@ -240,8 +256,8 @@ int kr_tiles_explain(const kr_ctx *ctx, int code, char *buf, size_t size) {
     char exe[PATH_MAX_OPEN], cache[PATH_MAX_OPEN];
     if (kr_tiles_cache_path(ctx, cache, sizeof cache) != 0) cache[0] = 0;
     if (code == KR_TILES_MISSING) {
-        const char *state = kr_fs_stat(cache).kind == KR_FS_NONE ? "no tile cache at"
-                                                                 : "an unusable tile cache at";
+        const char *state =
+            kr_fs_stat(cache).kind == KR_FS_NONE ? "no tile cache at" : "an unusable tile cache at";
         return std::snprintf(buf, size,
                              "no game executable in '%s' (looked for %s, %s and %s) and %s '%s': "
                              "point --data-dir at your Morvania directory",

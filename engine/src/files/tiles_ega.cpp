@@ -25,8 +25,12 @@ bool is_default(const char *theme) {
     return !theme || !*theme || std::strcmp(theme, "default") == 0;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 bool starts_nocase(const char *s, const char *prefix) {
     for (; *prefix; ++s, ++prefix)
@@ -44,7 +48,8 @@ bool equals_nocase(const char *a, const char *b) {
 void theme_subdir(const char *theme, char out[32]) {
     std::memcpy(out, "EGATHEME.", 10);
     int n = 9;
-    for (int i = 0; i < THEME_NAME_MAX && theme[i]; ++i) out[n++] = upper(theme[i]);
+    for (int i = 0; i < THEME_NAME_MAX && theme[i]; ++i)
+        out[n++] = upper(theme[i]);
     out[n] = 0;
 }
 
@@ -53,7 +58,8 @@ void theme_subdir(const char *theme, char out[32]) {
 int theme_file(const char *dir, const char *theme, char *path, size_t limit) {
     char sub[32];
     int n = 0;
-    if (is_default(theme)) n = std::snprintf(path, limit + 1, "%s/EGATILES", dir);
+    if (is_default(theme))
+        n = std::snprintf(path, limit + 1, "%s/EGATILES", dir);
     else {
         theme_subdir(theme, sub);
         n = std::snprintf(path, limit + 1, "%s/%s/EGATILES", dir, sub);
@@ -81,11 +87,14 @@ int themes_dirs(const kr_ctx *ctx, const char *dirs[3]) {
     }
     int n = 0;
     if (ctx && ctx->opt.data_dir && *ctx->opt.data_dir) dirs[n++] = ctx->opt.data_dir;
-    for (const char *d : FALLBACK_DIRS) dirs[n++] = d;
+    for (const char *d : FALLBACK_DIRS)
+        dirs[n++] = d;
     return n;
 }
 
-void set_text(char *dst, size_t size, const char *src) { std::snprintf(dst, size, "%s", src); }
+void set_text(char *dst, size_t size, const char *src) {
+    std::snprintf(dst, size, "%s", src);
+}
 
 int say(char *msg, size_t size, int code, const char *format, ...)
     __attribute__((format(printf, 4, 5)));
@@ -116,15 +125,18 @@ int collect_theme(void *arg, const char *entry) {
     auto *list = static_cast<theme_list *>(arg);
     if (list->count == THEMES_MAX) return 1;
     char name[32];
-    if (equals_nocase(entry, "EGATILES")) set_text(name, sizeof name, "default");
+    if (equals_nocase(entry, "EGATILES"))
+        set_text(name, sizeof name, "default");
     else if (starts_nocase(entry, "EGATHEME.") && entry[9]) {
         int n = 0;
-        for (const char *p = entry + 9; *p && n < LISTED_NAME_MAX; ++p) name[n++] = lower(*p);
+        for (const char *p = entry + 9; *p && n < LISTED_NAME_MAX; ++p)
+            name[n++] = lower(*p);
         name[n] = 0;
         // MEND: a subdirectory EGATHEME.DEFAULT is listed as "DEFAULT", the spelling that opens
         // it; "default" names the top-level EGATILES, so the subdirectory was never offered.
         if (std::strcmp(name, "default") == 0) set_text(name, sizeof name, "DEFAULT");
-    } else return 0;
+    } else
+        return 0;
     // MEND: only a theme that would load is listed, and each name once. Listing every entry
     // would take theme directories without a tile file, names too long to form a path and the
     // same name in two spellings; Ctrl-T would then stick at that entry for good, because a
@@ -189,7 +201,8 @@ void kr_tiles_ega_listed_name(const char *theme, char *out, size_t size) {
     if (is_default(theme)) return set_text(out, size, "default");
     char name[THEME_NAME_MAX + 1];
     int n = 0;
-    for (; n < THEME_NAME_MAX && theme[n]; ++n) name[n] = lower(theme[n]);
+    for (; n < THEME_NAME_MAX && theme[n]; ++n)
+        name[n] = lower(theme[n]);
     name[n] = 0;
     set_text(out, size, std::strcmp(name, "default") == 0 ? "DEFAULT" : name);
 }
@@ -211,9 +224,12 @@ int kr_tiles_ega_next_theme(const char *dir, const char *current, char *name, si
 }
 
 int kr_tiles_ega_validate(const kr_ctx *ctx, char *msg, size_t size) {
-    const char *theme = ctx && ctx->opt.ega_theme && *ctx->opt.ega_theme ? ctx->opt.ega_theme : "default";
-    if (ctx && ctx->opt.ega_theme_dir && *ctx->opt.ega_theme_dir && !kr_fs_is_dir(ctx->opt.ega_theme_dir))
-        return say(msg, size, KR_EGA_MISSING, "themes dir does not exist: %s", ctx->opt.ega_theme_dir);
+    const char *theme =
+        ctx && ctx->opt.ega_theme && *ctx->opt.ega_theme ? ctx->opt.ega_theme : "default";
+    if (ctx && ctx->opt.ega_theme_dir && *ctx->opt.ega_theme_dir &&
+        !kr_fs_is_dir(ctx->opt.ega_theme_dir))
+        return say(msg, size, KR_EGA_MISSING, "themes dir does not exist: %s",
+                   ctx->opt.ega_theme_dir);
     const char *dirs[3];
     char looked[LOOKED_MAX + 1] = "";
     size_t used = 0;
@@ -234,16 +250,23 @@ int kr_tiles_ega_validate(const kr_ctx *ctx, char *msg, size_t size) {
         return say(msg, size, KR_EGA_WRONG_SIZE, "EGATILES present but wrong size (%ld B): %s",
                    static_cast<long>(st.size), path);
     }
-    if (some_dir) return say(msg, size, KR_EGA_MISSING, "theme '%s' not found (looked in: %s)", theme, looked);
+    if (some_dir)
+        return say(msg, size, KR_EGA_MISSING, "theme '%s' not found (looked in: %s)", theme,
+                   looked);
     return say(msg, size, KR_EGA_MISSING, "no EGA themes directory found (looked in: %s)", looked);
 }
 
 const char *kr_tiles_ega_result_text(int code) {
     switch (code) {
-    case KR_EGA_OK: return "ok";
-    case KR_EGA_MISSING: return "no EGATILES in any themes dir";
-    case KR_EGA_WRONG_SIZE: return "EGATILES present but wrong size";
-    case KR_EGA_IO: return "I/O error";
-    default: return "unknown";
+    case KR_EGA_OK:
+        return "ok";
+    case KR_EGA_MISSING:
+        return "no EGATILES in any themes dir";
+    case KR_EGA_WRONG_SIZE:
+        return "EGATILES present but wrong size";
+    case KR_EGA_IO:
+        return "I/O error";
+    default:
+        return "unknown";
     }
 }

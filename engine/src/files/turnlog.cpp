@@ -39,7 +39,8 @@ void kr_turnlog(kr_ctx *ctx, const kr_frame *pixels, unsigned turn) {
     if (!ctx->opt.debug_cli || !pixels || !ctx->opt.debug_path) return;
     if (!kr_turnlog_writes(ctx, turn)) { // past --debug-limit
         if (!ctx->turnlog_limit_said)
-            std::fprintf(stderr, "kr: --debug stopped after %u turns (--debug-limit, 0 lifts the cap)\n",
+            std::fprintf(stderr,
+                         "kr: --debug stopped after %u turns (--debug-limit, 0 lifts the cap)\n",
                          static_cast<unsigned>(ctx->opt.debug_limit));
         ctx->turnlog_limit_said = 1;
         return;

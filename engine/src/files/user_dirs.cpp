@@ -11,14 +11,17 @@
 
 namespace {
 
-bool fits(int n, size_t size) { return n >= 0 && static_cast<size_t>(n) < size; }
+bool fits(int n, size_t size) {
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
 
 // "base/sub" into out when it holds the world's MANIFEST.txt; out is emptied when not.
 bool world_with_manifest(char *out, size_t size, const char *base, const char *sub) {
     char manifest[1100];
-    bool found = fits(std::snprintf(out, size, "%s/%s", base, sub), size) &&
-                 fits(std::snprintf(manifest, sizeof manifest, "%s/MANIFEST.txt", out), sizeof manifest) &&
-                 kr_fs_stat(manifest).kind == KR_FS_REGULAR;
+    bool found =
+        fits(std::snprintf(out, size, "%s/%s", base, sub), size) &&
+        fits(std::snprintf(manifest, sizeof manifest, "%s/MANIFEST.txt", out), sizeof manifest) &&
+        kr_fs_stat(manifest).kind == KR_FS_REGULAR;
     if (!found) out[0] = 0;
     return found;
 }
@@ -40,7 +43,9 @@ int below_variable(char *out, size_t size, const char *variable, const char *bel
 } // namespace
 
 // %LOCALAPPDATA%\kr: the saves and the world copy stay on this machine.
-int kr_user_data_dir(char *out, size_t size) { return below_variable(out, size, "LOCALAPPDATA", "kr"); }
+int kr_user_data_dir(char *out, size_t size) {
+    return below_variable(out, size, "LOCALAPPDATA", "kr");
+}
 
 // %APPDATA%\kr\kr.conf: the settings travel with the user's roaming profile.
 int kr_user_settings_path(char *out, size_t size) {

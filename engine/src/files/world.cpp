@@ -56,9 +56,10 @@ struct sector_slot {
 
 sector_slot slot_of(kr_sector *ow, int is_map) {
     if (is_map)
-        return {&MAP_FILES, ow->map, &ow->map_sector, &ow->map_loaded, &ow->map_dirty, &ow->map_label};
-    return {&MONX_FILES, ow->monx, &ow->monx_sector, &ow->monx_loaded, &ow->monx_dirty,
-            &ow->monx_label};
+        return {&MAP_FILES,      ow->map,        &ow->map_sector,
+                &ow->map_loaded, &ow->map_dirty, &ow->map_label};
+    return {&MONX_FILES,      ow->monx,        &ow->monx_sector,
+            &ow->monx_loaded, &ow->monx_dirty, &ow->monx_label};
 }
 
 // Reads exactly n bytes from the start of path: KR_WORLD_OK, KR_WORLD_MISSING when it does not
@@ -76,8 +77,9 @@ int read_exact(const char *path, uint8_t *dest, size_t n) {
     long long size = kr_fs_file_size(in);
     if (size > KR_SECTOR_FILE_MAX) {
         std::fclose(in);
-        std::fprintf(stderr, "kr: '%s' is %lld bytes, larger than any sector file (%lld); not read\n",
-                     path, size, KR_SECTOR_FILE_MAX);
+        std::fprintf(stderr,
+                     "kr: '%s' is %lld bytes, larger than any sector file (%lld); not read\n", path,
+                     size, KR_SECTOR_FILE_MAX);
         return KR_WORLD_TOO_LARGE;
     }
     size_t got = std::fread(dest, 1, n, in);
@@ -88,7 +90,9 @@ int read_exact(const char *path, uint8_t *dest, size_t n) {
 }
 
 const file_kind &kind_of(kr_world_kind kind) {
-    return kind == KR_WORLD_KIND_MAP ? MAP_FILES : kind == KR_WORLD_KIND_MONX ? MONX_FILES : TLKX_FILES;
+    return kind == KR_WORLD_KIND_MAP    ? MAP_FILES
+           : kind == KR_WORLD_KIND_MONX ? MONX_FILES
+                                        : TLKX_FILES;
 }
 
 // The candidates in the order a load tries them.
@@ -100,9 +104,11 @@ const file_kind &kind_of(kr_world_kind kind) {
 int spellings(const file_kind &kind, uint8_t planet, candidate list[8]) {
     int count = 0;
     if (planet != PLANET_EARTH && planet != PLANET_DEEP_SPACE) {
-        for (const candidate &c : kind.planet) list[count++] = c;
+        for (const candidate &c : kind.planet)
+            list[count++] = c;
     } else {
-        for (int i = 0; i < 2; ++i) list[count++] = {kind.plain[i], kind.plain[i]};
+        for (int i = 0; i < 2; ++i)
+            list[count++] = {kind.plain[i], kind.plain[i]};
     }
     return count;
 }
@@ -135,11 +141,14 @@ int load_kind(const kr_ctx *ctx, const file_kind &kind, uint16_t sector, uint8_t
 int kr_world_spellings(kr_world_kind kind, uint8_t planet, const char *parts[8]) {
     candidate list[8];
     int count = spellings(kind_of(kind), planet, list);
-    for (int i = 0; i < count; ++i) parts[i] = list[i].path_part;
+    for (int i = 0; i < count; ++i)
+        parts[i] = list[i].path_part;
     return count;
 }
 
-size_t kr_world_kind_size(kr_world_kind kind) { return kind_of(kind).size; }
+size_t kr_world_kind_size(kr_world_kind kind) {
+    return kind_of(kind).size;
+}
 
 const char *kr_world_dir(const kr_ctx *ctx) {
     return ctx->opt.data_dir && ctx->opt.data_dir[0] ? ctx->opt.data_dir : ".";
@@ -218,7 +227,8 @@ int kr_world_store(kr_ctx *ctx, kr_sector *ow, int is_map) {
     // MEND: a file grown past the bound since it was read is not copied into a new one.
     kr_fs_status now = kr_fs_stat(target);
     if (now.kind == KR_FS_REGULAR && now.size > KR_SECTOR_FILE_MAX) {
-        std::fprintf(stderr, "kr: '%s' is %lld bytes, larger than any sector file (%lld); not saved\n",
+        std::fprintf(stderr,
+                     "kr: '%s' is %lld bytes, larger than any sector file (%lld); not saved\n",
                      target, now.size, KR_SECTOR_FILE_MAX);
         kr_ctx_note_store(ctx, target, false);
         return KR_WORLD_TOO_LARGE;
@@ -239,12 +249,19 @@ int kr_world_store(kr_ctx *ctx, kr_sector *ow, int is_map) {
 
 const char *kr_world_result_text(int code) {
     switch (code) {
-    case KR_WORLD_OK: return "ok";
-    case KR_WORLD_NO_DIR: return "content directory is missing or not writable";
-    case KR_WORLD_MISSING: return "no such sector file";
-    case KR_WORLD_SHORT: return "sector file is shorter than the original's read";
-    case KR_WORLD_IO: return "I/O error";
-    case KR_WORLD_TOO_LARGE: return "file is larger than any sector file";
-    default: return "unknown";
+    case KR_WORLD_OK:
+        return "ok";
+    case KR_WORLD_NO_DIR:
+        return "content directory is missing or not writable";
+    case KR_WORLD_MISSING:
+        return "no such sector file";
+    case KR_WORLD_SHORT:
+        return "sector file is shorter than the original's read";
+    case KR_WORLD_IO:
+        return "I/O error";
+    case KR_WORLD_TOO_LARGE:
+        return "file is larger than any sector file";
+    default:
+        return "unknown";
     }
 }

@@ -38,10 +38,10 @@ struct kr_sector {
 
 enum : int {
     KR_WORLD_OK = 0,
-    KR_WORLD_NO_DIR = 1,   // content directory is missing or not writable
-    KR_WORLD_MISSING = 2,  // no such sector file
-    KR_WORLD_SHORT = 3,    // shorter than the original's read
-    KR_WORLD_IO = 4,       // I/O error
+    KR_WORLD_NO_DIR = 1,    // content directory is missing or not writable
+    KR_WORLD_MISSING = 2,   // no such sector file
+    KR_WORLD_SHORT = 3,     // shorter than the original's read
+    KR_WORLD_IO = 4,        // I/O error
     KR_WORLD_TOO_LARGE = 5, // larger than KR_SECTOR_FILE_MAX: not a sector file
 };
 

@@ -15,15 +15,17 @@ namespace {
 constexpr size_t PATH_SIZE = 1024;
 constexpr size_t RECORD_MAX = 256 * 1024;
 
-bool fits(int n, size_t size) { return n >= 0 && static_cast<size_t>(n) < size; }
+bool fits(int n, size_t size) {
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
 
 // World file names are plain: letters, digits, '.', '_' and '-', not starting with a dot.
 bool plain_name(const char *name, size_t len) {
     if (len == 0 || len >= KR_COPY_NAME_MAX || name[0] == '.') return false;
     for (size_t i = 0; i < len; ++i) {
         char ch = name[i];
-        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                  ch == '.' || ch == '_' || ch == '-';
+        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                  (ch >= '0' && ch <= '9') || ch == '.' || ch == '_' || ch == '-';
         if (!ok) return false;
     }
     return true;
@@ -52,8 +54,10 @@ uint8_t *read_whole(const char *path, long long max, size_t *size) {
     }
     char *text = nullptr;
     kr_input_result r = kr_fs_read_input(path, static_cast<size_t>(max), false, 0, &text, size);
-    if (r == KR_INPUT_TOO_LARGE) errno = EFBIG;
-    else if (r == KR_INPUT_KIND) errno = EINVAL;
+    if (r == KR_INPUT_TOO_LARGE)
+        errno = EFBIG;
+    else if (r == KR_INPUT_KIND)
+        errno = EINVAL;
     return reinterpret_cast<uint8_t *>(text);
 }
 
@@ -163,7 +167,8 @@ int sync_file(const char *source, const char *copy, const char *name, const kr_c
     return rc;
 }
 
-int write_record(const char *copy, const char *source, const kr_copy_record &rec, kr_copy_report *r) {
+int write_record(const char *copy, const char *source, const kr_copy_record &rec,
+                 kr_copy_report *r) {
     char path[PATH_SIZE];
     if (!fits(std::snprintf(path, sizeof path, "%s/%s", copy, KR_COPY_RECORD), sizeof path))
         return fail(r, "the path of %s is too long%.0s", KR_COPY_RECORD);
@@ -175,12 +180,13 @@ int write_record(const char *copy, const char *source, const kr_copy_record &rec
     for (int i = 0; i < rec.count; ++i) {
         char hex[65];
         kr_hex_digest(rec.entries[i].sha256, hex);
-        used += static_cast<size_t>(std::snprintf(text + used, cap - used, "%s %s\n", hex,
-                                                  rec.entries[i].name));
+        used += static_cast<size_t>(
+            std::snprintf(text + used, cap - used, "%s %s\n", hex, rec.entries[i].name));
     }
-    int rc = kr_replace_file(path, reinterpret_cast<const uint8_t *>(text), used, 0) == KR_REPLACE_OK
-                 ? 0
-                 : fail(r, "cannot write %s (%s)", path);
+    int rc =
+        kr_replace_file(path, reinterpret_cast<const uint8_t *>(text), used, 0) == KR_REPLACE_OK
+            ? 0
+            : fail(r, "cannot write %s (%s)", path);
     std::free(text);
     return rc;
 }
@@ -205,7 +211,8 @@ int kr_copy_record_parse(const uint8_t *bytes, size_t size, kr_copy_record *reco
     size_t at = 0;
     while (at < size && record->count < KR_COPY_FILES_MAX) {
         size_t end = at;
-        while (end < size && bytes[end] != '\n') ++end;
+        while (end < size && bytes[end] != '\n')
+            ++end;
         const char *line = reinterpret_cast<const char *>(bytes + at);
         size_t len = end - at;
         at = end + 1;
@@ -234,7 +241,9 @@ int kr_world_copy_sync(const char *source, const char *copy, kr_copy_report *rep
     if (kr_make_dirs(copy) != 0) return fail(r, "cannot create %s (%s)", copy);
     auto *old = static_cast<kr_copy_record *>(std::calloc(1, sizeof(kr_copy_record)));
     auto *next = static_cast<kr_copy_record *>(std::calloc(1, sizeof(kr_copy_record)));
-    source_list list{static_cast<char (*)[KR_COPY_NAME_MAX]>(std::calloc(KR_COPY_FILES_MAX, KR_COPY_NAME_MAX)), 0, 0};
+    source_list list{
+        static_cast<char(*)[KR_COPY_NAME_MAX]>(std::calloc(KR_COPY_FILES_MAX, KR_COPY_NAME_MAX)), 0,
+        0};
     int rc = 0;
     if (!old || !next || !list.names) {
         rc = fail(r, "no memory to copy %s%.0s", source);
@@ -246,8 +255,10 @@ int kr_world_copy_sync(const char *source, const char *copy, kr_copy_report *rep
             bytes = read_whole(path, RECORD_MAX, &size);
         kr_copy_record_parse(bytes, size, old);
         std::free(bytes);
-        if (kr_fs_list(source, collect, &list) != 0) rc = fail(r, "cannot read %s (%s)", source);
-        else if (list.too_many) rc = fail(r, "%s holds too many files%.0s", source);
+        if (kr_fs_list(source, collect, &list) != 0)
+            rc = fail(r, "cannot read %s (%s)", source);
+        else if (list.too_many)
+            rc = fail(r, "%s holds too many files%.0s", source);
         for (int i = 0; rc == 0 && i < list.count; ++i)
             rc = sync_file(source, copy, list.names[i], *old, next, r);
         if (rc == 0 && !same_record(*old, *next)) rc = write_record(copy, source, *next, r);
@@ -288,13 +299,16 @@ int kr_world_copy_afresh(const char *source, const char *copy, char *aside, size
 
 bool kr_world_copy_changed(const char *source, const char *copy) {
     if (!source || !copy) return false;
-    source_list list{static_cast<char (*)[KR_COPY_NAME_MAX]>(std::calloc(KR_COPY_FILES_MAX, KR_COPY_NAME_MAX)), 0, 0};
+    source_list list{
+        static_cast<char(*)[KR_COPY_NAME_MAX]>(std::calloc(KR_COPY_FILES_MAX, KR_COPY_NAME_MAX)), 0,
+        0};
     if (!list.names) return false;
     bool changed = false;
     if (kr_fs_list(source, collect, &list) == 0)
         for (int i = 0; !changed && i < list.count; ++i) {
             char from[PATH_SIZE], to[PATH_SIZE];
-            if (!fits(std::snprintf(from, sizeof from, "%s/%s", source, list.names[i]), sizeof from) ||
+            if (!fits(std::snprintf(from, sizeof from, "%s/%s", source, list.names[i]),
+                      sizeof from) ||
                 !fits(std::snprintf(to, sizeof to, "%s/%s", copy, list.names[i]), sizeof to))
                 continue;
             size_t a_size = 0, b_size = 0;

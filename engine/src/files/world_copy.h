@@ -10,7 +10,7 @@
 
 inline constexpr const char *KR_COPY_RECORD = ".kr-copied";
 inline constexpr int KR_COPY_FILES_MAX = 1024;
-inline constexpr size_t KR_COPY_NAME_MAX = 64;       // names of up to 63 characters
+inline constexpr size_t KR_COPY_NAME_MAX = 64;         // names of up to 63 characters
 inline constexpr long long KR_COPY_FILE_MAX = 1 << 20; // bytes of one world file
 
 struct kr_copy_entry {
@@ -28,10 +28,10 @@ struct kr_copy_record {
 int kr_copy_record_parse(const uint8_t *bytes, size_t size, kr_copy_record *record);
 
 struct kr_copy_report {
-    int copied;    // new in the copy
-    int updated;   // replaced by the source's newer version
-    int kept;      // changed by the game since they were copied: left as they are
-    int same;      // already as in the source
+    int copied;           // new in the copy
+    int updated;          // replaced by the source's newer version
+    int kept;             // changed by the game since they were copied: left as they are
+    int same;             // already as in the source
     char kept_names[200]; // ", " between them, cut short with "..."
     char error[320];      // why the sync failed
 };

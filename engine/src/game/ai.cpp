@@ -60,7 +60,9 @@ struct turn {
     CreatureTurnResult r;
 };
 
-uint8_t &at(const turn &t, int array, int slot) { return t.ds[array + slot]; }
+uint8_t &at(const turn &t, int array, int slot) {
+    return t.ds[array + slot];
+}
 
 bool site_with_roles(const uint8_t *ds) {
     uint8_t site = ds[KR_DS_SITE];
@@ -71,13 +73,18 @@ bool site_with_roles(const uint8_t *ds) {
 constexpr struct step_table {
     int8_t by_offset[64];
     constexpr step_table() : by_offset{} {
-        for (int m = 1; m < 64; ++m) by_offset[m] = m < 32 ? 1 : -1;
+        for (int m = 1; m < 64; ++m)
+            by_offset[m] = m < 32 ? 1 : -1;
     }
 } STEPS;
 
-int step_toward(int to, int from) { return STEPS.by_offset[(to - from) & 63]; }
+int step_toward(int to, int from) {
+    return STEPS.by_offset[(to - from) & 63];
+}
 
-bool is_player(const turn &t, int col, int row) { return col == t.px && row == t.py; }
+bool is_player(const turn &t, int col, int row) {
+    return col == t.px && row == t.py;
+}
 
 // A paralysing special: its text, then the counter unless the protecting item saves.
 void paralyse(turn &t, const char *text, int counter, const char *saved) {
@@ -98,16 +105,23 @@ void specials(turn &t, int x, int y, uint8_t tile) {
     t.r.near++;
     if (kr_rand_byte_at(t.ctx, "special_gate") >= SPECIAL_BELOW) return;
     switch (tile) {
-    case SPIDER: paralyse(t, KR_S_LEGS_PARALIZED, KR_COUNTER_LEGS, KR_S_SAVED_BY_BOOTS); break;
-    case EYE: paralyse(t, KR_S_ARMS_PARALIZED, KR_COUNTER_ARMS, KR_S_SAVED_BY_CLOAK); break;
-    case GHOST: paralyse(t, KR_S_SLEEP_SPELL, KR_COUNTER_SLEEP, KR_S_SAVED_BY_IDOL); break;
+    case SPIDER:
+        paralyse(t, KR_S_LEGS_PARALIZED, KR_COUNTER_LEGS, KR_S_SAVED_BY_BOOTS);
+        break;
+    case EYE:
+        paralyse(t, KR_S_ARMS_PARALIZED, KR_COUNTER_ARMS, KR_S_SAVED_BY_CLOAK);
+        break;
+    case GHOST:
+        paralyse(t, KR_S_SLEEP_SPELL, KR_COUNTER_SLEEP, KR_S_SAVED_BY_IDOL);
+        break;
     case WIZARD:
         seam_str_out(t.ctx, KR_S_MAGIC_MISSILE);
         kr_carriage_return(t.ctx);
         t.r.specials += static_cast<uint32_t>(kr_combat_magic_missile(t.ctx));
         seam_str_out(t.ctx, KR_S_PROMPT);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -121,14 +135,16 @@ void strike(turn &t, int slot, uint8_t tile) {
         seam_str_out(t.ctx, KR_S_PROMPT);
     }
     unsigned r = kr_rand_byte_at(t.ctx, "kr_ai_creature_turn");
-    if (r < 128 && (r & 7) >= t.ds[KR_DS_WORN_ARMOUR]) t.r.damage += at(t, KR_DS_MON_HP, slot) / 4u + 1u;
+    if (r < 128 && (r & 7) >= t.ds[KR_DS_WORN_ARMOUR])
+        t.r.damage += at(t, KR_DS_MON_HP, slot) / 4u + 1u;
 }
 
 // Step 8: the creature leaves its cell to the base map and stands on the new one.
 void move_to(turn &t, int slot, int col, int row) {
     kr_overworld *ow = t.ow;
     int from = at(t, KR_DS_MON_Y, slot) * 64 + at(t, KR_DS_MON_X, slot);
-    if (from < KR_SECTOR_MAP_SIZE) ow->map[from] = ow->map_base[from]; // a damaged slot may lie beyond
+    if (from < KR_SECTOR_MAP_SIZE)
+        ow->map[from] = ow->map_base[from]; // a damaged slot may lie beyond
     ow->map_dirty = 1;
     ow->map[row * 64 + col] = at(t, KR_DS_MON_TYPE, slot);
     at(t, KR_DS_MON_X, slot) = static_cast<uint8_t>(col);
@@ -154,7 +170,9 @@ void chase(turn &t, int slot, int x, int y, int sx, int sy) {
     tried((x + sx) & 63, y & 63);
 }
 
-int8_t wander_step(unsigned byte) { return byte == 0 ? 0 : byte >= 128 ? -1 : 1; }
+int8_t wander_step(unsigned byte) {
+    return byte == 0 ? 0 : byte >= 128 ? -1 : 1;
+}
 
 // Step 7: a stored step, re-drawn now and then; time stop still draws but holds the creature.
 void wander(turn &t, int slot, int x, int y) {
@@ -188,10 +206,14 @@ void creature(turn &t, int slot) {
     int x = at(t, KR_DS_MON_X, slot), y = at(t, KR_DS_MON_Y, slot);
     int sx = step_toward(t.px, x), sy = step_toward(t.py, y);
     switch (mode_of(t, slot)) {
-    case mode::idle: return;
-    case mode::wander: return wander(t, slot, x, y);
-    case mode::follow: return chase(t, slot, x, y, sx, sy);
-    case mode::hostile: break;
+    case mode::idle:
+        return;
+    case mode::wander:
+        return wander(t, slot, x, y);
+    case mode::follow:
+        return chase(t, slot, x, y, sx, sy);
+    case mode::hostile:
+        break;
     }
     specials(t, x, y, tile);
     if (at(t, KR_DS_MON_HP, slot) <= FLEE_AT) {
@@ -220,5 +242,6 @@ CreatureTurnResult kr_ai_creature_turn(kr_ctx *ctx, kr_overworld *ow, int player
 
 void kr_ai_alarm(kr_ctx *ctx) {
     if (ctx->ds[KR_DS_SITE] == 0) return;
-    for (int s = 0; s < 8; ++s) ctx->ds[KR_DS_MON_ROLE + s] = 1;
+    for (int s = 0; s < 8; ++s)
+        ctx->ds[KR_DS_MON_ROLE + s] = 1;
 }

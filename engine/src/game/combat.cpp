@@ -17,7 +17,9 @@ constexpr int ITEMS_END = KR_DS_ITEMS + 16;
 constexpr unsigned SAVE_BELOW = 64;  // a protecting item saves on draws of 64 and more
 constexpr unsigned STEAL_BELOW = 64; // a thief takes something on draws below 64
 
-uint8_t &slot_byte(kr_ctx *ctx, int array, int slot) { return ctx->ds[array + slot]; }
+uint8_t &slot_byte(kr_ctx *ctx, int array, int slot) {
+    return ctx->ds[array + slot];
+}
 
 void put(CombatOutcome *outcome, int dealt, uint8_t gold, uint8_t exp) {
     if (outcome) *outcome = {static_cast<uint8_t>(dealt), gold, exp};
@@ -26,10 +28,14 @@ void put(CombatOutcome *outcome, int dealt, uint8_t gold, uint8_t exp) {
 // The item that protects against the special on a countdown, or -1 for no countdown.
 int protecting_item(int counter) {
     switch (counter) {
-    case KR_COUNTER_LEGS: return ITEM_BOOTS;
-    case KR_COUNTER_ARMS: return ITEM_CLOAK;
-    case KR_COUNTER_SLEEP: return ITEM_GREEN_IDOL;
-    default: return -1;
+    case KR_COUNTER_LEGS:
+        return ITEM_BOOTS;
+    case KR_COUNTER_ARMS:
+        return ITEM_CLOAK;
+    case KR_COUNTER_SLEEP:
+        return ITEM_GREEN_IDOL;
+    default:
+        return -1;
     }
 }
 
@@ -106,7 +112,9 @@ int kr_combat_thief_steal(kr_ctx *ctx) {
     return KR_DS_ITEMS + static_cast<int>(i);
 }
 
-int kr_combat_magic_missile(kr_ctx *) { return 1; }
+int kr_combat_magic_missile(kr_ctx *) {
+    return 1;
+}
 
 uint8_t kr_combat_item(const kr_ctx *ctx, int offset) {
     return offset >= KR_DS_ITEMS && offset < ITEMS_END ? ctx->ds[offset] : 0;

@@ -34,9 +34,15 @@ constexpr uint8_t CELL_LEFT_ON_LAND = 0x08;
 
 using handler = int (*)(kr_ctx *, kr_overworld *, uint8_t);
 
-uint8_t &ds_at(kr_ctx *ctx, int offset) { return ctx->ds[offset]; }
-uint8_t &item(kr_ctx *ctx, int index) { return ctx->ds[KR_DS_ITEMS + index]; }
-void decrease(uint8_t &count) { count = static_cast<uint8_t>(kr_bcd_dec1(count)); }
+uint8_t &ds_at(kr_ctx *ctx, int offset) {
+    return ctx->ds[offset];
+}
+uint8_t &item(kr_ctx *ctx, int index) {
+    return ctx->ds[KR_DS_ITEMS + index];
+}
+void decrease(uint8_t &count) {
+    count = static_cast<uint8_t>(kr_bcd_dec1(count));
+}
 
 // The text and the end of the reply.
 int reply(kr_ctx *ctx, const char *text) {
@@ -45,7 +51,9 @@ int reply(kr_ctx *ctx, const char *text) {
     return 0;
 }
 
-uint8_t &own_cell(kr_overworld *ow) { return ow->map[(ow->y & 63) * 64 + (ow->x & 63)]; }
+uint8_t &own_cell(kr_overworld *ow) {
+    return ow->map[(ow->y & 63) * 64 + (ow->x & 63)];
+}
 
 // Keys until a digit, through the wait that shows the current picture first; false when the
 // input ended before one came.
@@ -63,7 +71,9 @@ bool read_digit(kr_ctx *ctx, int *digit) {
 
 // Ready a weapon or wear armour: n x 8 must be below the attribute byte (a BCD byte compared
 // as a plain number, as the DOS code did).
-bool able(kr_ctx *ctx, int n, int attribute_offset) { return n * 8 < ds_at(ctx, attribute_offset); }
+bool able(kr_ctx *ctx, int n, int attribute_offset) {
+    return n * 8 < ds_at(ctx, attribute_offset);
+}
 
 int cmd_A(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     if (kr_site_is_dungeon(ctx)) {
@@ -136,7 +146,9 @@ int climb(kr_ctx *ctx, kr_overworld *ow, const char *word, uint8_t ladder, bool 
 int cmd_D(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     return climb(ctx, ow, KR_S_DESCEND, 0x20, false);
 }
-int cmd_K(kr_ctx *ctx, kr_overworld *ow, uint8_t) { return climb(ctx, ow, KR_S_KLIMB, 0x10, true); }
+int cmd_K(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
+    return climb(ctx, ow, KR_S_KLIMB, 0x10, true);
+}
 
 int cmd_E(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     kr_overworld_enter(ctx, ow);
@@ -159,7 +171,9 @@ int cmd_G(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     return reply(ctx, KR_S_GET);
 }
 
-int cmd_H(kr_ctx *ctx, kr_overworld *, uint8_t) { return reply(ctx, KR_S_HYPER); }
+int cmd_H(kr_ctx *ctx, kr_overworld *, uint8_t) {
+    return reply(ctx, KR_S_HYPER);
+}
 
 int cmd_I(kr_ctx *ctx, kr_overworld *, uint8_t) {
     seam_str_out(ctx, KR_S_IGNITE);
@@ -177,7 +191,9 @@ int cmd_I(kr_ctx *ctx, kr_overworld *, uint8_t) {
     return 0;
 }
 
-int cmd_J(kr_ctx *ctx, kr_overworld *, uint8_t) { return reply(ctx, KR_S_JUMP); }
+int cmd_J(kr_ctx *ctx, kr_overworld *, uint8_t) {
+    return reply(ctx, KR_S_JUMP);
+}
 
 // The plane flies one cell a poll along its heading, over any terrain, until it lands on a
 // landing cell or the input ends. No food is spent and no creature moves meanwhile.
@@ -358,9 +374,14 @@ int cmd_W(kr_ctx *ctx, kr_overworld *, uint8_t) {
 int cmd_X(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
     seam_str_out(ctx, KR_S_EXIT);
     switch (kr_overworld_dismount(ctx, ow)) {
-    case KR_DISMOUNT_ON_FOOT: seam_str_out(ctx, KR_S_WHAT); break;
-    case KR_DISMOUNT_NOT_HERE: seam_str_out(ctx, KR_S_NOT_HERE); break;
-    default: break;
+    case KR_DISMOUNT_ON_FOOT:
+        seam_str_out(ctx, KR_S_WHAT);
+        break;
+    case KR_DISMOUNT_NOT_HERE:
+        seam_str_out(ctx, KR_S_NOT_HERE);
+        break;
+    default:
+        break;
     }
     kr_cmd_done(ctx);
     return 0;
@@ -409,8 +430,8 @@ int cmd_Z(kr_ctx *ctx, kr_overworld *ow, uint8_t) {
 
 // Indexed by letter - 'A'; C and O have no handler.
 constexpr handler CMD_TABLE[26] = {
-    cmd_A, cmd_B, nullptr, cmd_D, cmd_E, cmd_F, cmd_G, cmd_H, cmd_I, cmd_J, cmd_K, cmd_L, cmd_M,
-    cmd_N, nullptr, cmd_P, cmd_Q, cmd_R, cmd_S, cmd_T, cmd_U, cmd_V, cmd_W, cmd_X, cmd_Y, cmd_Z,
+    cmd_A, cmd_B,   nullptr, cmd_D, cmd_E, cmd_F, cmd_G, cmd_H, cmd_I, cmd_J, cmd_K, cmd_L, cmd_M,
+    cmd_N, nullptr, cmd_P,   cmd_Q, cmd_R, cmd_S, cmd_T, cmd_U, cmd_V, cmd_W, cmd_X, cmd_Y, cmd_Z,
 };
 
 } // namespace
@@ -424,10 +445,10 @@ int kr_cmd_implemented(char *buffer, size_t length) {
     int count = 0;
     for (int i = 0; i < 26; ++i) {
         if (!CMD_TABLE[i]) continue;
-        if (buffer && static_cast<size_t>(count) + 1 < length) buffer[count] = static_cast<char>('A' + i);
+        if (buffer && static_cast<size_t>(count) + 1 < length)
+            buffer[count] = static_cast<char>('A' + i);
         ++count;
     }
     if (buffer && length > 0) buffer[static_cast<size_t>(count) < length ? count : length - 1] = 0;
     return count;
 }
-

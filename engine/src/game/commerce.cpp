@@ -406,15 +406,13 @@ int kr_commerce_steal(kr_ctx *ctx, kr_overworld *ow, int dx, int dy) {
         seam_str_out(ctx, KR_S_STEAL_FOOD);
         if (!carries_no_more(ctx, ds[KR_DS_FOOD])) bcd_raise(ds[KR_DS_FOOD], 1);
         return KR_LOOT_FOOD;
-    case KR_LOOT_WEAPONS:
-    {
+    case KR_LOOT_WEAPONS: {
         seam_str_out(ctx, KR_S_STEAL_WEAPONS);
         uint8_t &count = ds[KR_DS_WEAPON_COUNTS + (kr_rand_byte_at(ctx, STEAL_SITE) & 7) + 1];
         if (!carries_no_more(ctx, count)) bcd_raise(count, 1);
         return KR_LOOT_WEAPONS;
     }
-    case KR_LOOT_ARMOUR:
-    {
+    case KR_LOOT_ARMOUR: {
         seam_str_out(ctx, KR_S_STEAL_ARMOUR);
         uint8_t &count = ds[KR_DS_ARMOUR_COUNTS + (kr_rand_byte_at(ctx, STEAL_SITE) & 3) + 1];
         if (!carries_no_more(ctx, count)) bcd_raise(count, 1);

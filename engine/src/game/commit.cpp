@@ -44,7 +44,8 @@ const kr_save_extra *extra_for(const kr_ctx *ctx, const kr_overworld *ow, kr_sav
         extra->light = ds[KR_DS_LIGHT];
         extra->facing_x = static_cast<int8_t>(ds[KR_DS_DUNGEON_FACING]);
         extra->facing_y = static_cast<int8_t>(ds[KR_DS_DUNGEON_FACING + 1]);
-        if ((extra->facing_x == 0) == (extra->facing_y == 0)) extra->facing_x = 1, extra->facing_y = 0;
+        if ((extra->facing_x == 0) == (extra->facing_y == 0))
+            extra->facing_x = 1, extra->facing_y = 0;
     }
     return riding || extra->has_return || extra->has_dungeon ? extra : nullptr;
 }
@@ -165,7 +166,6 @@ void kr_overworld_store_sector(kr_ctx *ctx, kr_overworld *ow) {
     if (ow->monx_dirty) kr_overworld_store(ctx, ow, 0);
 }
 
-
 int save_body(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;
     ds[KR_DS_PLAYER_XY] = static_cast<uint8_t>(ow->x);
@@ -181,7 +181,9 @@ int save_body(kr_ctx *ctx, kr_overworld *ow) {
     return 1;
 }
 
-int kr_overworld_autosave(kr_ctx *ctx, kr_overworld *ow) { return save_body(ctx, ow); }
+int kr_overworld_autosave(kr_ctx *ctx, kr_overworld *ow) {
+    return save_body(ctx, ow);
+}
 
 void kr_overworld_save(kr_ctx *ctx, kr_overworld *ow, const kr_save_policy *policy) {
     seam_str_out(ctx, KR_S_SAVE_HEADING);

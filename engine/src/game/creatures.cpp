@@ -59,7 +59,8 @@ int kr_monsters_spawn(kr_ctx *ctx, kr_overworld *ow) {
 int kr_monsters_count(const kr_ctx *ctx) {
     if (!ctx) return 0;
     int n = 0;
-    for (int s = 0; s < KR_MON_SLOTS; ++s) n += slot_view{ctx->ds, s}.occupied() ? 1 : 0;
+    for (int s = 0; s < KR_MON_SLOTS; ++s)
+        n += slot_view{ctx->ds, s}.occupied() ? 1 : 0;
     return n;
 }
 
@@ -112,7 +113,8 @@ int kr_monsters_at(const kr_ctx *ctx, int col, int row) {
     // Every move asks: eight slots are looked at together for the cell, and only a group with a
     // slot on it is gone through one by one.
     constexpr uint64_t ONES = 0x0101010101010101u;
-    const uint64_t want_x = ONES * static_cast<uint8_t>(col), want_y = ONES * static_cast<uint8_t>(row);
+    const uint64_t want_x = ONES * static_cast<uint8_t>(col),
+                   want_y = ONES * static_cast<uint8_t>(row);
     static_assert(KR_MON_SLOTS % 8 == 0, "the slots go in groups of eight");
     for (int g = 0; g < KR_MON_SLOTS; g += 8) {
         uint64_t x, y;
@@ -173,14 +175,17 @@ int kr_monsters_ghost_cells(const kr_ctx *ctx, const kr_overworld *ow) {
         for (int k = c; k < c + 8; ++k) {
             if (ow->map[k] == ow->map_base[k]) continue;
             bool creature = false;
-            for (int i = 0; i < n_marked && !creature; ++i) creature = marked[i] == k;
+            for (int i = 0; i < n_marked && !creature; ++i)
+                creature = marked[i] == k;
             if (!creature) ++ghosts;
         }
     }
     return ghosts;
 }
 
-void kr_monsters_ghosts_due(kr_overworld *ow) { ow->ghosts_due = 1; }
+void kr_monsters_ghosts_due(kr_overworld *ow) {
+    ow->ghosts_due = 1;
+}
 
 void kr_monsters_ghosts_take(kr_ctx *ctx, kr_overworld *ow) {
     ow->ghosts_due = 0;
@@ -204,7 +209,8 @@ int kr_monsters_unstamped_cells(const kr_ctx *ctx, const kr_overworld *ow) {
 kr_spawn_arm kr_spawn_arm_for(uint8_t bits) {
     if (bits == 0) return SPAWN_ARMS[8];
     int row = 0;
-    while (!(bits & (1u << row))) ++row;
+    while (!(bits & (1u << row)))
+        ++row;
     return SPAWN_ARMS[row];
 }
 

@@ -15,7 +15,8 @@ void kr_death(kr_ctx *ctx) {
     uint8_t *ds = ctx->ds;
     std::memset(ds + KR_DS_HP, 0, KR_DS_PLAYER_XY - KR_DS_HP); // hp, food, exp and gold
     kr_status_draw(ctx);
-    for (int i = 0; i < 3; ++i) kr_carriage_return(ctx);
+    for (int i = 0; i < 3; ++i)
+        kr_carriage_return(ctx);
     char name[17];
     int n = 0;
     for (; n < 16 && ds[KR_DS_PLAYER_NAME + n]; ++n)

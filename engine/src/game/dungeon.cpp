@@ -122,14 +122,19 @@ void kr_dungeon_turn(kr_ctx *ctx, int left) {
 
 int kr_dungeon_key(kr_ctx *ctx, kr_overworld *ow, uint8_t key) {
     switch (key) {
-    case KR_KEY_UP: kr_dungeon_advance(ctx, ow); break;
-    case KR_KEY_DOWN: kr_dungeon_retreat(ctx, ow); break;
+    case KR_KEY_UP:
+        kr_dungeon_advance(ctx, ow);
+        break;
+    case KR_KEY_DOWN:
+        kr_dungeon_retreat(ctx, ow);
+        break;
     case KR_KEY_LEFT:
     case KR_KEY_RIGHT:
         kr_dungeon_turn(ctx, key == KR_KEY_LEFT);
         kr_cmd_done(ctx);
         break;
-    default: return KR_DUNGEON_NOT_MINE;
+    default:
+        return KR_DUNGEON_NOT_MINE;
     }
     kr_dungeon_tick(ctx, ow);
     return KR_DUNGEON_HANDLED;
@@ -188,7 +193,9 @@ void kr_dungeon_tick(kr_ctx *ctx, kr_overworld *ow) {
     kr_dungeon_probe(ctx, ow);
 }
 
-void kr_dungeon_enter(kr_ctx *ctx, kr_overworld *ow) { kr_dungeon_enter_at(ctx, ow, 0, 0, 1, 0); }
+void kr_dungeon_enter(kr_ctx *ctx, kr_overworld *ow) {
+    kr_dungeon_enter_at(ctx, ow, 0, 0, 1, 0);
+}
 
 void kr_dungeon_enter_at(kr_ctx *ctx, kr_overworld *ow, int floor, int light, int col_step,
                          int row_step) {

@@ -9,13 +9,13 @@ struct kr_ctx;
 struct kr_overworld;
 
 // Cell bytes of a level.
-inline constexpr uint8_t KR_DG_WALL = 0x80;   // exactly 0x80: a plain wall; bit 7: any wall
-inline constexpr uint8_t KR_DG_DOOR = 0x40;   // with bit 7 and without 0x20: a door
-inline constexpr uint8_t KR_DG_CHEST = 0x40;  // alone: a chest
-inline constexpr uint8_t KR_DG_DOWN = 0x20;   // ladder down (an opening in the floor)
-inline constexpr uint8_t KR_DG_UP = 0x10;     // ladder up (an opening in the ceiling)
-inline constexpr uint8_t KR_DG_KIND = 0x07;   // kind 1..7 of the creature standing there
-inline constexpr uint8_t KR_DG_ROCK = 0xFF;   // solid rock: no creature enters it
+inline constexpr uint8_t KR_DG_WALL = 0x80;  // exactly 0x80: a plain wall; bit 7: any wall
+inline constexpr uint8_t KR_DG_DOOR = 0x40;  // with bit 7 and without 0x20: a door
+inline constexpr uint8_t KR_DG_CHEST = 0x40; // alone: a chest
+inline constexpr uint8_t KR_DG_DOWN = 0x20;  // ladder down (an opening in the floor)
+inline constexpr uint8_t KR_DG_UP = 0x10;    // ladder up (an opening in the ceiling)
+inline constexpr uint8_t KR_DG_KIND = 0x07;  // kind 1..7 of the creature standing there
+inline constexpr uint8_t KR_DG_ROCK = 0xFF;  // solid rock: no creature enters it
 
 // What kr_dungeon_key did with a key: not a dungeon key, handled, or handled and the player is
 // to leave for the surface (the loop then runs the site change).
@@ -23,13 +23,13 @@ enum : int { KR_DUNGEON_NOT_MINE = 0, KR_DUNGEON_HANDLED = 1, KR_DUNGEON_LEAVE =
 
 // What one turn of the dungeon's creatures did (the callers ignore it; tests read it).
 struct DungeonTurnResult {
-    uint32_t looked;   // occupied slots looked at
-    uint32_t moved;    // creatures that changed cell
-    uint32_t blocked;  // steps refused by rock, a plain wall or another level
-    uint32_t fleeing;  // creatures with 14 hit points or fewer, stepping away
-    uint32_t crowded;  // turns ended by another creature in the way
-    uint32_t attacks;  // creatures that reached for the player's cell
-    uint32_t effects;  // attacks that did something: food stolen, sleep, the torch blown out
+    uint32_t looked;  // occupied slots looked at
+    uint32_t moved;   // creatures that changed cell
+    uint32_t blocked; // steps refused by rock, a plain wall or another level
+    uint32_t fleeing; // creatures with 14 hit points or fewer, stepping away
+    uint32_t crowded; // turns ended by another creature in the way
+    uint32_t attacks; // creatures that reached for the player's cell
+    uint32_t effects; // attacks that did something: food stolen, sleep, the torch blown out
 };
 
 // Reads the cells here, ahead and behind on the current level into DS:0014..DS:0016; returns

@@ -8,16 +8,16 @@
 
 #include "game/dungeon_map.h"
 #include "game/overworld.h"
-#include "gen_content.h"
 #include "game/replies.h"
 #include "game/upkeep.h"
+#include "gen_content.h"
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/seams.h"
 
 namespace {
 
-constexpr uint8_t FLEE_HP = 14;       // a creature with this many hit points or fewer flees
+constexpr uint8_t FLEE_HP = 14;        // a creature with this many hit points or fewer flees
 constexpr unsigned ATTACK_MISS = 0x3F; // a drawn byte above this misses
 constexpr uint8_t KIND_BAT = 2, KIND_GREMLIN = 5, KIND_MAGE = 7;
 constexpr uint32_t GREMLIN_FOOD = 0x01; // BCD one in the lowest food byte
@@ -63,7 +63,8 @@ void attack(kr_ctx *ctx, const slot_ref &m, DungeonTurnResult &r) {
         r.effects++;
         ds[KR_DS_LIGHT] = 0;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

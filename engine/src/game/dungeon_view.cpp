@@ -251,7 +251,9 @@ void draw_creatures(kr_frame *f, const kr_overworld *ow, const corridor &c) {
 
 } // namespace
 
-int kr_dungeon_lines_traced(kr_ctx *ctx) { return ctx->dg_lines != nullptr; }
+int kr_dungeon_lines_traced(kr_ctx *ctx) {
+    return ctx->dg_lines != nullptr;
+}
 
 void kr_dungeon_render(kr_ctx *ctx, kr_overworld *ow, int lit) {
     FILE *trace = ctx->dg_lines;

@@ -23,10 +23,8 @@ struct gate_cell {
 
 // k_gates: the four cells each Earth era's gate moves through, by slot.
 constexpr gate_cell GATES[5][4] = {
-    {{29, 56}, {31, 56}, {33, 56}, {35, 56}},
-    {{34, 8}, {47, 28}, {36, 56}, {20, 37}},
-    {{16, 16}, {48, 24}, {42, 24}, {19, 52}},
-    {{56, 52}, {28, 12}, {33, 23}, {20, 52}},
+    {{29, 56}, {31, 56}, {33, 56}, {35, 56}}, {{34, 8}, {47, 28}, {36, 56}, {20, 37}},
+    {{16, 16}, {48, 24}, {42, 24}, {19, 52}}, {{56, 52}, {28, 12}, {33, 23}, {20, 52}},
     {{18, 23}, {50, 34}, {52, 24}, {8, 11}},
 };
 
@@ -101,7 +99,9 @@ int kr_gate_partner_era(int era, int slot) {
     return -1;
 }
 
-int kr_gate_slot(int phase) { return (phase >> 1) & 3; }
+int kr_gate_slot(int phase) {
+    return (phase >> 1) & 3;
+}
 
 void kr_gate_turn(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;

@@ -30,7 +30,6 @@
 
 namespace {
 
-
 // The present owner while the loop runs: commands that wait for typed input show the current
 // picture of its record through it.
 struct overworld_presenter : kr_present_owner {
@@ -73,7 +72,9 @@ int direction_key(kr_ctx *ctx, kr_overworld *ow, const kr_direction &d) {
     ow->pending = 0;
     int tx = (ow->x + d.dx) & 63, ty = (ow->y + d.dy) & 63;
     switch (pending) {
-    case 'A': kr_overworld_attack_dir(ctx, ow, d.word, d.dx, d.dy); break;
+    case 'A':
+        kr_overworld_attack_dir(ctx, ow, d.word, d.dx, d.dy);
+        break;
     case 'F': {
         seam_str_out(ctx, d.word);
         CombatOutcome outcome{};
@@ -212,8 +213,10 @@ int kr_overworld_loop(kr_ctx *ctx, kr_overworld *ow) {
         }
         idle = 0;
         // MEND: enhanced fidelity only; in the original the key is a command letter as before.
-        if (key[0] == KR_KEY_PAUSE && ctx->opt.enhanced == 1) toggle_pause(ctx, &paused);
-        else if (!paused && loop_key(ctx, ow, key[0])) break;
+        if (key[0] == KR_KEY_PAUSE && ctx->opt.enhanced == 1)
+            toggle_pause(ctx, &paused);
+        else if (!paused && loop_key(ctx, ow, key[0]))
+            break;
     }
     kr_monsters_ghosts_settle(ctx, ow);
     // MEND: a frame dump that could not be written fails the run, like the other dumps.

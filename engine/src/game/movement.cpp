@@ -27,8 +27,12 @@ constexpr uint8_t FORCE_FIELD = 0x5C;
 constexpr uint8_t DOOR = 0xA0;
 constexpr uint8_t ITEM_RING = 0;
 
-int cell_of(int col, int row) { return (row & 63) * 64 + (col & 63); }
-bool on_map(int v) { return v >= 0 && v <= 63; }
+int cell_of(int col, int row) {
+    return (row & 63) * 64 + (col & 63);
+}
+bool on_map(int v) {
+    return v >= 0 && v <= 63;
+}
 
 // Swamps and force fields act on the surface when the player arrives.
 void terrain_effect(kr_ctx *ctx, uint8_t byte) {
@@ -61,7 +65,9 @@ int kr_unlock_rule(int has_direction, uint8_t byte, uint8_t keys) {
     return keys ? KR_UNLOCK_OPENS : KR_UNLOCK_NO_KEY;
 }
 
-uint8_t kr_unlock_replacement(uint8_t byte) { return byte & 0xFE; }
+uint8_t kr_unlock_replacement(uint8_t byte) {
+    return byte & 0xFE;
+}
 
 uint8_t kr_unlock_spend_key(uint8_t keys) {
     uint8_t out;
@@ -75,7 +81,9 @@ int kr_dismount_rule(uint8_t transport, uint8_t half) {
     return KR_DISMOUNT_NOT_HERE;
 }
 
-uint8_t kr_dismount_tile(uint8_t transport) { return static_cast<uint8_t>(transport * 2); }
+uint8_t kr_dismount_tile(uint8_t transport) {
+    return static_cast<uint8_t>(transport * 2);
+}
 uint8_t kr_foot_stamp(uint8_t player_class) {
     return static_cast<uint8_t>(player_class * 2 + KR_ON_FOOT);
 }
@@ -136,8 +144,12 @@ void kr_overworld_unlock(kr_ctx *ctx, kr_overworld *ow, int dx) {
         ds[KR_DS_KEYS] = kr_unlock_spend_key(ds[KR_DS_KEYS]);
         kr_overworld_set_cell(ow, tx, ow->y, kr_unlock_replacement(ow->map[cell_of(ow->x, ow->y)]));
         break;
-    case KR_UNLOCK_NO_KEY: seam_str_out(ctx, KR_S_NO_KEYS); break;
-    default: seam_str_out(ctx, KR_S_NO_DOOR); break;
+    case KR_UNLOCK_NO_KEY:
+        seam_str_out(ctx, KR_S_NO_KEYS);
+        break;
+    default:
+        seam_str_out(ctx, KR_S_NO_DOOR);
+        break;
     }
 }
 

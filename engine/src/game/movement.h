@@ -18,7 +18,12 @@ struct kr_direction {
 int kr_direction_for_key(uint8_t key, kr_direction *dir);
 
 // What U finds beside the player.
-enum : int { KR_UNLOCK_NO_DIRECTION = 0, KR_UNLOCK_NO_DOOR = 1, KR_UNLOCK_NO_KEY = 2, KR_UNLOCK_OPENS = 3 };
+enum : int {
+    KR_UNLOCK_NO_DIRECTION = 0,
+    KR_UNLOCK_NO_DOOR = 1,
+    KR_UNLOCK_NO_KEY = 2,
+    KR_UNLOCK_OPENS = 3
+};
 // No horizontal direction, no door, a door but no key, or a door and a key.
 int kr_unlock_rule(int has_direction, uint8_t byte, uint8_t keys);
 uint8_t kr_unlock_replacement(uint8_t byte); // what a door becomes: the byte, bit 0 cleared

@@ -108,7 +108,7 @@ int overworld_open(kr_ctx *ctx, kr_overworld *ow) {
     bool builtin = tiles_builtin(ow);
     std::snprintf(ow->message, sizeof ow->message, "sector %d%d via %s, %s%s, %d creature%s%s",
                   ow->cur_era, ow->cur_site, ow->map_label ? ow->map_label : "?",
-                  builtin ? "cleanroom tiles"
+                  builtin                ? "cleanroom tiles"
                   : ow->tiles.from_cache ? "tiles from cache"
                                          : "tiles extracted",
                   ow->tiles.unverified && !builtin ? " (unverified)" : "", count,
@@ -123,8 +123,9 @@ constexpr size_t CHECKPOINT_MAX = 1 << 20; // bytes; a --dump-ds checkpoint is u
 int load_checkpoint(uint8_t *ds, const char *path) {
     kr_fs_status st = kr_fs_stat(path);
     const char *why = st.kind != KR_FS_NONE && st.kind != KR_FS_REGULAR ? "it is not a regular file"
-                      : st.size > static_cast<long long>(CHECKPOINT_MAX) ? "it is larger than any checkpoint, 1 MiB"
-                                                                         : nullptr;
+                      : st.size > static_cast<long long>(CHECKPOINT_MAX)
+                          ? "it is larger than any checkpoint, 1 MiB"
+                          : nullptr;
     FILE *in = why ? nullptr : kr_fs_open_read(path);
     if (!in) {
         if (!why) why = st.kind == KR_FS_NONE ? std::strerror(ENOENT) : "it cannot be opened";
@@ -254,8 +255,8 @@ int kr_overworld_dump(kr_ctx *ctx, const char *path) {
         std::fprintf(stderr, "overworld: no memory for the overworld record\n");
         return -1;
     }
-    int opened = kr_save_record_present(ctx) ? kr_overworld_init_state(ctx, ow)
-                                             : kr_overworld_init(ctx, ow);
+    int opened =
+        kr_save_record_present(ctx) ? kr_overworld_init_state(ctx, ow) : kr_overworld_init(ctx, ow);
     int rc = -1;
     if (opened != 0) {
         kr_overworld_report(ctx, ow);

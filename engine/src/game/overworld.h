@@ -27,17 +27,17 @@ struct kr_held_buffer {
 // The overworld record: the loaded sector (files/world.h) and the state of play around it.
 struct kr_overworld : kr_sector {
     kr_held_buffer held[KR_HELD_BUFFERS];
-    int32_t unkept;          // 1 when a store failed with every held slot taken (commit.cpp)
-    uint16_t unkept_sector;  // the sector of that buffer
+    int32_t unkept;         // 1 when a store failed with every held slot taken (commit.cpp)
+    uint16_t unkept_sector; // the sector of that buffer
     // The art and the picture.
     kr_tileset tiles;
     kr_ega_tiles ega_tiles;
-    int32_t ega_on;           // 1 when the EGA tiles are drawn
-    char ega_theme_name[32];  // "default" when none was named
-    kr_view view;             // 20 by 10 view values, the player at column 9, row 5
-    kr_frame pixels;          // the frame that is presented and dumped, composed by view.cpp:
-                              // whatever else draws into it calls kr_overworld_picture_lost
-    kr_picture picture;       // what the last draw asked of the frame and what it shows
+    int32_t ega_on;          // 1 when the EGA tiles are drawn
+    char ega_theme_name[32]; // "default" when none was named
+    kr_view view;            // 20 by 10 view values, the player at column 9, row 5
+    kr_frame pixels;         // the frame that is presented and dumped, composed by view.cpp:
+                             // whatever else draws into it calls kr_overworld_picture_lost
+    kr_picture picture;      // what the last draw asked of the frame and what it shows
     // Where the player stands and what waits.
     int32_t x, y;     // column and row, 0..63
     uint8_t pending;  // a command letter waiting for its direction: A, F, S, T, U, or 0

@@ -26,8 +26,12 @@ void answer(kr_ctx *ctx, const char *text) {
     kr_cmd_done(ctx);
 }
 
-int cell_of(int col, int row) { return (row & 63) * 64 + (col & 63); }
-bool on_map(int v) { return v >= 0 && v <= 63; }
+int cell_of(int col, int row) {
+    return (row & 63) * 64 + (col & 63);
+}
+bool on_map(int v) {
+    return v >= 0 && v <= 63;
+}
 
 uint16_t sector_of(int era, int site) {
     return static_cast<uint16_t>((era & 0xFF) | (site & 0xFF) << 8);
@@ -201,4 +205,3 @@ int kr_overworld_site_leave(kr_ctx *ctx, kr_overworld *ow) {
     if (ow->cur_site == 0) ow->has_return = 0;
     return 0;
 }
-

@@ -27,4 +27,3 @@ void kr_overworld_load_strokes(kr_ctx *ctx, kr_overworld *ow);
 // talk file. Returns the count of placed slots; suffix is " (no monx file)" without the file.
 int kr_overworld_load_creatures(kr_ctx *ctx, kr_overworld *ow, uint16_t sector,
                                 const char **suffix);
-

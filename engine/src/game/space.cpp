@@ -21,7 +21,7 @@ namespace {
 
 constexpr int ITEM_TRI_LITHIUM = 15;
 constexpr uint8_t SUN[3] = {4, 4, 4};
-constexpr unsigned IDLE_MS = 16;    // a poll of the rocket's loop that found no key
+constexpr unsigned IDLE_MS = 16;     // a poll of the rocket's loop that found no key
 constexpr unsigned DESCENT_MS = 100; // one step of the descent in a window (the engine's pace)
 
 // kr_space_worlds: XENO, YAKO, ZABO of each world, by the value of planet; names and orbit
@@ -37,11 +37,17 @@ void say(kr_ctx *ctx, const char *text) {
     seam_str_out(ctx, text);
 }
 
-uint8_t &fuel_of(kr_ctx *ctx) { return ctx->ds[KR_DS_ITEMS + ITEM_TRI_LITHIUM]; }
+uint8_t &fuel_of(kr_ctx *ctx) {
+    return ctx->ds[KR_DS_ITEMS + ITEM_TRI_LITHIUM];
+}
 
-unsigned bcd_value(uint8_t b) { return (b >> 4) * 10u + (b & 15u); }
+unsigned bcd_value(uint8_t b) {
+    return (b >> 4) * 10u + (b & 15u);
+}
 
-bool ended(const kr_ctx *ctx) { return ctx->input_ended || ctx->quit; }
+bool ended(const kr_ctx *ctx) {
+    return ctx->input_ended || ctx->quit;
+}
 
 // MEND: a window shows the picture while the rocket waits; false when the window is gone.
 bool show(kr_ctx *ctx, kr_overworld *ow) {
@@ -123,7 +129,8 @@ bool hyperwarp(kr_ctx *ctx, kr_overworld *ow) {
     say(ctx, KR_S_PREPARE_HYPERWARP);
     say(ctx, KR_S_HYPERWARP_ENGAGED);
     uint8_t random3[3];
-    for (uint8_t &r : random3) r = static_cast<uint8_t>(seam_rand_byte(ctx));
+    for (uint8_t &r : random3)
+        r = static_cast<uint8_t>(seam_rand_byte(ctx));
     if (kr_space_hyperwarp(fuel, random3, to) == 2) say(ctx, KR_S_OFF_COURSE);
     if (kr_space_is_sun(to)) say(ctx, KR_S_HIT_SUN); // nothing else follows from it
     int world = kr_space_world_at(to[0], to[1], to[2]);
@@ -264,7 +271,8 @@ int kr_space_world_at(int xeno, int yako, int zabo) {
 
 int kr_space_world_coords(int index, uint8_t out[3]) {
     if (index < 0 || index >= KR_SPACE_WORLDS) return 0;
-    for (int i = 0; i < 3; ++i) out[i] = WORLDS[index][i];
+    for (int i = 0; i < 3; ++i)
+        out[i] = WORLDS[index][i];
     return 1;
 }
 
@@ -275,20 +283,29 @@ int kr_space_is_sun(const uint8_t coords[3]) {
 int kr_space_hyperwarp(uint8_t fuel, const uint8_t random3[3], uint8_t coords[3]) {
     if (fuel == 0) return 0;
     if (fuel & 3) return 1;
-    for (int i = 0; i < 3; ++i) coords[i] = random3[i] & 7;
+    for (int i = 0; i < 3; ++i)
+        coords[i] = random3[i] & 7;
     return 2;
 }
 
-int kr_space_dive_sector(int planet) { return planet == 0 ? 40 : planet * 10; }
-int kr_space_dive_allowed(int planet) { return planet == KR_DEEP_SPACE ? 0 : 1; }
-int kr_space_armour_ok(int armour) { return armour > 4 ? 1 : 0; }
+int kr_space_dive_sector(int planet) {
+    return planet == 0 ? 40 : planet * 10;
+}
+int kr_space_dive_allowed(int planet) {
+    return planet == KR_DEEP_SPACE ? 0 : 1;
+}
+int kr_space_armour_ok(int armour) {
+    return armour > 4 ? 1 : 0;
+}
 
 void kr_space_descent_step(int *col, int *row) {
     *row = (*row + 2) & 63;
     if (*row % 8 == 0) *col = (*col + 1) & 63;
 }
 
-int kr_space_dive_survives(uint8_t byte) { return (byte & 0x7F) == 8 ? 1 : 0; }
+int kr_space_dive_survives(uint8_t byte) {
+    return (byte & 0x7F) == 8 ? 1 : 0;
+}
 
 void kr_space_launch(kr_ctx *ctx, kr_overworld *ow) {
     uint8_t *ds = ctx->ds;

@@ -15,8 +15,12 @@
 namespace {
 
 // BCD is shown digit by digit: each nibble plus '0', nothing converted.
-char digit_hi(uint8_t b) { return static_cast<char>('0' + (b >> 4)); }
-char digit_lo(uint8_t b) { return static_cast<char>('0' + (b & 0x0F)); }
+char digit_hi(uint8_t b) {
+    return static_cast<char>('0' + (b >> 4));
+}
+char digit_lo(uint8_t b) {
+    return static_cast<char>('0' + (b & 0x0F));
+}
 
 void two_digits(uint8_t b, char out[3]) {
     out[0] = digit_hi(b);
@@ -148,7 +152,8 @@ void kr_status_draw(kr_ctx *ctx) {
     uint8_t *ds = ctx->ds;
     int col = ds[KR_DS_TEXT_COL], row = ds[KR_DS_TEXT_ROW];
     ds[KR_DS_RIGHT_MARGIN] = 40;
-    for (int i = 0; i < 4; ++i) draw_line(ctx, i);
+    for (int i = 0; i < 4; ++i)
+        draw_line(ctx, i);
     ds[KR_DS_RIGHT_MARGIN] = 29;
     seam_goto(ctx, col, row);
 }
@@ -162,8 +167,10 @@ int kr_status_refresh(kr_ctx *ctx) {
         const uint8_t *d = cells + PANEL.digits_at[i] * 2;
         uint8_t hi = ds[PANEL_NUMBERS[i]], lo = ds[PANEL_NUMBERS[i] + 1];
         bool same = same_under_mask(cells, PANEL.text[i], PANEL.mask[i]) &&
-                    d[0] == static_cast<uint8_t>(digit_hi(hi)) && d[2] == static_cast<uint8_t>(digit_lo(hi)) &&
-                    d[4] == static_cast<uint8_t>(digit_hi(lo)) && d[6] == static_cast<uint8_t>(digit_lo(lo));
+                    d[0] == static_cast<uint8_t>(digit_hi(hi)) &&
+                    d[2] == static_cast<uint8_t>(digit_lo(hi)) &&
+                    d[4] == static_cast<uint8_t>(digit_hi(lo)) &&
+                    d[6] == static_cast<uint8_t>(digit_lo(lo));
         if (!same) {
             kr_status_draw(ctx);
             return 1;
@@ -225,7 +232,8 @@ void kr_status_draw_character(kr_ctx *ctx) {
                   name_in(KR_T_CLASSES, KR_T_CLASSES_COUNT, KR_DS_PLAYER_CLASS, ctx, "?"));
     seam_str_out_at(ctx, 1, 4, line);
     char s[6][3];
-    for (int i = 0; i < 6; ++i) two_digits(ds[KR_DS_PLAYER_STATS + i], s[i]);
+    for (int i = 0; i < 6; ++i)
+        two_digits(ds[KR_DS_PLAYER_STATS + i], s[i]);
     std::snprintf(line, sizeof line, KR_S_SUMMARY_STATS1, s[0], s[1], s[2]);
     seam_str_out_at(ctx, 1, 5, line);
     std::snprintf(line, sizeof line, KR_S_SUMMARY_STATS2, s[3], s[4], s[5]);

@@ -28,7 +28,8 @@ constexpr int PLAYER_COL = 9, PLAYER_ROW = 5;
 void clear_picture_rows(kr_frame *f) {
     constexpr int BLOCK = 64, BYTES = 20 * 8 * KR_FRAME_W;
     static_assert(BYTES % BLOCK == 0);
-    for (int at = 0; at < BYTES; at += BLOCK) std::memset(f->pixels + at, 0, BLOCK);
+    for (int at = 0; at < BYTES; at += BLOCK)
+        std::memset(f->pixels + at, 0, BLOCK);
 }
 
 // Whether anyone looks at the frame as soon as it is drawn: a window that shows frames, or the
@@ -139,9 +140,13 @@ void draw(kr_ctx *ctx, kr_overworld *ow, bool ghosts_later) {
 
 } // namespace
 
-void kr_overworld_draw(kr_ctx *ctx, kr_overworld *ow) { draw(ctx, ow, false); }
+void kr_overworld_draw(kr_ctx *ctx, kr_overworld *ow) {
+    draw(ctx, ow, false);
+}
 
-void kr_overworld_draw_pass(kr_ctx *ctx, kr_overworld *ow) { draw(ctx, ow, true); }
+void kr_overworld_draw_pass(kr_ctx *ctx, kr_overworld *ow) {
+    draw(ctx, ow, true);
+}
 
 const kr_frame *kr_overworld_frame(kr_ctx *ctx, kr_overworld *ow) {
     if (ow->picture.behind) compose(ctx, ow);

@@ -18,44 +18,44 @@ inline constexpr int KR_DS_SIZE = 1616; // DS:0000 to DS:064F
 // What the command line sets: paths, switches and limits, fixed for the whole run once the
 // entry has read them. Everything the run changes as it goes is in kr_ctx itself.
 struct kr_options {
-    int32_t headless;        // --headless: null renderer and audio, script clock
-    int32_t enhanced;        // --enhanced: 1 enhanced fidelity, 0 original
-    int32_t renderer_kind;   // 1 SDL, 2 terminal
-    int32_t selftest;        // --selftest
-    int32_t play_map;        // --play-map
-    int32_t dev;             // --dev: Ctrl-Q ends the run
-    int32_t cleanroom;       // --cleanroom: the engine's own tiles
-    int32_t ega;             // --ega
-    const char *ega_theme;   // --ega-theme
+    int32_t headless;          // --headless: null renderer and audio, script clock
+    int32_t enhanced;          // --enhanced: 1 enhanced fidelity, 0 original
+    int32_t renderer_kind;     // 1 SDL, 2 terminal
+    int32_t selftest;          // --selftest
+    int32_t play_map;          // --play-map
+    int32_t dev;               // --dev: Ctrl-Q ends the run
+    int32_t cleanroom;         // --cleanroom: the engine's own tiles
+    int32_t ega;               // --ega
+    const char *ega_theme;     // --ega-theme
     const char *ega_theme_dir; // --ega-theme-dir
-    int32_t seed;            // --seed, low 8 bits
-    int32_t auto_pass_polls; // --auto-pass-polls (-1 never, 0 the default of 256)
-    int32_t keep_site_state; // --keep-site-state
-    const char *script_path; // --script
-    const char *save_dir;    // --save-dir
-    const char *data_dir;    // --data-dir
-    const char *load_ds;     // --load-ds
-    int32_t dump_state;      // --dump-state
-    int32_t dump_each;       // --dump-each
-    const char *dump_frame;  // --dump-frame
-    const char *dump_screen; // --dump-screen
-    int32_t debug_cli;       // --debug cli
-    const char *debug_path;  // --debug-path (the run's own directory under it once opened)
-    int32_t debug_limit;     // --debug-limit (default 200, 0 no limit)
-    int32_t replay_digest;   // --replay-digest: 2 adds the whole mirror to each report step
+    int32_t seed;              // --seed, low 8 bits
+    int32_t auto_pass_polls;   // --auto-pass-polls (-1 never, 0 the default of 256)
+    int32_t keep_site_state;   // --keep-site-state
+    const char *script_path;   // --script
+    const char *save_dir;      // --save-dir
+    const char *data_dir;      // --data-dir
+    const char *load_ds;       // --load-ds
+    int32_t dump_state;        // --dump-state
+    int32_t dump_each;         // --dump-each
+    const char *dump_frame;    // --dump-frame
+    const char *dump_screen;   // --dump-screen
+    int32_t debug_cli;         // --debug cli
+    const char *debug_path;    // --debug-path (the run's own directory under it once opened)
+    int32_t debug_limit;       // --debug-limit (default 200, 0 no limit)
+    int32_t replay_digest;     // --replay-digest: 2 adds the whole mirror to each report step
     // The window (the command line, else the settings file).
-    int32_t aspect;          // --aspect: 0 4:3 (each row 1.2 times as tall), 1 square pixels
-    int32_t fullscreen;      // --fullscreen 1, --windowed 0
-    int32_t scale;           // --scale: the window's first size in whole multiples (0: 2)
+    int32_t aspect;     // --aspect: 0 4:3 (each row 1.2 times as tall), 1 square pixels
+    int32_t fullscreen; // --fullscreen 1, --windowed 0
+    int32_t scale;      // --scale: the window's first size in whole multiples (0: 2)
     // The key script is a recorded session (its first line says so): it is played as it was
     // played, with the waits, holds and idle turns of a window, and a renderer that takes frames.
     int32_t as_played;
     const char *record_keys; // --record-keys: the played session's key script (machine/recording.h)
-    const char *demo_path;  // --demo: a recorded session played in the window
-    int32_t demo_speed;     // --demo-speed: its waits divided by this (0 or 1: as played)
+    const char *demo_path;   // --demo: a recorded session played in the window
+    int32_t demo_speed;      // --demo-speed: its waits divided by this (0 or 1: as played)
     // Sound (the command line, else the settings file).
-    int32_t volume;          // --volume: 0 (silent) to 100 (the default)
-    int32_t mute;            // --mute 1, --unmute 0
+    int32_t volume; // --volume: 0 (silent) to 100 (the default)
+    int32_t mute;   // --mute 1, --unmute 0
     // Keys remapped by the settings file: a key (as upper-cased) arrives as key_map[key]; 0 for
     // a key left as it is.
     uint8_t key_map[256];
@@ -63,14 +63,16 @@ struct kr_options {
 
 // A headless run that plays a hand-written key script polls once where a window waits: a hold
 // takes one poll, and a menu with no key ready ends the run. A recorded session waits as it did.
-inline bool kr_polls_once(const kr_options &opt) { return opt.headless && !opt.as_played; }
+inline bool kr_polls_once(const kr_options &opt) {
+    return opt.headless && !opt.as_played;
+}
 
 // The files whose store failed in this run (PLAYER, sector files), for the run's last line.
 struct kr_unsaved {
-    int32_t failures;  // stores that failed
-    int32_t count;     // names listed
-    int32_t more;      // 1 when a name did not fit
-    char names[1024];  // ", " between the names of the files still not saved
+    int32_t failures; // stores that failed
+    int32_t count;    // names listed
+    int32_t more;     // 1 when a name did not fit
+    char names[1024]; // ", " between the names of the files still not saved
 };
 
 // Whoever draws the current picture while a command waits for a key (seam_key_wait_shown): the
@@ -99,14 +101,15 @@ struct kr_ctx {
     int32_t trace_on;
     FILE *trace_file;
     FILE *roll_trace;
-    FILE *dg_lines;           // the dungeon line trace named by KR_DG_LINES, or null
+    FILE *dg_lines;               // the dungeon line trace named by KR_DG_LINES, or null
     int32_t turnlog_limit_said;   // the per-turn log said it stopped at --debug-limit
     int32_t turnlog_failure_said; // the per-turn log said it cannot write
     uint32_t rolls;
     kr_replay *replay;
-    kr_steplog *steplog;     // --step-log: one line per presented change (machine/steplog.h)
-    kr_recording *recording; // --record-keys: every poll's outcome as a key script (machine/recording.h)
-    uint32_t keys_read;      // keys the key seams handed to the game
+    kr_steplog *steplog; // --step-log: one line per presented change (machine/steplog.h)
+    kr_recording
+        *recording;     // --record-keys: every poll's outcome as a key script (machine/recording.h)
+    uint32_t keys_read; // keys the key seams handed to the game
     int32_t dump_screen_done;
     int32_t script_pos;
     int32_t ghosts;
@@ -114,7 +117,7 @@ struct kr_ctx {
     int32_t unstamped;
     int32_t unstamped_at_load;
     const char *content_source;
-    int32_t demo_world; // the data folder is kr's own demonstration world (its MANIFEST.txt)
+    int32_t demo_world;       // the data folder is kr's own demonstration world (its MANIFEST.txt)
     const char *world_source; // the installed world when the data folder is the user's copy of it
     int32_t save_created;
     kr_selftest *selftest_state;
@@ -124,9 +127,9 @@ struct kr_ctx {
     int32_t enter_world;
     int32_t input_ended;
     int32_t window_closed; // the player closed the window (the input has ended with quit 1)
-    int32_t dead;        // enhanced fidelity: the character died, and the world ends
-    int32_t quit;        // non-zero stops every waiting loop
-    int32_t exit_status; // the run's exit status: 0, or 1 after a failure or a closed window
+    int32_t dead;          // enhanced fidelity: the character died, and the world ends
+    int32_t quit;          // non-zero stops every waiting loop
+    int32_t exit_status;   // the run's exit status: 0, or 1 after a failure or a closed window
 };
 
 // The run is to end with status (1: a failure or a closed window): every waiting loop stops.

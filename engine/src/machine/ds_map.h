@@ -77,7 +77,7 @@ inline constexpr uint8_t KR_SITE_SURFACE = 0;
 inline constexpr uint8_t KR_SITE_PLAIN = 1;
 inline constexpr uint8_t KR_SITE_TOWN = 2;
 inline constexpr uint8_t KR_SITE_CASTLE = 3;
-inline constexpr uint8_t KR_SITE_TOWER = 4;   // towers and dungeons are played in first person
+inline constexpr uint8_t KR_SITE_TOWER = 4; // towers and dungeons are played in first person
 inline constexpr uint8_t KR_SITE_DUNGEON = 5;
 
 // transport (DS:0013) of each conveyance; on foot it is 0x78 + 2 x player_class.

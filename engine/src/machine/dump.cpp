@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char *KR_ENGINE_VERSION = "0.1-cp2";
 
-template <typename Ops> const char *table_name(const Ops *ops) { return ops ? ops->name : "none"; }
+template <typename Ops> const char *table_name(const Ops *ops) {
+    return ops ? ops->name : "none";
+}
 
 void put_int(kr_textbuf *t, const char *key, long long v) {
     kr_textbuf_char(t, '"');
@@ -114,7 +116,8 @@ void put_hex_group(kr_textbuf *t, const char *key, const uint8_t *ds, const uint
 
 void put_hex_run(kr_textbuf *t, const char *key, const uint8_t *ds, uint16_t first, int count) {
     uint16_t offsets[32];
-    for (int i = 0; i < count; ++i) offsets[i] = static_cast<uint16_t>(first + i);
+    for (int i = 0; i < count; ++i)
+        offsets[i] = static_cast<uint16_t>(first + i);
     put_hex_group(t, key, ds, offsets, count);
 }
 
@@ -125,16 +128,16 @@ void put_raw(kr_textbuf *t, const uint8_t *ds) {
         int count;
     };
     static const run before_light[] = {
-        {"pos", KR_DS_VIEW_XY, 2}, {"sector", KR_DS_ERA, 2}, {"hp", KR_DS_HP, 2},
-        {"food", KR_DS_FOOD, 3},   {"exp", KR_DS_EXP, 2},    {"gold", KR_DS_GOLD, 2},
+        {"pos", KR_DS_VIEW_XY, 2},  {"sector", KR_DS_ERA, 2},      {"hp", KR_DS_HP, 2},
+        {"food", KR_DS_FOOD, 3},    {"exp", KR_DS_EXP, 2},         {"gold", KR_DS_GOLD, 2},
         {"items", KR_DS_ITEMS, 16}, {"stamp", KR_DS_TRANSPORT, 1},
     };
     static const run after_light[] = {
-        {"floor", KR_DS_FLOOR, 1},       {"mon_x", KR_DS_MON_X, 32},
-        {"mon_y", KR_DS_MON_Y, 32},      {"mon_hp", KR_DS_MON_HP, 32},
-        {"mon_type", KR_DS_MON_TYPE, 32}, {"mon_kind", KR_DS_MON_KIND, 32},
-        {"mon_role", KR_DS_MON_ROLE, 32}, {"wander_x", KR_DS_WANDER_X, 32},
-        {"wander_y", KR_DS_WANDER_Y, 32}, {"rng", KR_DS_RNG_STATE, 6},
+        {"floor", KR_DS_FLOOR, 1},         {"mon_x", KR_DS_MON_X, 32},
+        {"mon_y", KR_DS_MON_Y, 32},        {"mon_hp", KR_DS_MON_HP, 32},
+        {"mon_type", KR_DS_MON_TYPE, 32},  {"mon_kind", KR_DS_MON_KIND, 32},
+        {"mon_role", KR_DS_MON_ROLE, 32},  {"wander_x", KR_DS_WANDER_X, 32},
+        {"wander_y", KR_DS_WANDER_Y, 32},  {"rng", KR_DS_RNG_STATE, 6},
         {"paralysis", KR_DS_TIME_STOP, 4},
     };
     kr_textbuf_str(t, "\"raw\":{");

@@ -16,7 +16,8 @@ struct row_masks {
 constexpr row_masks make_row_masks() {
     row_masks t{};
     for (int b = 0; b < 256; ++b)
-        for (int c = 0; c < 8; ++c) t.m[b][c] = (b >> c) & 1 ? 0xFF : 0x00;
+        for (int c = 0; c < 8; ++c)
+            t.m[b][c] = (b >> c) & 1 ? 0xFF : 0x00;
     return t;
 }
 constexpr row_masks ROW_MASKS = make_row_masks();
@@ -56,4 +57,6 @@ void kr_font_draw_vram_rows(kr_frame *f, const kr_vram *grid, int first, int las
             kr_font_draw_cell(f, r, c, grid->cells[r * 80 + c * 2], white, 0);
 }
 
-uint8_t kr_frame_text_colour(const kr_frame *f) { return f && f->ega == 1 ? 15 : 3; }
+uint8_t kr_frame_text_colour(const kr_frame *f) {
+    return f && f->ega == 1 ? 15 : 3;
+}

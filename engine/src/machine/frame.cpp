@@ -7,7 +7,9 @@
 
 namespace {
 
-bool inside(int x, int y) { return x >= 0 && x < KR_FRAME_W && y >= 0 && y < KR_FRAME_H; }
+bool inside(int x, int y) {
+    return x >= 0 && x < KR_FRAME_W && y >= 0 && y < KR_FRAME_H;
+}
 
 // One tile row by row; pixel(r, c) gives the tile's value at row r, column c.
 template <typename Pixel> void blit(kr_frame *f, int x, int y, Pixel pixel) {
@@ -35,7 +37,8 @@ struct ega_pixels {
 constexpr cga_pixels make_cga_pixels() {
     cga_pixels t{};
     for (int b = 0; b < 256; ++b)
-        for (int k = 0; k < 4; ++k) t.px[b][k] = static_cast<uint8_t>((b >> (6 - 2 * k)) & 3);
+        for (int k = 0; k < 4; ++k)
+            t.px[b][k] = static_cast<uint8_t>((b >> (6 - 2 * k)) & 3);
     return t;
 }
 constexpr ega_pixels make_ega_pixels() {
@@ -84,7 +87,8 @@ template <typename Expand> void draw_view(kr_frame *f, const kr_view *view, Expa
                 expanded |= uint64_t{1} << t;
             }
             uint8_t *dst = f->pixels + i * 16 * KR_FRAME_W + j * 16;
-            for (int r = 0; r < 16; ++r) std::memcpy(dst + r * KR_FRAME_W, tiles[t] + r * 16, 16);
+            for (int r = 0; r < 16; ++r)
+                std::memcpy(dst + r * KR_FRAME_W, tiles[t] + r * 16, 16);
         }
 }
 
@@ -170,7 +174,8 @@ void kr_frame_blit_tile_ega(kr_frame *f, const kr_ega_tiles *set, int tile, int 
 void kr_frame_draw_view(kr_frame *f, const kr_view *view, const kr_tileset *set, int overlay_tile,
                         int overlay_col, int overlay_row) {
     if (f && set)
-        draw_view(f, view, [set](uint8_t *dst, int stride, int t) { expand_cga(dst, stride, set, t); });
+        draw_view(f, view,
+                  [set](uint8_t *dst, int stride, int t) { expand_cga(dst, stride, set, t); });
     if (overlay_fits(overlay_tile, overlay_col, overlay_row))
         kr_frame_blit_tile(f, set, overlay_tile, overlay_col * 16, overlay_row * 16);
 }
@@ -178,7 +183,8 @@ void kr_frame_draw_view(kr_frame *f, const kr_view *view, const kr_tileset *set,
 void kr_frame_draw_view_ega(kr_frame *f, const kr_view *view, const kr_ega_tiles *set,
                             int overlay_tile, int overlay_col, int overlay_row) {
     if (f && set)
-        draw_view(f, view, [set](uint8_t *dst, int stride, int t) { expand_ega(dst, stride, set, t); });
+        draw_view(f, view,
+                  [set](uint8_t *dst, int stride, int t) { expand_ega(dst, stride, set, t); });
     if (overlay_fits(overlay_tile, overlay_col, overlay_row))
         kr_frame_blit_tile_ega(f, set, overlay_tile, overlay_col * 16, overlay_row * 16);
 }

@@ -34,7 +34,8 @@ int write_ppm(const kr_frame *f, FILE *out, const uint8_t *palette, uint8_t mask
 }
 
 void put32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 int write_bmp(const kr_frame *f, FILE *out, const uint8_t *palette, uint8_t mask) {

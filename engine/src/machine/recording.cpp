@@ -6,8 +6,8 @@
 
 struct kr_recording {
     FILE *out;
-    uint64_t idle;    // polls without a key since the last line
-    int32_t entries;  // script entries written, as a replay will count them
+    uint64_t idle;   // polls without a key since the last line
+    int32_t entries; // script entries written, as a replay will count them
     bool failed;
 };
 
@@ -20,8 +20,10 @@ void put(kr_recording *r, const char *line) {
 void put_idle(kr_recording *r) {
     if (!r->idle) return;
     char line[32];
-    if (r->idle == 1) std::snprintf(line, sizeof line, "WAIT");
-    else std::snprintf(line, sizeof line, "WAIT*%llu", static_cast<unsigned long long>(r->idle));
+    if (r->idle == 1)
+        std::snprintf(line, sizeof line, "WAIT");
+    else
+        std::snprintf(line, sizeof line, "WAIT*%llu", static_cast<unsigned long long>(r->idle));
     r->idle = 0;
     put(r, line);
 }
@@ -48,15 +50,19 @@ void kr_recording_token(uint8_t code, char out[8]) {
         const char *name;
     };
     // The key script's names of the keys the window sends.
-    static constexpr named NAMES[] = {{0x20, "SP"}, {0x0D, "CR"}, {0x09, "TAB"}, {0x1B, "ESC"}, {0x08, "BS"}};
+    static constexpr named NAMES[] = {
+        {0x20, "SP"}, {0x0D, "CR"}, {0x09, "TAB"}, {0x1B, "ESC"}, {0x08, "BS"}};
     for (const named &n : NAMES)
         if (n.code == code) {
             std::snprintf(out, 8, "%s", n.name);
             return;
         }
-    if (code == 0xFF) out[0] = 0;
-    else if (code > ' ' && code < 0x7F && code != '#') std::snprintf(out, 8, "%c", code);
-    else std::snprintf(out, 8, "0x%02X", code);
+    if (code == 0xFF)
+        out[0] = 0;
+    else if (code > ' ' && code < 0x7F && code != '#')
+        std::snprintf(out, 8, "%c", code);
+    else
+        std::snprintf(out, 8, "0x%02X", code);
 }
 
 int kr_recording_begin(kr_ctx *ctx, FILE *out, const char *options, const char *comment) {
@@ -93,8 +99,10 @@ void kr_recording_poll(kr_ctx *ctx, int result, const uint8_t key[2]) {
 void kr_recording_wait(kr_ctx *ctx, int result, const uint8_t key[2]) {
     kr_recording *r = ctx->recording;
     if (!r) return;
-    if (result >= 1) put_key(r, key);
-    else if (ctx->window_closed) put_entry(r, "CLOSE");
+    if (result >= 1)
+        put_key(r, key);
+    else if (ctx->window_closed)
+        put_entry(r, "CLOSE");
 }
 
 int kr_recording_end(kr_ctx *ctx) {

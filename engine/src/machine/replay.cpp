@@ -11,9 +11,13 @@
 
 namespace {
 
-bool is_token_sep(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_token_sep(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-bool mirror_digests(const kr_ctx *ctx) { return ctx->opt.replay_digest == 2; }
+bool mirror_digests(const kr_ctx *ctx) {
+    return ctx->opt.replay_digest == 2;
+}
 
 // The screen text of the grid, as kr_screen_text makes it, made anew from the first row whose
 // cells changed since the last step: the rows above it are the text they were.
@@ -21,7 +25,8 @@ int screen_text(kr_replay *r, const kr_vram *g) {
     constexpr int ROW = KR_VRAM_COLS * 2;
     int row = 0;
     if (r->text_made)
-        while (row < KR_VRAM_ROWS && std::memcmp(g->cells + row * ROW, r->text_cells + row * ROW, ROW) == 0)
+        while (row < KR_VRAM_ROWS &&
+               std::memcmp(g->cells + row * ROW, r->text_cells + row * ROW, ROW) == 0)
             ++row;
     int len = r->text_row_at[row];
     for (; row < KR_VRAM_ROWS; ++row) {
@@ -65,10 +70,12 @@ void kr_replay_set_keys(kr_ctx *ctx, const char *text, size_t size) {
         piece[n] = 0; // a zero byte inside ends the piece's text, as it does for the reader
         if (char *hash = std::strchr(piece, '#')) *hash = 0;
         char *p = piece;
-        while (*p && is_token_sep(*p)) ++p;
+        while (*p && is_token_sep(*p))
+            ++p;
         if (!*p) continue;
         size_t len = 0;
-        while (p[len] && !is_token_sep(p[len])) ++len;
+        while (p[len] && !is_token_sep(p[len]))
+            ++len;
         if (len == 3 && std::strncmp(p, "EOF", 3) == 0) break;
         if (r->key_count == KR_REPLAY_MAX_KEYS) {
             r->truncated = 1;
@@ -110,8 +117,9 @@ int kr_replay_put(kr_ctx *ctx, FILE *out) {
     char state[KR_JSON_BUF];
     kr_state_json(ctx, state, sizeof state);
 
-    std::fprintf(out, "{\n  \"report\": \"kr-playthrough\",\n  \"version\": 1,\n  \"digest_version\": %d,\n",
-                 mirror_digests(ctx) ? 2 : 1);
+    std::fprintf(
+        out, "{\n  \"report\": \"kr-playthrough\",\n  \"version\": 1,\n  \"digest_version\": %d,\n",
+        mirror_digests(ctx) ? 2 : 1);
     std::fputs("  \"engine_version\": ", out);
     kr_json_put_cstring(out, version);
     std::fputs(",\n  \"content_source\": ", out);
@@ -124,8 +132,8 @@ int kr_replay_put(kr_ctx *ctx, FILE *out) {
     }
     std::fputs("],\n  \"steps\": [\n", out);
     for (int i = 0; i < r->step_count; ++i) {
-        std::fprintf(out, "    {\"at_key\": %d, \"screen\": \"%s\", \"state\": \"%s\", ", r->at_key[i],
-                     r->screen_digest[i], r->state_digest[i]);
+        std::fprintf(out, "    {\"at_key\": %d, \"screen\": \"%s\", \"state\": \"%s\", ",
+                     r->at_key[i], r->screen_digest[i], r->state_digest[i]);
         if (mirror_digests(ctx)) std::fprintf(out, "\"mirror\": \"%s\", ", r->mirror_digest[i]);
         std::fprintf(out, "\"rolls\": %u}%s\n", r->step_rolls[i], i + 1 < r->step_count ? "," : "");
     }

@@ -24,4 +24,6 @@ void kr_rng_note(kr_ctx *ctx, const char *site, uint8_t value) {
     if (ctx->steplog) kr_steplog_draw(ctx, site, value);
 }
 
-uint32_t kr_rng_rolls(const kr_ctx *ctx) { return ctx->rolls; }
+uint32_t kr_rng_rolls(const kr_ctx *ctx) {
+    return ctx->rolls;
+}

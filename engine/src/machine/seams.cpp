@@ -37,7 +37,9 @@ void new_line(kr_ctx *ctx, bool reset_col) {
     sync_cursor(ctx);
 }
 
-bool line_end(uint8_t c) { return c == 0x0D || c == 0x0A; }
+bool line_end(uint8_t c) {
+    return c == 0x0D || c == 0x0A;
+}
 
 constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
 
@@ -57,13 +59,16 @@ size_t plain_count(const uint8_t *text, size_t from, size_t limit) {
         v &= ONES * 0x7F;
         if (may_hold(v, 0x0D) || may_hold(v, 0x0A)) break;
     }
-    while (i < limit && !line_end(text[i] & 0x7F)) ++i;
+    while (i < limit && !line_end(text[i] & 0x7F))
+        ++i;
     return i - from;
 }
 
 // Whether a byte of v (each below 0x80) may be below 0x0E, as both line breaks are: never
 // false when one is.
-bool may_hold_control(uint64_t v) { return ((v - ONES * 0x0E) & ~v & HIGHS) != 0; }
+bool may_hold_control(uint64_t v) {
+    return ((v - ONES * 0x0E) & ~v & HIGHS) != 0;
+}
 
 // Four characters (in the low half of x) as four cells: each character in the low byte of a
 // 16-bit lane, the attributes ORed above them.
@@ -85,7 +90,8 @@ size_t store_plain(uint8_t *cell, const uint8_t *text, size_t limit, uint8_t att
             std::memcpy(&eight, text + k, 8);
             eight &= ONES * 0x7F;
             if (may_hold_control(eight)) break;
-            const uint64_t now[2] = {spread(eight & 0xFFFFFFFFu, attrs), spread(eight >> 32, attrs)};
+            const uint64_t now[2] = {spread(eight & 0xFFFFFFFFu, attrs),
+                                     spread(eight >> 32, attrs)};
             std::memcpy(was, cell + k * 2, 16);
             diff |= (was[0] ^ now[0]) | (was[1] ^ now[1]);
             std::memcpy(cell + k * 2, now, 16);
@@ -125,7 +131,8 @@ void print_run(kr_ctx *ctx, const uint8_t *text, size_t len) {
     // Most texts are a word or a prompt that fits before the margin on the grid's row.
     if (row < KR_VRAM_ROWS && col + len <= margin && col + len <= KR_VRAM_COLS) {
         bool changed = false;
-        size_t n = store_plain(g->cells + (row * KR_VRAM_COLS + col) * 2, text, len, attr, &changed);
+        size_t n =
+            store_plain(g->cells + (row * KR_VRAM_COLS + col) * 2, text, len, attr, &changed);
         if (changed) g->dirty = 1;
         g->cells_written += n;
         if (n == len) {
@@ -221,7 +228,8 @@ void seam_str_out(kr_ctx *ctx, const char *text) {
         kr_trace(ctx, "str_out", "4FDF", "text=%s", shown);
     }
     if (!ctx->trace_on) return print_run(ctx, reinterpret_cast<const uint8_t *>(text), len);
-    for (size_t i = 0; i < len; ++i) seam_char_print(ctx, static_cast<uint8_t>(text[i]));
+    for (size_t i = 0; i < len; ++i)
+        seam_char_print(ctx, static_cast<uint8_t>(text[i]));
 }
 
 void seam_goto(kr_ctx *ctx, int col, int row) {
@@ -248,7 +256,8 @@ void seam_clear_row(kr_ctx *ctx, int row) {
         std::memset(blanks, ' ', sizeof blanks);
         return print_run(ctx, blanks, sizeof blanks);
     }
-    for (int i = 0; i < KR_VRAM_COLS; ++i) seam_char_print(ctx, ' ');
+    for (int i = 0; i < KR_VRAM_COLS; ++i)
+        seam_char_print(ctx, ' ');
 }
 
 void seam_clear_screen(kr_ctx *ctx) {

@@ -8,16 +8,16 @@
 
 struct kr_ctx;
 
-void seam_char_print(kr_ctx *ctx, uint8_t ch);           // 5003
-void seam_char_out(kr_ctx *ctx, uint8_t ch);             // teletype, no DS cursor
-void seam_str_out(kr_ctx *ctx, const char *text);        // 4FDF
-void seam_goto(kr_ctx *ctx, int col, int row);           // 51FD
+void seam_char_print(kr_ctx *ctx, uint8_t ch);                         // 5003
+void seam_char_out(kr_ctx *ctx, uint8_t ch);                           // teletype, no DS cursor
+void seam_str_out(kr_ctx *ctx, const char *text);                      // 4FDF
+void seam_goto(kr_ctx *ctx, int col, int row);                         // 51FD
 void seam_str_out_at(kr_ctx *ctx, int col, int row, const char *text); // 51EB
 void seam_clear_row(kr_ctx *ctx, int row);
-void seam_clear_screen(kr_ctx *ctx);                     // 4C1C
-int seam_key_poll(kr_ctx *ctx, uint8_t key[2]);          // 4F4D, never blocks
-int seam_key_wait(kr_ctx *ctx, uint8_t key[2]);          // 4F4D, blocks
-int seam_key_wait_shown(kr_ctx *ctx, uint8_t key[2]);    // presents first when it can
+void seam_clear_screen(kr_ctx *ctx);                  // 4C1C
+int seam_key_poll(kr_ctx *ctx, uint8_t key[2]);       // 4F4D, never blocks
+int seam_key_wait(kr_ctx *ctx, uint8_t key[2]);       // 4F4D, blocks
+int seam_key_wait_shown(kr_ctx *ctx, uint8_t key[2]); // presents first when it can
 
 // For as long as it lives, owner draws the picture shown before a key wait and frame is the
 // frame shown; both go back to what they were when it ends, so nothing freed is drawn.
@@ -40,8 +40,8 @@ class kr_present_scope {
     kr_present_owner *owner_;
     kr_frame *frame_;
 };
-unsigned seam_rand_byte(kr_ctx *ctx);                    // 5217
-void seam_wait_ms(kr_ctx *ctx, unsigned ms);             // 52CA
+unsigned seam_rand_byte(kr_ctx *ctx);                       // 5217
+void seam_wait_ms(kr_ctx *ctx, unsigned ms);                // 52CA
 void seam_tone(kr_ctx *ctx, uint16_t divisor, unsigned ms); // 5CD2
 void seam_present(kr_ctx *ctx);
 int seam_present_frame(kr_ctx *ctx);

@@ -24,7 +24,9 @@ constexpr uint32_t K[64] = {
 constexpr uint32_t IV[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
-inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+inline uint32_t rotr(uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
 
 // One round of FIPS 180-4 with the eight working words named where they stand this round: d and
 // h take the new values, and the next round names the words one place on.
@@ -42,8 +44,8 @@ inline void sha_round(uint32_t a, uint32_t b, uint32_t c, uint32_t &d, uint32_t 
 void compress_portable(uint32_t h[8], const uint8_t *p) {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i)
-        w[i] = uint32_t(p[i * 4]) << 24 | uint32_t(p[i * 4 + 1]) << 16 | uint32_t(p[i * 4 + 2]) << 8 |
-               p[i * 4 + 3];
+        w[i] = uint32_t(p[i * 4]) << 24 | uint32_t(p[i * 4 + 1]) << 16 |
+               uint32_t(p[i * 4 + 2]) << 8 | p[i * 4 + 3];
     for (int i = 16; i < 64; ++i) {
         uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
         uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -87,12 +89,14 @@ __attribute__((target("sha,sse4.1"))) void compress_x86(uint32_t h[8], const uin
     __m128i w[16]; // message words 4j..4j+3
     for (int j = 0; j < 16; ++j) {
         if (j < 4)
-            w[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * j)), bswap);
+            w[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * j)),
+                                    bswap);
         else
-            w[j] = _mm_sha256msg2_epu32(
-                _mm_add_epi32(_mm_sha256msg1_epu32(w[j - 4], w[j - 3]), _mm_alignr_epi8(w[j - 1], w[j - 2], 4)),
-                w[j - 1]);
-        __m128i wk = _mm_add_epi32(w[j], _mm_loadu_si128(reinterpret_cast<const __m128i *>(K + 4 * j)));
+            w[j] = _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(w[j - 4], w[j - 3]),
+                                                      _mm_alignr_epi8(w[j - 1], w[j - 2], 4)),
+                                        w[j - 1]);
+        __m128i wk =
+            _mm_add_epi32(w[j], _mm_loadu_si128(reinterpret_cast<const __m128i *>(K + 4 * j)));
         cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);
         abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(wk, 0x0E));
     }
@@ -145,7 +149,8 @@ void kr_sha256_update(kr_sha256 *s, const void *data, size_t length) {
         compress(s, s->block);
         s->used = 0;
     }
-    for (; length >= 64; p += 64, length -= 64) compress(s, p);
+    for (; length >= 64; p += 64, length -= 64)
+        compress(s, p);
     std::memcpy(s->block, p, length);
     s->used = length;
 }
@@ -159,10 +164,12 @@ void kr_sha256_final(kr_sha256 *s, uint8_t digest[32]) {
         s->used = 0;
     }
     std::memset(s->block + s->used, 0, 56 - s->used);
-    for (int i = 0; i < 8; ++i) s->block[56 + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        s->block[56 + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
     compress(s, s->block);
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j) digest[i * 4 + j] = static_cast<uint8_t>(s->h[i] >> (24 - 8 * j));
+        for (int j = 0; j < 4; ++j)
+            digest[i * 4 + j] = static_cast<uint8_t>(s->h[i] >> (24 - 8 * j));
 }
 
 void kr_hex_digest(const uint8_t digest[32], char out[65]) {
@@ -187,7 +194,8 @@ void sha256_run_hex(kr_sha256_run *run, const void *data, size_t length, char ou
     const auto *p = static_cast<const uint8_t *>(data);
     size_t whole = length / 64, kept = KR_SHA256_RUN_MAX / 64;
     size_t same = 0;
-    while (same < run->blocks && same < whole && std::memcmp(run->text + same * 64, p + same * 64, 64) == 0)
+    while (same < run->blocks && same < whole &&
+           std::memcmp(run->text + same * 64, p + same * 64, 64) == 0)
         ++same;
     std::memcpy(run->state[0], IV, sizeof IV);
     kr_sha256 s;

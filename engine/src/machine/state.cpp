@@ -45,8 +45,10 @@ void kr_ctx_note_store(kr_ctx *ctx, const char *path, bool ok) {
     if (ok) {
         if (!at) return;
         char *end = at + len;
-        if (*end == ',') end += 2;            // "name, next": the next moves up
-        else if (at != u.names) at -= 2;      // "..., name" at the end: its separator goes too
+        if (*end == ',')
+            end += 2; // "name, next": the next moves up
+        else if (at != u.names)
+            at -= 2; // "..., name" at the end: its separator goes too
         std::memmove(at, end, std::strlen(end) + 1);
         u.count--;
         return;
@@ -72,7 +74,8 @@ int kr_state_read_ds(uint8_t *ds, FILE *in, size_t *stored_out) {
     int rc = KR_DS_READ_OK;
     int c = std::fgetc(in);
     for (;;) {
-        while (c != EOF && is_space(c)) c = std::fgetc(in);
+        while (c != EOF && is_space(c))
+            c = std::fgetc(in);
         int hi = c == EOF ? -1 : hex_value(c);
         if (hi < 0) break; // end of file, or a character that is neither blank nor hex
         int value = hi;
@@ -101,10 +104,12 @@ int kr_state_load_ds_stream(uint8_t *ds, FILE *in, const char *path) {
                      static_cast<size_t>(KR_DS_SIZE));
         return -1;
     case KR_DS_READ_NOT_HEX:
-        std::fprintf(stderr, "kr: checkpoint '%s' is empty or not whitespace-separated hex\n", path);
+        std::fprintf(stderr, "kr: checkpoint '%s' is empty or not whitespace-separated hex\n",
+                     path);
         return -1;
     default:
-        std::fprintf(stderr, "kr: resumed DS from checkpoint '%s': %zu bytes at DS:0000\n", path, stored);
+        std::fprintf(stderr, "kr: resumed DS from checkpoint '%s': %zu bytes at DS:0000\n", path,
+                     stored);
         return 0;
     }
 }

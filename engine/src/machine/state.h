@@ -8,8 +8,8 @@
 // All 1,616 bytes zero, then text_attr 0x0F and right_margin 0x28.
 void kr_state_init(uint8_t *ds);
 
-// Reads a checkpoint of whitespace-separated hex into the mirror from DS:0000: 0 loaded, -1 refused.
-// Bytes read before a refusal stay in the mirror.
+// Reads a checkpoint of whitespace-separated hex into the mirror from DS:0000: 0 loaded, -1
+// refused. Bytes read before a refusal stay in the mirror.
 int kr_state_load_ds(uint8_t *ds, const char *path);
 
 // The reader without its messages: the bytes read into ds from DS:0000, their count in stored.

@@ -25,7 +25,8 @@ struct bytes_buf {
 bool buf_reserve(bytes_buf *b, size_t more) {
     if (b->len + more <= b->cap) return true;
     size_t cap = b->cap ? b->cap : 4096;
-    while (cap < b->len + more) cap *= 2;
+    while (cap < b->len + more)
+        cap *= 2;
     auto *grown = static_cast<char *>(std::realloc(b->data, cap));
     if (!grown) {
         b->failed = true;
@@ -42,7 +43,9 @@ void buf_put(bytes_buf *b, const char *s, size_t n) {
     b->len += n;
 }
 
-void buf_str(bytes_buf *b, const char *s) { buf_put(b, s, std::strlen(s)); }
+void buf_str(bytes_buf *b, const char *s) {
+    buf_put(b, s, std::strlen(s));
+}
 
 void buf_hex(bytes_buf *b, unsigned v) {
     char two[2] = {HEX[(v >> 4) & 15], HEX[v & 15]};
@@ -89,7 +92,9 @@ void buf_json_string(bytes_buf *b, const char *s, size_t n) {
     b->len = static_cast<size_t>(o - b->data);
 }
 
-void buf_json_cstring(bytes_buf *b, const char *s) { buf_json_string(b, s, std::strlen(s)); }
+void buf_json_cstring(bytes_buf *b, const char *s) {
+    buf_json_string(b, s, std::strlen(s));
+}
 
 } // namespace
 
@@ -101,10 +106,10 @@ struct kr_steplog {
     char rows[KR_VRAM_ROWS][KR_VRAM_COLS + 1]; // the row texts as the last line left them
     int row_len[KR_VRAM_ROWS];
     uint8_t cells[KR_VRAM_ROWS * KR_VRAM_COLS * 2]; // the grid's cells as the last line saw them
-    bytes_buf content;                         // the content text as last written
-    bytes_buf draws;                           // the draws since the last line, as JSON
-    bytes_buf line;                            // the line being built
-    char site[64];                             // the site of the open group of draws
+    bytes_buf content;                              // the content text as last written
+    bytes_buf draws;                                // the draws since the last line, as JSON
+    bytes_buf line;                                 // the line being built
+    char site[64];                                  // the site of the open group of draws
     bool group_open;
     bool replayed; // as the headless replay of a recorded session: its backends, with digests
 };
@@ -121,12 +126,12 @@ void put_head(kr_ctx *ctx, kr_steplog *log) {
     buf_str(b, ",\"headless\":");
     buf_int(b, log->replayed ? 1 : ctx->opt.headless);
     buf_str(b, ",\"platform\":[");
-    const char *names[4] = {ctx->renderer ? ctx->renderer->name : "none",
-                            ctx->input ? ctx->input->name : "none",
-                            ctx->audio ? ctx->audio->name : "none",
-                            ctx->clock ? ctx->clock->name : "none"};
+    const char *names[4] = {
+        ctx->renderer ? ctx->renderer->name : "none", ctx->input ? ctx->input->name : "none",
+        ctx->audio ? ctx->audio->name : "none", ctx->clock ? ctx->clock->name : "none"};
     if (log->replayed)
-        for (int i = 0; i < 4; ++i) names[i] = KR_REPLAYED_BACKENDS[i];
+        for (int i = 0; i < 4; ++i)
+            names[i] = KR_REPLAYED_BACKENDS[i];
     for (int i = 0; i < 4; ++i) {
         if (i) buf_put(b, ",", 1);
         buf_json_cstring(b, names[i]);

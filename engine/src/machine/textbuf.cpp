@@ -16,7 +16,8 @@ void kr_textbuf_printf(kr_textbuf *t, const char *format, ...) {
     int n = std::vsnprintf(small, sizeof small, format, ap);
     va_end(ap);
     if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof small) return kr_textbuf_put(t, small, static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < sizeof small)
+        return kr_textbuf_put(t, small, static_cast<size_t>(n));
     // Longer than the scratch buffer: format straight into the destination's remaining room.
     size_t room = t->len < t->size ? t->size - t->len : 0;
     va_start(ap, format);

@@ -24,8 +24,13 @@ inline void kr_textbuf_put(kr_textbuf *t, const char *text, size_t n) {
     }
     t->len += n;
 }
-inline void kr_textbuf_str(kr_textbuf *t, const char *text) { kr_textbuf_put(t, text, std::strlen(text)); }
-inline void kr_textbuf_char(kr_textbuf *t, char c) { kr_textbuf_put(t, &c, 1); }
-void kr_textbuf_printf(kr_textbuf *t, const char *format, ...) __attribute__((format(printf, 2, 3)));
+inline void kr_textbuf_str(kr_textbuf *t, const char *text) {
+    kr_textbuf_put(t, text, std::strlen(text));
+}
+inline void kr_textbuf_char(kr_textbuf *t, char c) {
+    kr_textbuf_put(t, &c, 1);
+}
+void kr_textbuf_printf(kr_textbuf *t, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 void kr_textbuf_uint(kr_textbuf *t, unsigned long long v);
 void kr_textbuf_int(kr_textbuf *t, long long v);

@@ -28,7 +28,8 @@ struct kr_ega_tiles {
 
 static_assert(sizeof(((kr_tileset *)nullptr)->headers) == 128, "tile headers precede the bitmaps");
 
-// Result codes of the CGA tile loaders; kr_tiles_result_text (files/tiles_cache.h) turns them into fixed texts.
+// Result codes of the CGA tile loaders; kr_tiles_result_text (files/tiles_cache.h) turns them into
+// fixed texts.
 inline constexpr int KR_TILES_OK = 0;
 inline constexpr int KR_TILES_MISSING = 1;   // no executable and no usable cache
 inline constexpr int KR_TILES_BAD_EXE = 2;   // not the expected tile layout

@@ -6,7 +6,9 @@
 
 namespace {
 
-uint8_t *cell_at(kr_vram *g, int row, int col) { return g->cells + row * 80 + col * 2; }
+uint8_t *cell_at(kr_vram *g, int row, int col) {
+    return g->cells + row * 80 + col * 2;
+}
 
 void fill(kr_vram *g, uint8_t attr) {
     for (int i = 0; i < KR_VRAM_ROWS * KR_VRAM_COLS; ++i) {
@@ -63,7 +65,8 @@ void kr_vram_put(kr_vram *g, uint8_t ch, uint8_t attr) {
         kr_vram_scroll_window(g, 0, KR_VRAM_ROWS - 1, 0, KR_VRAM_COLS - 1, attr);
 }
 
-void kr_vram_scroll_window(kr_vram *g, int top, int bottom, int left, int right, uint8_t fill_attr) {
+void kr_vram_scroll_window(kr_vram *g, int top, int bottom, int left, int right,
+                           uint8_t fill_attr) {
     if (top < 0 || top >= bottom || bottom > KR_VRAM_ROWS - 1) return;
     if (right > KR_VRAM_COLS - 1) right = KR_VRAM_COLS - 1;
     if (left < 0) left = 0;
@@ -73,16 +76,20 @@ void kr_vram_scroll_window(kr_vram *g, int top, int bottom, int left, int right,
         // Whole rows move as one block; a window narrower than the grid row by row.
         auto bytes = static_cast<size_t>(width) * 2;
         if (width == KR_VRAM_COLS)
-            std::memmove(cell_at(g, top, 0), cell_at(g, top + 1, 0), bytes * static_cast<size_t>(bottom - top));
+            std::memmove(cell_at(g, top, 0), cell_at(g, top + 1, 0),
+                         bytes * static_cast<size_t>(bottom - top));
         else
-            for (int r = top; r < bottom; ++r) std::memcpy(cell_at(g, r, left), cell_at(g, r + 1, left), bytes);
+            for (int r = top; r < bottom; ++r)
+                std::memcpy(cell_at(g, r, left), cell_at(g, r + 1, left), bytes);
         // The bottom row's blanks, four cells to a store.
-        const uint8_t pattern[8] = {0x20, fill_attr, 0x20, fill_attr, 0x20, fill_attr, 0x20, fill_attr};
+        const uint8_t pattern[8] = {0x20, fill_attr, 0x20, fill_attr,
+                                    0x20, fill_attr, 0x20, fill_attr};
         uint64_t four;
         std::memcpy(&four, pattern, 8);
         uint8_t *cell = cell_at(g, bottom, left);
         size_t i = 0;
-        for (; i + 8 <= bytes; i += 8) std::memcpy(cell + i, &four, 8);
+        for (; i + 8 <= bytes; i += 8)
+            std::memcpy(cell + i, &four, 8);
         for (; i < bytes; i += 2) {
             cell[i] = 0x20;
             cell[i + 1] = fill_attr;
@@ -107,9 +114,11 @@ int kr_vram_row_text(const kr_vram *g, int row, char *dst, int size) {
     if (size <= 0) return 0;
     const uint8_t *line = g->cells + row * 80;
     int n = KR_VRAM_COLS;
-    while (n > 0 && line[(n - 1) * 2] == 0x20) --n;
+    while (n > 0 && line[(n - 1) * 2] == 0x20)
+        --n;
     if (n > size - 1) n = size - 1;
-    for (int i = 0; i < n; ++i) dst[i] = static_cast<char>(line[i * 2]);
+    for (int i = 0; i < n; ++i)
+        dst[i] = static_cast<char>(line[i * 2]);
     dst[n] = 0;
     return n;
 }

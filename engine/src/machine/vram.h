@@ -52,4 +52,3 @@ inline uint8_t kr_vram_char_at(const kr_vram *grid, int row, int col) {
     if (row < 0 || row >= KR_VRAM_ROWS || col < 0 || col >= KR_VRAM_COLS) return 0x20;
     return grid->cells[row * KR_VRAM_COLS * 2 + col * 2];
 }
-

@@ -5,13 +5,17 @@
 
 namespace {
 
-int null_init(kr_ctx *) { return 0; }
+int null_init(kr_ctx *) {
+    return 0;
+}
 void null_cell(kr_ctx *, int, int, uint8_t, uint8_t) {}
 void null_cursor(kr_ctx *, int, int, int) {}
 void null_flush(kr_ctx *) {}
 void null_shutdown(kr_ctx *) {}
 void null_tone(kr_ctx *, uint16_t, unsigned) {}
-int null_present_frame(kr_ctx *, const kr_frame *) { return 0; }
+int null_present_frame(kr_ctx *, const kr_frame *) {
+    return 0;
+}
 
 } // namespace
 

@@ -11,7 +11,9 @@ struct kr_script_clock {
     uint64_t slept_ms;
 };
 
-kr_script_clock *clock_of(kr_ctx *ctx) { return static_cast<kr_script_clock *>(ctx->clock_state); }
+kr_script_clock *clock_of(kr_ctx *ctx) {
+    return static_cast<kr_script_clock *>(ctx->clock_state);
+}
 
 int clock_init(kr_ctx *ctx) {
     auto *c = static_cast<kr_script_clock *>(std::calloc(1, sizeof(kr_script_clock)));

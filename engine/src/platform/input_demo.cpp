@@ -14,12 +14,15 @@ struct demo_input {
     bool stopped; // a key was pressed, the window closed, or the recording is over
 };
 
-demo_input *demo_of(kr_ctx *ctx) { return static_cast<demo_input *>(ctx->input_state); }
+demo_input *demo_of(kr_ctx *ctx) {
+    return static_cast<demo_input *>(ctx->input_state);
+}
 
 int demo_init(kr_ctx *ctx) {
     auto *d = static_cast<demo_input *>(std::calloc(1, sizeof(demo_input)));
     if (!d) return -1;
-    if (kr_key_script_load(&d->script, ctx->opt.demo_path, stderr) != 0 || kr_input_sdl.init(ctx) != 0) {
+    if (kr_key_script_load(&d->script, ctx->opt.demo_path, stderr) != 0 ||
+        kr_input_sdl.init(ctx) != 0) {
         kr_key_script_free(&d->script);
         std::free(d);
         return -1;

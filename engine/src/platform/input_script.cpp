@@ -8,7 +8,9 @@
 
 namespace {
 
-kr_key_script *script_of(kr_ctx *ctx) { return static_cast<kr_key_script *>(ctx->input_state); }
+kr_key_script *script_of(kr_ctx *ctx) {
+    return static_cast<kr_key_script *>(ctx->input_state);
+}
 
 // A recorded CLOSE: the input ends as the window's does when it is closed.
 int closed(kr_ctx *ctx) {

@@ -10,8 +10,12 @@ int term_init(kr_ctx *) {
                          "(the default in an SDL build)\n");
     return -1;
 }
-int term_poll(kr_ctx *, uint8_t *) { return -1; }
-int term_wait(kr_ctx *, uint8_t *) { return 0; }
+int term_poll(kr_ctx *, uint8_t *) {
+    return -1;
+}
+int term_wait(kr_ctx *, uint8_t *) {
+    return 0;
+}
 void term_shutdown(kr_ctx *) {}
 
 } // namespace

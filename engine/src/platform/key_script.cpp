@@ -17,11 +17,14 @@ struct named_key {
 };
 
 constexpr named_key KEY_NAMES[] = {
-    {"SP", KR_KEY_SPACE},   {"CR", KR_KEY_RETURN},   {"LF", KR_KEY_LINE_FEED}, {"TAB", KR_KEY_TAB},
-    {"ESC", KR_KEY_ESCAPE}, {"BS", KR_KEY_BACKSPACE}, {"NUL", 0x00},           {"DEL", KR_KEY_DELETE},
+    {"SP", KR_KEY_SPACE}, {"CR", KR_KEY_RETURN},  {"LF", KR_KEY_LINE_FEED},
+    {"TAB", KR_KEY_TAB},  {"ESC", KR_KEY_ESCAPE}, {"BS", KR_KEY_BACKSPACE},
+    {"NUL", 0x00},        {"DEL", KR_KEY_DELETE},
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -52,11 +55,13 @@ int kr_key_script_header(char *line, char **words, int max) {
     if (std::strncmp(line, KR_RECORDING_MARK, mark) != 0 || !is_blank(line[mark])) return -1;
     int n = 0;
     for (char *p = line + mark; *p;) {
-        while (*p && is_blank(*p)) *p++ = 0;
+        while (*p && is_blank(*p))
+            *p++ = 0;
         if (!*p) break;
         if (n == max) return -2;
         words[n++] = p;
-        while (*p && !is_blank(*p)) ++p;
+        while (*p && !is_blank(*p))
+            ++p;
     }
     return n;
 }
@@ -75,7 +80,8 @@ size_t kr_key_token_repeat(const char *token) {
 int kr_key_token_code(const char *token) {
     if (std::strcmp(token, "WAIT") == 0) return KR_SCRIPT_WAIT;
     if (std::strcmp(token, "CLOSE") == 0) return KR_SCRIPT_CLOSE;
-    if (std::strncmp(token, "WAIT*", 5) == 0) return kr_key_token_repeat(token) ? KR_SCRIPT_WAIT : -1;
+    if (std::strncmp(token, "WAIT*", 5) == 0)
+        return kr_key_token_repeat(token) ? KR_SCRIPT_WAIT : -1;
     for (const named_key &k : KEY_NAMES)
         if (strcasecmp(token, k.name) == 0) return k.code;
     if (token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
@@ -94,10 +100,12 @@ int kr_key_script_parse(kr_key_script *s, FILE *in, const char *path, FILE *err)
     while (std::fgets(line, sizeof line, in)) {
         if (char *hash = std::strchr(line, '#')) *hash = 0;
         char *tok = line;
-        while (*tok && is_blank(*tok)) ++tok;
+        while (*tok && is_blank(*tok))
+            ++tok;
         if (!*tok) continue;
         char *end = tok;
-        while (*end && !is_blank(*end)) ++end;
+        while (*end && !is_blank(*end))
+            ++end;
         *end = 0;
         if (std::strcmp(tok, "EOF") == 0) break;
         int code = kr_key_token_code(tok);
@@ -135,35 +143,43 @@ void kr_key_script_free(kr_key_script *s) {
 // long as something comes through it.
 int kr_key_script_read(const char *path, char **text, size_t *size, FILE *err) {
     const char *name = path ? path : "(null)";
-    kr_input_result r = kr_fs_read_input(path, KR_SCRIPT_MAX_BYTES, true, KR_SCRIPT_PIPE_IDLE_MS, text, size);
+    kr_input_result r =
+        kr_fs_read_input(path, KR_SCRIPT_MAX_BYTES, true, KR_SCRIPT_PIPE_IDLE_MS, text, size);
     const char *why = nullptr;
     char line[160];
     switch (r) {
-    case KR_INPUT_OK: return 0;
-    case KR_INPUT_OPEN: std::snprintf(line, sizeof line, "cannot open script '%s'", name); break;
+    case KR_INPUT_OK:
+        return 0;
+    case KR_INPUT_OPEN:
+        std::snprintf(line, sizeof line, "cannot open script '%s'", name);
+        break;
     case KR_INPUT_KIND:
         why = errno == EISDIR ? std::strerror(errno) : "not a file, a device or a pipe";
         std::snprintf(line, sizeof line, "cannot read script '%s': %s", name, why);
         break;
     case KR_INPUT_TOO_LARGE:
-        std::snprintf(line, sizeof line, "script '%s' is larger than any key script (%zu MiB); not played",
-                      name, KR_SCRIPT_MAX_BYTES >> 20);
+        std::snprintf(line, sizeof line,
+                      "script '%s' is larger than any key script (%zu MiB); not played", name,
+                      KR_SCRIPT_MAX_BYTES >> 20);
         break;
     case KR_INPUT_IDLE:
-        std::snprintf(line, sizeof line, "script '%s' is a pipe through which nothing came for %d s; not played",
-                      name, KR_SCRIPT_PIPE_IDLE_MS / 1000);
+        std::snprintf(line, sizeof line,
+                      "script '%s' is a pipe through which nothing came for %d s; not played", name,
+                      KR_SCRIPT_PIPE_IDLE_MS / 1000);
         break;
     default:
         // MEND: a script that cannot be read (a read error part-way) was played as a shortened
         // one; it ends the start like a script that does not open.
-        std::snprintf(line, sizeof line, "cannot read script '%s': %s", name, std::strerror(errno ? errno : EIO));
+        std::snprintf(line, sizeof line, "cannot read script '%s': %s", name,
+                      std::strerror(errno ? errno : EIO));
         break;
     }
     if (err) std::fprintf(err, "kr: %s\n", line);
     return -1;
 }
 
-int kr_key_script_parse_text(kr_key_script *s, const char *text, size_t size, const char *path, FILE *err) {
+int kr_key_script_parse_text(kr_key_script *s, const char *text, size_t size, const char *path,
+                             FILE *err) {
     *s = kr_key_script{};
     if (size == 0) return 0;
     // A scratch stream of the bytes: the parser reads streams, on every platform.

@@ -15,16 +15,20 @@ constexpr int MAX_NUMBER = 9999;
 constexpr size_t PATH_SIZE = 1024;
 
 // A folder separator: "/", and on Windows "\\" too.
-bool is_separator(char c) { return c == '/' || (KR_FS_SEPARATOR[0] == '\\' && c == '\\'); }
+bool is_separator(char c) {
+    return c == '/' || (KR_FS_SEPARATOR[0] == '\\' && c == '\\');
+}
 
 } // namespace
 
 int kr_screenshot_dir(const char *save_dir, char *out, size_t size) {
     const char *dir = save_dir && *save_dir ? save_dir : "saves";
     size_t n = std::strlen(dir);
-    while (n > 1 && is_separator(dir[n - 1])) --n; // "saves/" is "saves"
+    while (n > 1 && is_separator(dir[n - 1]))
+        --n; // "saves/" is "saves"
     size_t base = n;
-    while (base > 0 && !is_separator(dir[base - 1])) --base;
+    while (base > 0 && !is_separator(dir[base - 1]))
+        --base;
     size_t name_len = n - base;
     bool no_name = name_len == 0 || (name_len == 1 && dir[base] == '.') ||
                    (name_len == 2 && dir[base] == '.' && dir[base + 1] == '.');
@@ -52,13 +56,15 @@ void kr_screenshot_compose(const uint32_t *picture, int pic_h, int sx, int sy, u
                 *p++ = static_cast<uint8_t>(v >> 8);
             }
         }
-        for (int k = 1; k < sy; ++k) std::memcpy(row + k * out_w * 3, row, out_w * 3);
+        for (int k = 1; k < sy; ++k)
+            std::memcpy(row + k * out_w * 3, row, out_w * 3);
     }
 }
 
 int kr_screenshot_save(kr_ctx *ctx, const uint32_t *picture, int pic_h, int sx, int sy) {
     if (!kr_png_available()) {
-        std::fprintf(stderr, "kr: F12 screenshots need libpng, which this build was made without\n");
+        std::fprintf(stderr,
+                     "kr: F12 screenshots need libpng, which this build was made without\n");
         return -1;
     }
     if (sx < 1) sx = 1;
@@ -84,7 +90,8 @@ int kr_screenshot_save(kr_ctx *ctx, const uint32_t *picture, int pic_h, int sx, 
     char path[PATH_SIZE + 16];
     for (int n = 1; n <= MAX_NUMBER; ++n) {
         std::snprintf(path, sizeof path, "%s/kr-%04d.png", dir, n);
-        kr_png_result r = kr_png_write_rgb(path, static_cast<int>(w), static_cast<int>(h), rgb, true);
+        kr_png_result r =
+            kr_png_write_rgb(path, static_cast<int>(w), static_cast<int>(h), rgb, true);
         if (r == KR_PNG_EXISTS) continue;
         full = false;
         if (r == KR_PNG_OK) {
@@ -95,8 +102,9 @@ int kr_screenshot_save(kr_ctx *ctx, const uint32_t *picture, int pic_h, int sx, 
         }
         break;
     }
-    if (full) std::fprintf(stderr, "kr: screenshot: %s holds kr-0001 to kr-%04d already\n", dir,
-                           MAX_NUMBER);
+    if (full)
+        std::fprintf(stderr, "kr: screenshot: %s holds kr-0001 to kr-%04d already\n", dir,
+                     MAX_NUMBER);
     std::free(rgb);
     return rc;
 }

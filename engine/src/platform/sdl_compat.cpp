@@ -29,40 +29,40 @@ struct SDL_AudioStream {
 namespace {
 
 // Every SDL2 function the layer calls.
-#define KR_SDL2_CALLS(X) \
-    X(InitSubSystem) \
-    X(QuitSubSystem) \
-    X(GetError) \
-    X(Delay) \
-    X(GetVersion) \
-    X(GetNumVideoDrivers) \
-    X(GetVideoDriver) \
-    X(GetCurrentVideoDriver) \
-    X(CreateWindow) \
-    X(DestroyWindow) \
-    X(SetWindowFullscreen) \
-    X(SetError) \
-    X(CreateRenderer) \
-    X(GetNumRenderDrivers) \
-    X(GetRenderDriverInfo) \
-    X(DestroyRenderer) \
-    X(CreateTexture) \
-    X(DestroyTexture) \
-    X(SetTextureScaleMode) \
-    X(GetRendererOutputSize) \
-    X(UpdateTexture) \
-    X(RenderClear) \
-    X(RenderCopyF) \
-    X(RenderPresent) \
-    X(PollEvent) \
-    X(OpenAudioDevice) \
-    X(CloseAudioDevice) \
-    X(PauseAudioDevice) \
+#define KR_SDL2_CALLS(X)                                                                           \
+    X(InitSubSystem)                                                                               \
+    X(QuitSubSystem)                                                                               \
+    X(GetError)                                                                                    \
+    X(Delay)                                                                                       \
+    X(GetVersion)                                                                                  \
+    X(GetNumVideoDrivers)                                                                          \
+    X(GetVideoDriver)                                                                              \
+    X(GetCurrentVideoDriver)                                                                       \
+    X(CreateWindow)                                                                                \
+    X(DestroyWindow)                                                                               \
+    X(SetWindowFullscreen)                                                                         \
+    X(SetError)                                                                                    \
+    X(CreateRenderer)                                                                              \
+    X(GetNumRenderDrivers)                                                                         \
+    X(GetRenderDriverInfo)                                                                         \
+    X(DestroyRenderer)                                                                             \
+    X(CreateTexture)                                                                               \
+    X(DestroyTexture)                                                                              \
+    X(SetTextureScaleMode)                                                                         \
+    X(GetRendererOutputSize)                                                                       \
+    X(UpdateTexture)                                                                               \
+    X(RenderClear)                                                                                 \
+    X(RenderCopyF)                                                                                 \
+    X(RenderPresent)                                                                               \
+    X(PollEvent)                                                                                   \
+    X(OpenAudioDevice)                                                                             \
+    X(CloseAudioDevice)                                                                            \
+    X(PauseAudioDevice)                                                                            \
     X(QueueAudio)
 
 struct sdl2_calls {
     bool loaded;
-    char error[256]; // why the library could not be used, when it could not
+    char error[256];                 // why the library could not be used, when it could not
 #define X(f) decltype(&::SDL_##f) f; // NOLINT(bugprone-macro-parentheses): f names the member
     KR_SDL2_CALLS(X)
 #undef X
@@ -81,7 +81,7 @@ sdl2_calls load_sdl2() {
 #define X(f)                                                                                       \
     c.f = reinterpret_cast<decltype(c.f)>(dlsym(lib, "SDL_" #f));                                  \
     if (!c.f) {                                                                                    \
-        std::snprintf(c.error, sizeof c.error, "%s has no SDL_" #f, KR_SDL2_LIBRARY);             \
+        std::snprintf(c.error, sizeof c.error, "%s has no SDL_" #f, KR_SDL2_LIBRARY);              \
         return c;                                                                                  \
     }
     KR_SDL2_CALLS(X)
@@ -220,7 +220,7 @@ SDL_Window *SDL_CreateWindow(const char *title, int w, int h, SDL_WindowFlags fl
     if (flags & SDL_WINDOW_HIGH_PIXEL_DENSITY) sdl2_flags |= ::SDL_WINDOW_ALLOW_HIGHDPI;
     if (flags & SDL_WINDOW_FULLSCREEN) sdl2_flags |= ::SDL_WINDOW_FULLSCREEN_DESKTOP;
     return sdl2().CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
-                              sdl2_flags);
+                               sdl2_flags);
 }
 
 void SDL_DestroyWindow(SDL_Window *window) {
@@ -232,7 +232,8 @@ bool SDL_SetWindowFullscreen(SDL_Window *window, bool fullscreen) {
         set_error("Invalid window");
         return false;
     }
-    return sdl2().SetWindowFullscreen(window, fullscreen ? ::SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    return sdl2().SetWindowFullscreen(window, fullscreen ? ::SDL_WINDOW_FULLSCREEN_DESKTOP : 0) ==
+           0;
 }
 
 SDL_Renderer *SDL_CreateRenderer(SDL_Window *window, const char *name) {
@@ -256,7 +257,7 @@ void SDL_DestroyRenderer(SDL_Renderer *renderer) {
 SDL_Texture *SDL_CreateTexture(SDL_Renderer *renderer, SDL_PixelFormat format,
                                SDL_TextureAccess access, int w, int h) {
     return sdl2().CreateTexture(renderer, static_cast<Uint32>(format), static_cast<int>(access), w,
-                               h);
+                                h);
 }
 
 void SDL_DestroyTexture(SDL_Texture *texture) {

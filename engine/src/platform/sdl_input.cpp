@@ -33,13 +33,17 @@ bool map_key(SDL_Keycode code, SDL_Keymod mod, SDL_Scancode where, uint8_t key[2
         uint8_t ch, second;
     };
     static constexpr fixed FIXED[] = {
-        {SDLK_UP, KR_KEY_UP, 0x48},     {SDLK_DOWN, KR_KEY_DOWN, 0x50},
-        {SDLK_LEFT, KR_KEY_LEFT, 0x4B}, {SDLK_RIGHT, KR_KEY_RIGHT, 0x4D},
-        {SDLK_ESCAPE, KR_KEY_ESCAPE, 0x01}, {SDLK_SPACE, KR_KEY_SPACE, 0x39},
+        {SDLK_UP, KR_KEY_UP, 0x48},
+        {SDLK_DOWN, KR_KEY_DOWN, 0x50},
+        {SDLK_LEFT, KR_KEY_LEFT, 0x4B},
+        {SDLK_RIGHT, KR_KEY_RIGHT, 0x4D},
+        {SDLK_ESCAPE, KR_KEY_ESCAPE, 0x01},
+        {SDLK_SPACE, KR_KEY_SPACE, 0x39},
         {SDLK_RETURN, KR_KEY_RETURN, 0x1C},
         // MEND: the character form moves on with Tab and erases with Backspace; the key table of
         // the window dropped both, so a typo in the name could not be undone.
-        {SDLK_TAB, KR_KEY_TAB, 0x0F},   {SDLK_BACKSPACE, KR_KEY_BACKSPACE, 0x0E},
+        {SDLK_TAB, KR_KEY_TAB, 0x0F},
+        {SDLK_BACKSPACE, KR_KEY_BACKSPACE, 0x0E},
         {SDLK_PAUSE, KR_KEY_PAUSE, 0x45}, // the pause key of the overworld
     };
     for (const fixed &f : FIXED) {
@@ -68,8 +72,10 @@ bool window_key(kr_ctx *ctx, const SDL_KeyboardEvent &k) {
     bool fullscreen = k.key == SDLK_F11 || (k.key == SDLK_RETURN && (k.mod & SDL_KMOD_ALT));
     if (!fullscreen && k.key != SDLK_F12) return false;
     if (k.repeat) return true;
-    if (fullscreen) kr_sdl_toggle_fullscreen(ctx);
-    else kr_sdl_screenshot(ctx);
+    if (fullscreen)
+        kr_sdl_toggle_fullscreen(ctx);
+    else
+        kr_sdl_screenshot(ctx);
     return true;
 }
 
@@ -99,8 +105,7 @@ int sdl_poll(kr_ctx *ctx, uint8_t key[2]) {
             break;
         case SDL_EVENT_KEY_DOWN: // key repeats included
             if (window_key(ctx, ev.key)) break;
-            if (map_key(ev.key.key, ev.key.mod, ev.key.scancode, key))
-                return 1;
+            if (map_key(ev.key.key, ev.key.mod, ev.key.scancode, key)) return 1;
             break;
         default:
             break;

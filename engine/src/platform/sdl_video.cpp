@@ -7,8 +7,8 @@
 #include "files/out_file.h"
 #include "machine/ctx.h"
 #include "machine/frame.h"
-#include "platform/sdl_api.h"
 #include "platform/screenshot.h"
+#include "platform/sdl_api.h"
 #include "platform/sdl_info.h"
 #include "platform/window_image.h"
 
@@ -27,15 +27,15 @@ struct kr_sdl_renderer_state {
     SDL_Window *window;
     SDL_Renderer *renderer;
     SDL_Texture *texture;
-    uint32_t *rgba;       // the last converted image, uploaded into the texture
+    uint32_t *rgba;          // the last converted image, uploaded into the texture
     uint32_t palette[2][16]; // the 4- and the 16-colour palette in the texture's format
-    int32_t has_image;    // rgba holds an image that was presented, for repaints
-    kr_text_image text;   // the grid as drawn with the font, with its characters and cursor
+    int32_t has_image;       // rgba holds an image that was presented, for repaints
+    kr_text_image text;      // the grid as drawn with the font, with its characters and cursor
     int32_t screen_dumped;
     // The picture as shown: 4:3 or square pixels, in a window or fullscreen.
-    int32_t aspect;       // 0 4:3 (rows 1.2 times as tall), 1 square
+    int32_t aspect; // 0 4:3 (rows 1.2 times as tall), 1 square
     int32_t fullscreen;
-    SDL_Texture *tall;    // 320 by tall_h: the picture with its rows stretched for 4:3
+    SDL_Texture *tall; // 320 by tall_h: the picture with its rows stretched for 4:3
     int32_t tall_h;
     uint32_t *tall_rgba;
 };

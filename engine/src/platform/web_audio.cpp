@@ -11,7 +11,8 @@
 namespace {
 
 EM_JS(void, web_play, (const int16_t *samples, int count, int rate), {
-    if (Module.krPage) Module.krPage.tone(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate);
+    if (Module.krPage)
+        Module.krPage.tone(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate);
 });
 
 void web_tone(kr_ctx *, uint16_t divisor, unsigned ms) {

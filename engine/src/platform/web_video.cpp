@@ -13,8 +13,8 @@
 namespace {
 
 struct kr_web_renderer_state {
-    uint32_t *rgba;          // the last converted image, 320 by 200
-    uint32_t *tall;          // the image as shown: 320 by tall_h rows
+    uint32_t *rgba; // the last converted image, 320 by 200
+    uint32_t *tall; // the image as shown: 320 by tall_h rows
     int32_t tall_h;
     uint32_t palette[2][16]; // the 4- and the 16-colour palette as canvas bytes (R, G, B, A)
     int32_t aspect;          // 0 4:3, 1 square pixels
@@ -26,8 +26,10 @@ kr_web_renderer_state *state_of(kr_ctx *ctx) {
 }
 
 // The size of the page's room for the picture, in CSS pixels times the device's pixel ratio.
-EM_JS(int, web_room_w, (), { return Math.floor(window.innerWidth * (window.devicePixelRatio || 1)); });
-EM_JS(int, web_room_h, (), { return Math.floor(window.innerHeight * (window.devicePixelRatio || 1)); });
+EM_JS(int, web_room_w, (),
+      { return Math.floor(window.innerWidth * (window.devicePixelRatio || 1)); });
+EM_JS(int, web_room_h, (),
+      { return Math.floor(window.innerHeight * (window.devicePixelRatio || 1)); });
 
 // Puts rows of 320 RGBA pixels on the page's canvas, each pixel `across` canvas pixels wide and
 // `down` tall.

@@ -38,10 +38,13 @@ void kr_frame_to_pixels(const kr_frame *f, const uint32_t palette[16], uint32_t 
 // The picture's height as the window shows it: 240 rows for 4:3 (aspect 0), as the DOS screen's
 // 200 rows stood on a 4:3 monitor, or 200 for square pixels (aspect 1).
 inline constexpr int KR_ASPECT_H = 240;
-inline int kr_shown_height(int aspect) { return aspect == 1 ? KR_FRAME_H : KR_ASPECT_H; }
+inline int kr_shown_height(int aspect) {
+    return aspect == 1 ? KR_FRAME_H : KR_ASPECT_H;
+}
 
 // Where the picture goes in an output of dw by dh pixels: the largest whole-number scale of
-// 320 by kr_shown_height(aspect) that fits, centred (scale 0: the whole output, see kr_fit_integer).
+// 320 by kr_shown_height(aspect) that fits, centred (scale 0: the whole output, see
+// kr_fit_integer).
 kr_fit kr_fit_shown(int dw, int dh, int aspect);
 
 // The 200 rows of a 320-pixel-wide image stretched to out_h rows (out_h >= 200), each output row

@@ -52,12 +52,14 @@ constexpr bonus TYPE_BONUS[4] = {{STR, 0x15}, {WIS, 0x10}, {INT, 0x10}, {AGI, 0x
 
 void form_reset(CreationForm *f) {
     *f = CreationForm{};
-    for (int32_t &s : f->stats) s = 10;
+    for (int32_t &s : f->stats)
+        s = 10;
 }
 
 int stat_sum(const CreationForm *f) {
     int sum = 0;
-    for (int32_t s : f->stats) sum += s;
+    for (int32_t s : f->stats)
+        sum += s;
     return sum;
 }
 
@@ -69,7 +71,9 @@ void set_message(CreationForm *f, const char *format, ...) {
     va_end(ap);
 }
 
-int next_field(int field) { return (field + 1) % FIELD_COUNT; }
+int next_field(int field) {
+    return (field + 1) % FIELD_COUNT;
+}
 
 // A choice digit '1'..'4' as a table index; any other stored digit shows the last name.
 const char *choice_name(const char *const *table, int32_t digit) {
@@ -101,7 +105,9 @@ void draw_field(kr_ctx *ctx, const CreationForm *f, int i) {
     }
     case SEX:
         seam_str_out_at(ctx, s.col + 5, s.row,
-                        !f->sex ? KR_S_NOT_CHOSEN : f->sex == 'M' ? KR_S_MALE : KR_S_FEMALE);
+                        !f->sex         ? KR_S_NOT_CHOSEN
+                        : f->sex == 'M' ? KR_S_MALE
+                                        : KR_S_FEMALE);
         break;
     case RACE:
         seam_str_out_at(ctx, s.col + 6, s.row,
@@ -116,10 +122,12 @@ void draw_field(kr_ctx *ctx, const CreationForm *f, int i) {
         std::memcpy(name, f->name, static_cast<size_t>(f->name_len));
         name[f->name_len] = 0;
         seam_str_out_at(ctx, s.col + 6, s.row, name);
-        for (int n = f->name_len; n < NAME_MAX; ++n) seam_char_out(ctx, ' ');
+        for (int n = f->name_len; n < NAME_MAX; ++n)
+            seam_char_out(ctx, ' ');
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -127,12 +135,21 @@ void place_cursor(kr_ctx *ctx, const CreationForm *f) {
     const field_spec &s = FIELDS[f->field];
     int offset = 0;
     switch (s.kind) {
-    case ATTRIBUTE: offset = 2; break;
-    case SEX: offset = 5; break;
+    case ATTRIBUTE:
+        offset = 2;
+        break;
+    case SEX:
+        offset = 5;
+        break;
     case RACE:
-    case TYPE: offset = 6; break;
-    case NAME: offset = 6 + f->name_len; break;
-    default: break;
+    case TYPE:
+        offset = 6;
+        break;
+    case NAME:
+        offset = 6 + f->name_len;
+        break;
+    default:
+        break;
     }
     seam_goto(ctx, s.col + offset, s.row);
     ctx->vram.cursor_visible = 1;
@@ -147,7 +164,8 @@ void draw_form(kr_ctx *ctx, CreationForm *f) {
     seam_str_out(ctx, KR_S_FORM_TEMPLATE);
     seam_clear_row(ctx, 16);
     seam_str_out_at(ctx, 10, 16, KR_S_FORM_SAVE_RESET);
-    for (int i = 0; i < FIELD_COUNT; ++i) draw_field(ctx, f, i);
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        draw_field(ctx, f, i);
     if (f->message[0]) {
         // Shown by this one redraw only.
         seam_clear_row(ctx, 23);
@@ -283,12 +301,23 @@ void name_key(kr_ctx *ctx, CreationForm *f, uint8_t k) {
 
 void field_key(kr_ctx *ctx, CreationForm *f, uint8_t k) {
     switch (FIELDS[f->field].kind) {
-    case ATTRIBUTE: attribute_key(ctx, f, k); break;
-    case SEX: choice_key(ctx, f, &f->sex, k, k == 'M' || k == 'F', KR_S_MSG_M_OR_F); break;
-    case RACE: choice_key(ctx, f, &f->race, k, k >= '1' && k <= '4', KR_S_MSG_RACE); break;
-    case TYPE: choice_key(ctx, f, &f->type, k, k >= '1' && k <= '4', KR_S_MSG_TYPE); break;
-    case NAME: name_key(ctx, f, k); break;
-    default: break; // save and reset act only on Enter
+    case ATTRIBUTE:
+        attribute_key(ctx, f, k);
+        break;
+    case SEX:
+        choice_key(ctx, f, &f->sex, k, k == 'M' || k == 'F', KR_S_MSG_M_OR_F);
+        break;
+    case RACE:
+        choice_key(ctx, f, &f->race, k, k >= '1' && k <= '4', KR_S_MSG_RACE);
+        break;
+    case TYPE:
+        choice_key(ctx, f, &f->type, k, k >= '1' && k <= '4', KR_S_MSG_TYPE);
+        break;
+    case NAME:
+        name_key(ctx, f, k);
+        break;
+    default:
+        break; // save and reset act only on Enter
     }
 }
 

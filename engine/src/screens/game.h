@@ -8,4 +8,3 @@ struct kr_ctx;
 int kr_game_init(kr_ctx *ctx);
 int kr_game_run(kr_ctx *ctx);
 void kr_game_shutdown(kr_ctx *ctx);
-

@@ -33,11 +33,14 @@ struct title_run {
     int kept; // the key kept for the menu, or -1
 };
 
-void clear_grid(kr_ctx *ctx) { kr_vram_clear(&ctx->vram, 0x07); }
+void clear_grid(kr_ctx *ctx) {
+    kr_vram_clear(&ctx->vram, 0x07);
+}
 
 void write_entries(kr_ctx *ctx, const kr_placed_text *entries, int count) {
     for (int i = 0; i < count; ++i)
-        if (entries[i].text[0]) seam_str_out_at(ctx, entries[i].col, entries[i].row, entries[i].text);
+        if (entries[i].text[0])
+            seam_str_out_at(ctx, entries[i].col, entries[i].row, entries[i].text);
 }
 
 // What a key during a hold does: 1 aborts the sequence (Esc, or any key kept for the menu),
@@ -72,7 +75,8 @@ bool picture_available(const title_run &t, const char *name) {
 bool load_picture(const title_run &t, const char *name) {
     if (!t.picture) return false;
     kr_ctx *ctx = t.ctx;
-    if (ctx->opt.ega && kr_pic_can_show_ega(ctx, name) && kr_pic_blit_ega(ctx, name, t.picture) == 0)
+    if (ctx->opt.ega && kr_pic_can_show_ega(ctx, name) &&
+        kr_pic_blit_ega(ctx, name, t.picture) == 0)
         return true;
     return kr_pic_can_show(ctx, name) && kr_pic_blit(ctx, name, t.picture) == 0;
 }
@@ -201,8 +205,10 @@ bool play(kr_ctx *ctx) {
     if (played) {
         kr_overworld_loop(ctx, ow);
     } else {
-        if (ow) kr_overworld_report(ctx, ow);
-        else std::fprintf(stderr, "overworld: no memory for the overworld record\n");
+        if (ow)
+            kr_overworld_report(ctx, ow);
+        else
+            std::fprintf(stderr, "overworld: no memory for the overworld record\n");
         kr_title_world_unavailable(ctx, ow ? ow->reason : "no memory for the overworld");
     }
     std::free(ow);
@@ -216,7 +222,8 @@ void disk_swap(kr_ctx *ctx) {
     seam_str_out(ctx, KR_S_INSERT_PROGRAM_MASTER);
     seam_present(ctx);
     uint8_t key[2] = {0, 0};
-    while (!seam_key_poll(ctx, key) && !ctx->quit && !ctx->input_ended) seam_wait_ms(ctx, 16);
+    while (!seam_key_poll(ctx, key) && !ctx->quit && !ctx->input_ended)
+        seam_wait_ms(ctx, 16);
     ctx->restart_title = 1;
 }
 
@@ -302,7 +309,8 @@ size_t fitting_words(const char *text, size_t width) {
     size_t n = std::strlen(text);
     if (n <= width) return n;
     size_t cut = width;
-    while (cut > 0 && text[cut] != ' ') --cut;
+    while (cut > 0 && text[cut] != ' ')
+        --cut;
     return cut ? cut : width;
 }
 
@@ -314,7 +322,8 @@ void kr_title_world_unavailable(kr_ctx *ctx, const char *reason) {
     // The reason on the rows under it, broken between words to fit columns 1 to 38.
     const char *p = reason ? reason : "";
     for (int row = 13; *p && row <= 17; ++row) {
-        while (*p == ' ') ++p;
+        while (*p == ' ')
+            ++p;
         size_t n = fitting_words(p, 38);
         char line[40];
         std::snprintf(line, sizeof line, "%.*s", static_cast<int>(n), p);
@@ -337,19 +346,26 @@ int kr_title_flow(kr_ctx *ctx) {
         int choice = wait_for_choice(ctx, t.kept);
         t.kept = -1;
         switch (choice) {
-        case -1: done = true; break;
+        case -1:
+            done = true;
+            break;
         case KR_KEY_CTRL_Q:
             kr_ctx_clear_stop(ctx);
             done = true;
             break;
-        case 'D': demonstration(t); break;
-        case 'C': done = create(ctx); break;
+        case 'D':
+            demonstration(t);
+            break;
+        case 'C':
+            done = create(ctx);
+            break;
         case 'P':
             // MEND: a run whose input ended (or whose window was closed) in the world ends
             // there, and the final screen shows where the play stopped, not the menu again.
             done = play(ctx) && (ctx->quit || ctx->input_ended);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     std::free(t.picture);

@@ -59,7 +59,8 @@ vfy_command_line vfy_parse_args(int argc, char **argv) {
         return c;
     }
     if (!options_follow) return bad("record needs -- and the kr options");
-    for (; i < argc; ++i) args.kr_options.emplace_back(argv[i]);
+    for (; i < argc; ++i)
+        args.kr_options.emplace_back(argv[i]);
     c.command = VFY_RECORD;
     return c;
 }

@@ -43,7 +43,8 @@ void write_line(FILE *out, const std::string &line) {
 
 } // namespace
 
-bool vfy_bundle_read_head(vfy_lines *in, vfy_bundle_head *head, std::string *first, std::string *error) {
+bool vfy_bundle_read_head(vfy_lines *in, vfy_bundle_head *head, std::string *first,
+                          std::string *error) {
     *head = vfy_bundle_head();
     std::string line, why;
     vfy_json j;
@@ -54,7 +55,8 @@ bool vfy_bundle_read_head(vfy_lines *in, vfy_bundle_head *head, std::string *fir
         if (got == 0) return fail(error, in->number() + 1, "the bundle ends before its steps");
         if (state > 0 && vfy_json_only_string(line, "script", &why)) { // the common line, quickly
             if (head->script.size() + why.size() > VFY_MAX_SCRIPT)
-                return fail(error, in->number(), too_many("the key script", VFY_MAX_SCRIPT, "bytes"));
+                return fail(error, in->number(),
+                            too_many("the key script", VFY_MAX_SCRIPT, "bytes"));
             head->script += why;
             continue;
         }
@@ -74,11 +76,14 @@ bool vfy_bundle_read_head(vfy_lines *in, vfy_bundle_head *head, std::string *fir
             if (have_options || o->kind != vfy_json::ARRAY)
                 return fail(error, in->number(), "a second or malformed options line");
             if (o->items.size() > VFY_MAX_OPTIONS)
-                return fail(error, in->number(), too_many("the options line", VFY_MAX_OPTIONS, "options"));
+                return fail(error, in->number(),
+                            too_many("the options line", VFY_MAX_OPTIONS, "options"));
             for (const vfy_json &w : o->items) {
-                if (w.kind != vfy_json::STRING) return fail(error, in->number(), "an option is not a string");
+                if (w.kind != vfy_json::STRING)
+                    return fail(error, in->number(), "an option is not a string");
                 if (w.text.size() > VFY_MAX_OPTION_SIZE)
-                    return fail(error, in->number(), too_many("an option", VFY_MAX_OPTION_SIZE, "bytes"));
+                    return fail(error, in->number(),
+                                too_many("an option", VFY_MAX_OPTION_SIZE, "bytes"));
                 head->options.push_back(w.text);
             }
             if (!vfy_check_carried(head->options, &why)) return fail(error, in->number(), why);
@@ -86,24 +91,30 @@ bool vfy_bundle_read_head(vfy_lines *in, vfy_bundle_head *head, std::string *fir
         } else if (j.get("file")) {
             vfy_file_digest f;
             if (head->files.size() == VFY_MAX_FILES)
-                return fail(error, in->number(), too_many("the bundle", VFY_MAX_FILES, "file lines"));
+                return fail(error, in->number(),
+                            too_many("the bundle", VFY_MAX_FILES, "file lines"));
             if (!file_line(j, &f))
-                return fail(error, in->number(), "a file line needs data/ or save/ NAME, size and sha256");
+                return fail(error, in->number(),
+                            "a file line needs data/ or save/ NAME, size and sha256");
             head->files.push_back(f);
         } else if (const vfy_json *s = j.get("script")) {
-            if (s->kind != vfy_json::STRING) return fail(error, in->number(), "a script line is not a string");
+            if (s->kind != vfy_json::STRING)
+                return fail(error, in->number(), "a script line is not a string");
             if (head->script.size() + s->text.size() > VFY_MAX_SCRIPT)
-                return fail(error, in->number(), too_many("the key script", VFY_MAX_SCRIPT, "bytes"));
+                return fail(error, in->number(),
+                            too_many("the key script", VFY_MAX_SCRIPT, "bytes"));
             head->script += s->text;
         } else if (const vfy_json *d = j.get("load_ds")) {
             if (head->has_load_ds || d->kind != vfy_json::STRING)
                 return fail(error, in->number(), "a second or malformed load_ds line");
             if (d->text.size() > VFY_MAX_LOAD_DS)
-                return fail(error, in->number(), too_many("the load_ds checkpoint", VFY_MAX_LOAD_DS, "bytes"));
+                return fail(error, in->number(),
+                            too_many("the load_ds checkpoint", VFY_MAX_LOAD_DS, "bytes"));
             head->has_load_ds = true;
             head->load_ds = d->text;
         } else if (j.get("steplog")) {
-            if (!have_options) return fail(error, in->number(), "the steps begin before the options line");
+            if (!have_options)
+                return fail(error, in->number(), "the steps begin before the options line");
             *first = line;
             return true;
         } else {
@@ -157,4 +168,6 @@ bool vfy_bundle_exit_line(const std::string &line, int *status) {
     return true;
 }
 
-void vfy_bundle_write_exit(FILE *out, int status) { std::fprintf(out, "{\"exit\":%d}\n", status); }
+void vfy_bundle_write_exit(FILE *out, int status) {
+    std::fprintf(out, "{\"exit\":%d}\n", status);
+}

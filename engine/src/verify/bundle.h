@@ -13,24 +13,25 @@
 
 // The most a bundle may carry: no real run comes near them, and kr itself refuses a larger key
 // script or checkpoint.
-inline constexpr size_t VFY_MAX_SCRIPT = 16u << 20;   // bytes of key script
-inline constexpr size_t VFY_MAX_LOAD_DS = 1u << 20;   // bytes of checkpoint
-inline constexpr size_t VFY_MAX_FILES = 4096;         // file lines
-inline constexpr size_t VFY_MAX_OPTIONS = 256;        // words of the options line
-inline constexpr size_t VFY_MAX_OPTION_SIZE = 4096;   // bytes of one of them
+inline constexpr size_t VFY_MAX_SCRIPT = 16u << 20; // bytes of key script
+inline constexpr size_t VFY_MAX_LOAD_DS = 1u << 20; // bytes of checkpoint
+inline constexpr size_t VFY_MAX_FILES = 4096;       // file lines
+inline constexpr size_t VFY_MAX_OPTIONS = 256;      // words of the options line
+inline constexpr size_t VFY_MAX_OPTION_SIZE = 4096; // bytes of one of them
 
 struct vfy_bundle_head {
     std::string recorded_by;          // kr's build line
     std::vector<std::string> options; // carried kr options (verify/kr_options.h)
     std::vector<vfy_file_digest> files;
-    std::string script;               // the key script, byte for byte
+    std::string script; // the key script, byte for byte
     bool has_load_ds = false;
-    std::string load_ds;              // the --load-ds checkpoint, byte for byte
+    std::string load_ds; // the --load-ds checkpoint, byte for byte
 };
 
 // Reads the head; the first line after it (the first line of the step log) is left in *first.
 // false with the reason (and the line number in it) when the head is not a bundle's.
-bool vfy_bundle_read_head(vfy_lines *in, vfy_bundle_head *head, std::string *first, std::string *error);
+bool vfy_bundle_read_head(vfy_lines *in, vfy_bundle_head *head, std::string *first,
+                          std::string *error);
 
 void vfy_bundle_write_head(FILE *out, const vfy_bundle_head &head);
 

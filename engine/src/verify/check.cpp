@@ -19,13 +19,16 @@ int cannot(const std::string &why) {
 // The input files must be those the bundle names, byte for byte, before any step runs.
 bool same_inputs(const vfy_bundle_head &head, const std::vector<vfy_file_digest> &here) {
     std::map<std::string, const vfy_file_digest *> by_name;
-    for (const vfy_file_digest &f : here) by_name[f.name] = &f;
+    for (const vfy_file_digest &f : here)
+        by_name[f.name] = &f;
     bool same = true, save_differs = false;
     for (const vfy_file_digest &want : head.files) {
         auto it = by_name.find(want.name);
-        if (it != by_name.end() && it->second->size == want.size && it->second->sha256 == want.sha256)
+        if (it != by_name.end() && it->second->size == want.size &&
+            it->second->sha256 == want.sha256)
             continue;
-        if (same) std::printf("kr-verify: DIVERGED before the first step: the input files differ\n");
+        if (same)
+            std::printf("kr-verify: DIVERGED before the first step: the input files differ\n");
         same = false;
         if (want.name.compare(0, 5, "save/") == 0) save_differs = true;
         if (it == by_name.end())
@@ -37,8 +40,9 @@ bool same_inputs(const vfy_bundle_head &head, const std::vector<vfy_file_digest>
                         want.sha256.c_str());
     }
     if (save_differs)
-        std::printf("  the recorded session started from a saved game: give --save-dir the save folder "
-                    "as it was when the session started, not as the session left it\n");
+        std::printf(
+            "  the recorded session started from a saved game: give --save-dir the save folder "
+            "as it was when the session started, not as the session left it\n");
     return same;
 }
 
@@ -46,17 +50,18 @@ bool same_inputs(const vfy_bundle_head &head, const std::vector<vfy_file_digest>
 bool same_step(const std::string &bundle, const std::string &run, size_t index) {
     if (index == 0) return bundle == run;
     size_t n = vfy_without_digests(bundle);
-    return n && n == run.size() && run.back() == '}' && std::memcmp(bundle.data(), run.data(), n - 1) == 0;
+    return n && n == run.size() && run.back() == '}' &&
+           std::memcmp(bundle.data(), run.data(), n - 1) == 0;
 }
 
 // The comparison as kr's step log arrives: each line against the bundle's next, until the first
 // that differs; everything is also kept in a file for the account of a divergence.
 struct live_compare {
     vfy_lines *bundle = nullptr;
-    std::string first;     // the bundle's first step-log line, read with its head
-    FILE *copy = nullptr;  // the step log as it came
-    std::string partial; // a line not complete yet
-    size_t index = 0;    // lines compared
+    std::string first;    // the bundle's first step-log line, read with its head
+    FILE *copy = nullptr; // the step log as it came
+    std::string partial;  // a line not complete yet
+    size_t index = 0;     // lines compared
     uint32_t steps = 0;
     bool diverged = false, bundle_done = false, bundle_bad = false;
     int bundle_status = 0;
@@ -64,7 +69,8 @@ struct live_compare {
     // The bundle's next line, or false at its exit line (or when it cannot be read).
     bool next_bundle_line(std::string *b) {
         if (bundle_done) return false;
-        if (index == 0) *b = first;
+        if (index == 0)
+            *b = first;
         else if (bundle->next(b) <= 0) {
             bundle_bad = bundle_done = true;
             return false;
@@ -112,13 +118,14 @@ int vfy_check(const vfy_args &args) {
     if (!bundle.open(args.bundle)) return cannot("cannot open the bundle '" + args.bundle + "'");
     vfy_bundle_head head;
     std::string first, why;
-    if (!vfy_bundle_read_head(&bundle, &head, &first, &why)) return cannot(args.bundle + ": " + why);
+    if (!vfy_bundle_read_head(&bundle, &head, &first, &why))
+        return cannot(args.bundle + ": " + why);
 
     vfy_session s;
     std::vector<vfy_file_digest> here;
     if (!vfy_session_open(&s, &why) ||
-        !vfy_session_copy(&s, args.has_data ? args.data_dir : ".", args.has_save ? args.save_dir : "saves",
-                          &here, &why) ||
+        !vfy_session_copy(&s, args.has_data ? args.data_dir : ".",
+                          args.has_save ? args.save_dir : "saves", &here, &why) ||
         !vfy_write_whole(s.script, head.script) ||
         (head.has_load_ds && !vfy_write_whole(s.load_ds, head.load_ds)))
         return cannot(why.empty() ? "cannot fill the scratch directory" : why);
@@ -130,7 +137,8 @@ int vfy_check(const vfy_args &args) {
     c.first = first;
     c.copy = std::fopen(s.steps.c_str(), "wb");
     if (!c.copy) return cannot("cannot write '" + s.steps + "'");
-    vfy_process p = vfy_session_run_piped(s, kr, head.options, head.has_load_ds, live_compare::consume, &c);
+    vfy_process p =
+        vfy_session_run_piped(s, kr, head.options, head.has_load_ds, live_compare::consume, &c);
     bool copied = std::fclose(c.copy) == 0;
     if (!p.started) return cannot("cannot run '" + kr + "' (give --kr PATH)");
     if (!copied) return cannot("cannot write '" + s.steps + "'");
@@ -138,9 +146,10 @@ int vfy_check(const vfy_args &args) {
     if (c.bundle_bad) return cannot(args.bundle + ": the bundle ends without its exit line");
     if (c.diverged) return vfy_explain(args.bundle, head, s, p, c.index);
     if (c.bundle_status != p.status) {
-        std::printf("kr-verify: DIVERGED at the end: every step agrees, but kr ended with status %d "
-                    "and the recorded run with %d\n",
-                    p.status, c.bundle_status);
+        std::printf(
+            "kr-verify: DIVERGED at the end: every step agrees, but kr ended with status %d "
+            "and the recorded run with %d\n",
+            p.status, c.bundle_status);
         return 1;
     }
     std::printf("kr-verify: PASS %u steps\n", c.steps);

@@ -19,9 +19,11 @@ bool read_dump(const std::string &path, uint8_t ds[KR_DS_SIZE], size_t *count) {
     int rc = kr_state_read_ds(ds, in, count);
     std::fclose(in);
     if (rc == KR_DS_READ_TOO_LARGE)
-        std::fprintf(stderr, "kr-verify: '%s' is larger than the DS mirror (%d bytes)\n", path.c_str(), KR_DS_SIZE);
+        std::fprintf(stderr, "kr-verify: '%s' is larger than the DS mirror (%d bytes)\n",
+                     path.c_str(), KR_DS_SIZE);
     else if (rc != KR_DS_READ_OK)
-        std::fprintf(stderr, "kr-verify: '%s' is empty or not whitespace-separated hex\n", path.c_str());
+        std::fprintf(stderr, "kr-verify: '%s' is empty or not whitespace-separated hex\n",
+                     path.c_str());
     return rc == KR_DS_READ_OK;
 }
 
@@ -33,15 +35,17 @@ int vfy_ds(const std::string &a, const std::string &b) {
     if (!read_dump(a, da, &na) || !read_dump(b, db, &nb)) return 2;
     size_t n = na < nb ? na : nb;
     if (na != nb)
-        std::printf("kr-verify: %s holds %zu bytes and %s %zu; the first %zu are compared\n", a.c_str(), na,
-                    b.c_str(), nb, n);
+        std::printf("kr-verify: %s holds %zu bytes and %s %zu; the first %zu are compared\n",
+                    a.c_str(), na, b.c_str(), nb, n);
     size_t differing = 0;
-    for (size_t i = 0; i < n; ++i) differing += da[i] != db[i];
+    for (size_t i = 0; i < n; ++i)
+        differing += da[i] != db[i];
     if (!differing) {
         std::printf("kr-verify: the same %zu bytes (DS:0000 to DS:%04zX)\n", n, n - 1);
         return na == nb ? 0 : 1;
     }
-    std::printf("kr-verify: %zu of %zu bytes differ (%s -> %s)\n", differing, n, a.c_str(), b.c_str());
+    std::printf("kr-verify: %zu of %zu bytes differ (%s -> %s)\n", differing, n, a.c_str(),
+                b.c_str());
     std::string field;
     for (size_t i = 0; i < n; ++i) {
         if (da[i] == db[i]) continue;
@@ -50,7 +54,8 @@ int vfy_ds(const std::string &a, const std::string &b) {
             std::printf("%s\n", f.c_str());
             field = f;
         }
-        std::printf("  %s %02x -> %02x\n", vfy_ds_byte_name(static_cast<int>(i)).c_str(), da[i], db[i]);
+        std::printf("  %s %02x -> %02x\n", vfy_ds_byte_name(static_cast<int>(i)).c_str(), da[i],
+                    db[i]);
     }
     return 1;
 }

@@ -16,7 +16,8 @@ struct parser {
         return false;
     }
     void blanks() {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
     }
     bool literal(const char *word) {
         size_t n = std::strlen(word);
@@ -47,7 +48,8 @@ struct parser {
         ++p; // the opening quote
         for (;;) {
             const char *run = p;
-            while (p < end && *p != '"' && *p != '\\') ++p;
+            while (p < end && *p != '"' && *p != '\\')
+                ++p;
             s->append(run, static_cast<size_t>(p - run));
             if (p >= end) return fail("a string does not end");
             if (*p == '"') {
@@ -57,12 +59,26 @@ struct parser {
             if (++p >= end) return fail("a string does not end");
             char e = *p++;
             switch (e) {
-            case '"': case '\\': case '/': s->push_back(e); break;
-            case 'b': s->push_back('\b'); break;
-            case 'f': s->push_back('\f'); break;
-            case 'n': s->push_back('\n'); break;
-            case 'r': s->push_back('\r'); break;
-            case 't': s->push_back('\t'); break;
+            case '"':
+            case '\\':
+            case '/':
+                s->push_back(e);
+                break;
+            case 'b':
+                s->push_back('\b');
+                break;
+            case 'f':
+                s->push_back('\f');
+                break;
+            case 'n':
+                s->push_back('\n');
+                break;
+            case 'r':
+                s->push_back('\r');
+                break;
+            case 't':
+                s->push_back('\t');
+                break;
             case 'u': {
                 if (end - p < 4) return fail("a \\u escape is cut short");
                 unsigned cp = 0;
@@ -72,11 +88,14 @@ struct parser {
                     cp = cp * 16 + static_cast<unsigned>(v);
                 }
                 p += 4;
-                if (cp <= 0xFF) s->push_back(static_cast<char>(cp));
-                else put_utf8(s, cp);
+                if (cp <= 0xFF)
+                    s->push_back(static_cast<char>(cp));
+                else
+                    put_utf8(s, cp);
                 break;
             }
-            default: return fail("an unknown escape in a string");
+            default:
+                return fail("an unknown escape in a string");
             }
         }
     }
@@ -99,10 +118,19 @@ struct parser {
         blanks();
         if (p >= end) return fail("a value is missing");
         switch (*p) {
-        case '"': out->kind = vfy_json::STRING; return string(&out->text);
-        case 't': out->kind = vfy_json::BOOL; out->boolean = true; return literal("true");
-        case 'f': out->kind = vfy_json::BOOL; return literal("false");
-        case 'n': out->kind = vfy_json::NUL; return literal("null");
+        case '"':
+            out->kind = vfy_json::STRING;
+            return string(&out->text);
+        case 't':
+            out->kind = vfy_json::BOOL;
+            out->boolean = true;
+            return literal("true");
+        case 'f':
+            out->kind = vfy_json::BOOL;
+            return literal("false");
+        case 'n':
+            out->kind = vfy_json::NUL;
+            return literal("null");
         case '[': {
             out->kind = vfy_json::ARRAY;
             ++p;
@@ -115,8 +143,14 @@ struct parser {
                 out->items.emplace_back();
                 if (!value(&out->items.back(), depth + 1)) return false;
                 blanks();
-                if (p < end && *p == ',') { ++p; continue; }
-                if (p < end && *p == ']') { ++p; return true; }
+                if (p < end && *p == ',') {
+                    ++p;
+                    continue;
+                }
+                if (p < end && *p == ']') {
+                    ++p;
+                    return true;
+                }
                 return fail("an array is not closed");
             }
         }
@@ -139,8 +173,14 @@ struct parser {
                 out->items.emplace_back();
                 if (!value(&out->items.back(), depth + 1)) return false;
                 blanks();
-                if (p < end && *p == ',') { ++p; continue; }
-                if (p < end && *p == '}') { ++p; return true; }
+                if (p < end && *p == ',') {
+                    ++p;
+                    continue;
+                }
+                if (p < end && *p == '}') {
+                    ++p;
+                    return true;
+                }
                 return fail("an object is not closed");
             }
         }
@@ -172,7 +212,8 @@ bool vfy_json_parse(const char *data, size_t length, vfy_json *out, std::string 
 
 bool vfy_json_only_string(const std::string &line, const char *key, std::string *out) {
     std::string head = std::string("{\"") + key + "\":\"";
-    if (line.size() < head.size() + 2 || line.compare(0, head.size(), head) != 0 || line.back() != '}')
+    if (line.size() < head.size() + 2 || line.compare(0, head.size(), head) != 0 ||
+        line.back() != '}')
         return false;
     std::string error;
     parser ps{line.data() + head.size() - 1, line.data() + line.size() - 1, &error};

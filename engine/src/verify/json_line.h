@@ -11,9 +11,9 @@ struct vfy_json {
     enum kind_t { NUL, BOOL, NUMBER, STRING, ARRAY, OBJECT } kind = NUL;
     bool boolean = false;
     long long number = 0;
-    std::string text;               // STRING
-    std::vector<vfy_json> items;    // ARRAY elements, OBJECT values
-    std::vector<std::string> keys;  // OBJECT keys, parallel to items
+    std::string text;              // STRING
+    std::vector<vfy_json> items;   // ARRAY elements, OBJECT values
+    std::vector<std::string> keys; // OBJECT keys, parallel to items
 
     // The member named key of an object, or null.
     const vfy_json *get(const char *key) const;

@@ -18,10 +18,13 @@ const held_input HELD[] = {{"--data-dir", &vfy_kr_line::has_data, &vfy_kr_line::
                            {"--load-ds", &vfy_kr_line::has_load_ds, &vfy_kr_line::load_ds}};
 
 // Options that change what the run does and name no file: those a recording carries too.
-int carried(const std::string &word) { return kr_option_carried(word.c_str()); }
+int carried(const std::string &word) {
+    return kr_option_carried(word.c_str());
+}
 
 bool refuse(std::string *error, const std::string &word) {
-    *error = "'" + word + "' is not carried in a bundle; a bundle carries only options that shape "
+    *error = "'" + word +
+             "' is not carried in a bundle; a bundle carries only options that shape "
              "the run and name no file (docs/verify.md)";
     return false;
 }
@@ -61,7 +64,8 @@ std::vector<std::string> vfy_settings_left_out(const std::string &print_config,
     return left;
 }
 
-bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *out, std::string *error) {
+bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *out,
+                          std::string *error) {
     *out = vfy_kr_line();
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string &w = words[i];

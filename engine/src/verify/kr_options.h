@@ -15,7 +15,8 @@ struct vfy_kr_line {
 };
 
 // Splits the words after "--" of kr-verify record: true, or false with the reason.
-bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *out, std::string *error);
+bool vfy_split_kr_options(const std::vector<std::string> &words, vfy_kr_line *out,
+                          std::string *error);
 
 // Whether kr-verify holds the files of this input option in a bundle (--data-dir, --script ...).
 bool vfy_is_held_input(const char *name);

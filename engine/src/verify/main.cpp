@@ -20,7 +20,8 @@ const char USAGE[] =
     "      the first step where the two runs part\n"
     "  kr-verify ds A B\n"
     "      compare two --dump-ds files, the differing bytes by their names\n"
-    "exit status: 0 PASS or the same, 1 a divergence or a difference, 2 a bad bundle or bad input\n";
+    "exit status: 0 PASS or the same, 1 a divergence or a difference, 2 a bad bundle or bad "
+    "input\n";
 
 int usage(const char *why) {
     if (why) std::fprintf(stderr, "kr-verify: %s\n", why);
@@ -33,10 +34,16 @@ int usage(const char *why) {
 int main(int argc, char **argv) {
     vfy_command_line c = vfy_parse_args(argc, argv);
     switch (c.command) {
-    case VFY_HELP: std::fputs(USAGE, stdout); return 0;
-    case VFY_DS: return vfy_ds(c.ds_a, c.ds_b);
-    case VFY_CHECK: return vfy_check(c.args);
-    case VFY_RECORD: return vfy_record(c.args);
-    default: return usage(c.why.c_str());
+    case VFY_HELP:
+        std::fputs(USAGE, stdout);
+        return 0;
+    case VFY_DS:
+        return vfy_ds(c.ds_a, c.ds_b);
+    case VFY_CHECK:
+        return vfy_check(c.args);
+    case VFY_RECORD:
+        return vfy_record(c.args);
+    default:
+        return usage(c.why.c_str());
     }
 }

@@ -31,7 +31,8 @@ std::vector<vfy_script_key> vfy_script_keys(const std::string &script) {
     int line = 1;
     while (i < script.size()) {
         size_t piece_end = i;
-        while (piece_end < script.size() && piece_end - i < 255 && script[piece_end] != '\n') ++piece_end;
+        while (piece_end < script.size() && piece_end - i < 255 && script[piece_end] != '\n')
+            ++piece_end;
         bool newline = piece_end < script.size() && script[piece_end] == '\n';
         std::string piece = script.substr(i, piece_end - i);
         i = piece_end + (newline ? 1 : 0);
@@ -42,7 +43,8 @@ std::vector<vfy_script_key> vfy_script_keys(const std::string &script) {
         size_t start = piece.find_first_not_of(" \t\r\n");
         if (start == std::string::npos) continue;
         size_t stop = piece.find_first_of(" \t\r\n", start);
-        std::string token = piece.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+        std::string token =
+            piece.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
         if (token == "EOF") break;
         int code = kr_key_token_code(token.c_str());
         if (code < 0) break; // the parser refuses the script here

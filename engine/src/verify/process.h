@@ -13,8 +13,8 @@ struct vfy_watch_root {
 
 struct vfy_process {
     bool started = false;
-    int status = -1;      // exit status, 128 + signal when a signal ended it
-    bool watched = false; // true when every open below the roots was seen
+    int status = -1;                 // exit status, 128 + signal when a signal ended it
+    bool watched = false;            // true when every open below the roots was seen
     std::vector<std::string> opened; // "label/relative/path" of every file opened, in order
 };
 
@@ -26,8 +26,8 @@ vfy_process vfy_run_program(const std::vector<std::string> &argv, const std::str
 // The same with a pipe on descriptor 3 of the program (name it "/dev/fd/3" among the arguments):
 // everything it writes there is handed to consume as it comes, while it runs.
 vfy_process vfy_run_piped(const std::vector<std::string> &argv, const std::string &out_path,
-                          const std::string &err_path, void (*consume)(void *arg, const char *data, size_t n),
-                          void *arg);
+                          const std::string &err_path,
+                          void (*consume)(void *arg, const char *data, size_t n), void *arg);
 
 // A new private directory under TMPDIR (or /tmp); empty when none can be made.
 std::string vfy_make_temp_dir();

@@ -78,13 +78,16 @@ int spawn(const std::vector<std::string> &argv, const std::string &out_path,
           const std::string &err_path, int extra_fd, pid_t *pid) {
     std::vector<char *> args;
     args.reserve(argv.size() + 1);
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     if (extra_fd >= 0) posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);
     int rc = posix_spawnp(pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -108,7 +111,8 @@ vfy_process vfy_run_program(const std::vector<std::string> &argv, const std::str
     if (!roots.empty()) {
         w.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (w.fd >= 0)
-            for (const vfy_watch_root &r : roots) w.add_tree(r.path, r.label, 0);
+            for (const vfy_watch_root &r : roots)
+                w.add_tree(r.path, r.label, 0);
         else
             w.complete = false;
     }
@@ -148,8 +152,8 @@ vfy_process vfy_run_program(const std::vector<std::string> &argv, const std::str
 }
 
 vfy_process vfy_run_piped(const std::vector<std::string> &argv, const std::string &out_path,
-                          const std::string &err_path, void (*consume)(void *arg, const char *data, size_t n),
-                          void *arg) {
+                          const std::string &err_path,
+                          void (*consume)(void *arg, const char *data, size_t n), void *arg) {
     vfy_process result;
     int fds[2];
     if (pipe(fds) != 0) return result;

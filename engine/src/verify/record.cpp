@@ -18,7 +18,8 @@ int refuse(const std::string &why) {
 
 // The input files: those the run opened that were there before it; all of them when the
 // opens could not be watched.
-std::vector<vfy_file_digest> files_read(const std::vector<vfy_file_digest> &copied, const vfy_process &p) {
+std::vector<vfy_file_digest> files_read(const std::vector<vfy_file_digest> &copied,
+                                        const vfy_process &p) {
     if (!p.watched) return copied;
     std::set<std::string> opened(p.opened.begin(), p.opened.end());
     std::vector<vfy_file_digest> read;
@@ -28,7 +29,8 @@ std::vector<vfy_file_digest> files_read(const std::vector<vfy_file_digest> &copi
 }
 
 // Copies the step log into the bundle, each step with its digests; counts the steps.
-bool write_steps(const std::string &log_path, FILE *out, uint32_t *steps, bool *ended, std::string *error) {
+bool write_steps(const std::string &log_path, FILE *out, uint32_t *steps, bool *ended,
+                 std::string *error) {
     vfy_lines in;
     if (!in.open(log_path)) {
         *error = "kr wrote no step log";
@@ -62,8 +64,10 @@ bool write_steps(const std::string &log_path, FILE *out, uint32_t *steps, bool *
         std::string with = vfy_with_digests(line, vfy_run_digests(run, head));
         std::fwrite(with.data(), 1, with.size(), out);
         std::fputc('\n', out);
-        if (step.end) *ended = true;
-        else *steps = step.number;
+        if (step.end)
+            *ended = true;
+        else
+            *steps = step.number;
     }
     if (got < 0) {
         *error = "kr's step log cannot be read";
@@ -85,14 +89,15 @@ int vfy_record(const vfy_args &args) {
                       std::to_string(VFY_MAX_SCRIPT >> 20) + " MiB)");
     if (line.has_load_ds) {
         if (!vfy_read_whole(line.load_ds, VFY_MAX_LOAD_DS, &head.load_ds))
-            return refuse("cannot read the checkpoint '" + line.load_ds + "' (or it is larger than 1 MiB)");
+            return refuse("cannot read the checkpoint '" + line.load_ds +
+                          "' (or it is larger than 1 MiB)");
         head.has_load_ds = true;
     }
     vfy_session s;
     std::vector<vfy_file_digest> copied;
     if (!vfy_session_open(&s, &why) ||
-        !vfy_session_copy(&s, line.has_data ? line.data_dir : ".", line.has_save ? line.save_dir : "saves",
-                          &copied, &why) ||
+        !vfy_session_copy(&s, line.has_data ? line.data_dir : ".",
+                          line.has_save ? line.save_dir : "saves", &copied, &why) ||
         !vfy_write_whole(s.script, head.script) ||
         (head.has_load_ds && !vfy_write_whole(s.load_ds, head.load_ds)))
         return refuse(why.empty() ? "cannot fill the scratch directory" : why);
@@ -103,7 +108,8 @@ int vfy_record(const vfy_args &args) {
     if (!p.started) return refuse("cannot run '" + kr + "' (give --kr PATH)");
     if (kr_fs_stat(s.steps.c_str()).kind != KR_FS_REGULAR) {
         std::fputs(vfy_tail(s.err, 5).c_str(), stderr);
-        return refuse("kr refused the run (status " + std::to_string(p.status) + "); no bundle written");
+        return refuse("kr refused the run (status " + std::to_string(p.status) +
+                      "); no bundle written");
     }
     head.files = files_read(copied, p);
 
@@ -123,9 +129,10 @@ int vfy_record(const vfy_args &args) {
         std::remove(tmp.c_str());
         return refuse(why);
     }
-    std::printf("kr-verify: recorded %u steps and %zu input files into %s (kr ended with status %d%s)\n",
-                steps, head.files.size(), args.bundle.c_str(), p.status,
-                ended ? "" : ", without its end line");
+    std::printf(
+        "kr-verify: recorded %u steps and %zu input files into %s (kr ended with status %d%s)\n",
+        steps, head.files.size(), args.bundle.c_str(), p.status,
+        ended ? "" : ", without its end line");
     if (!p.watched)
         std::printf("kr-verify: the files kr opened could not be watched here; every file of the "
                     "two directories is listed\n");

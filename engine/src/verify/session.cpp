@@ -43,8 +43,9 @@ std::vector<std::string> kr_words(const vfy_session &s, const std::string &kr,
     // No settings file: everything that shapes the run is in the bundle's options.
     std::vector<std::string> argv = {kr, "--headless", "--no-config"};
     argv.insert(argv.end(), options.begin(), options.end());
-    for (const std::string &w : {std::string("--data-dir"), s.data, std::string("--save-dir"), s.save,
-                                 std::string("--script"), s.script, std::string("--step-log"), step_log})
+    for (const std::string &w :
+         {std::string("--data-dir"), s.data, std::string("--save-dir"), s.save,
+          std::string("--script"), s.script, std::string("--step-log"), step_log})
         argv.push_back(w);
     if (load_ds) {
         argv.emplace_back("--load-ds");
@@ -64,15 +65,18 @@ vfy_process vfy_session_run(const vfy_session &s, const std::string &kr,
 
 vfy_process vfy_session_run_piped(const vfy_session &s, const std::string &kr,
                                   const std::vector<std::string> &options, bool load_ds,
-                                  void (*consume)(void *arg, const char *data, size_t n), void *arg) {
-    return vfy_run_piped(kr_words(s, kr, options, load_ds, "/dev/fd/3"), s.out, s.err, consume, arg);
+                                  void (*consume)(void *arg, const char *data, size_t n),
+                                  void *arg) {
+    return vfy_run_piped(kr_words(s, kr, options, load_ds, "/dev/fd/3"), s.out, s.err, consume,
+                         arg);
 }
 
 std::string vfy_kr_build_line(const vfy_session &s, const std::string &kr) {
     vfy_process p = vfy_run_program({kr, "--version"}, s.out, s.err, {});
     std::string text;
     if (!p.started || p.status != 0 || !vfy_read_whole(s.out, 4096, &text)) return "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     return text;
 }
 
@@ -128,7 +132,8 @@ std::string vfy_tail(const std::string &path, int lines) {
         at = nl + 1;
     }
     std::string out;
-    for (size_t i = all.size() > static_cast<size_t>(lines) ? all.size() - lines : 0; i < all.size(); ++i)
+    for (size_t i = all.size() > static_cast<size_t>(lines) ? all.size() - lines : 0;
+         i < all.size(); ++i)
         out += all[i] + "\n";
     return out;
 }

@@ -30,7 +30,8 @@ vfy_process vfy_session_run(const vfy_session &s, const std::string &kr,
 // The same with the step log on a pipe (kr writes it to /dev/fd/3): consume gets it as it comes.
 vfy_process vfy_session_run_piped(const vfy_session &s, const std::string &kr,
                                   const std::vector<std::string> &options, bool load_ds,
-                                  void (*consume)(void *arg, const char *data, size_t n), void *arg);
+                                  void (*consume)(void *arg, const char *data, size_t n),
+                                  void *arg);
 
 // kr's build line ("kr --version"), or empty.
 std::string vfy_kr_build_line(const vfy_session &s, const std::string &kr);

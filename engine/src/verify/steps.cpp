@@ -66,7 +66,8 @@ bool parse_ds(const std::string &text, vfy_step *out) {
     return true;
 }
 
-const char *const STEP_KEYS[] = {"key", "at_key", "rolls", "draws", "cells", "cursor", "ds", "rows"};
+const char *const STEP_KEYS[] = {"key",   "at_key", "rolls", "draws",
+                                 "cells", "cursor", "ds",    "rows"};
 
 } // namespace
 
@@ -75,13 +76,15 @@ bool vfy_log_head_from_json(const vfy_json &j, vfy_log_head *out, std::string *e
     if (!whole(j.get("steplog"), 1, 1, &version)) return fail(error, "not a step log of version 1");
     const vfy_json *engine = j.get("engine");
     const vfy_json *platform = j.get("platform");
-    if (!engine || engine->kind != vfy_json::STRING || !whole(j.get("headless"), -1000000, 1000000, &headless) ||
-        !platform || platform->kind != vfy_json::ARRAY || platform->items.size() != 4)
+    if (!engine || engine->kind != vfy_json::STRING ||
+        !whole(j.get("headless"), -1000000, 1000000, &headless) || !platform ||
+        platform->kind != vfy_json::ARRAY || platform->items.size() != 4)
         return fail(error, "the step log's first line lacks engine, headless or platform");
     out->engine = engine->text;
     out->headless = static_cast<int>(headless);
     for (int i = 0; i < 4; ++i) {
-        if (platform->items[i].kind != vfy_json::STRING) return fail(error, "a platform name is not a string");
+        if (platform->items[i].kind != vfy_json::STRING)
+            return fail(error, "a platform name is not a string");
         out->platform[i] = platform->items[i].text;
     }
     return true;
@@ -106,25 +109,29 @@ bool vfy_step_from_json(const vfy_json &j, vfy_step *out, std::string *error) {
     if (!whole(j.get("rolls"), 0, 0xFFFFFFFFLL, &v)) return fail(error, "bad \"rolls\"");
     out->rolls = static_cast<uint32_t>(v);
     long long cells = 0;
-    if (!whole(j.get("cells"), 0, 0x7FFFFFFFFFFFFFFFLL, &cells)) return fail(error, "bad \"cells\"");
+    if (!whole(j.get("cells"), 0, 0x7FFFFFFFFFFFFFFFLL, &cells))
+        return fail(error, "bad \"cells\"");
     out->cells = static_cast<unsigned long long>(cells);
 
     const vfy_json *draws = j.get("draws");
     if (draws->kind != vfy_json::ARRAY) return fail(error, "bad \"draws\"");
     for (const vfy_json &g : draws->items) {
-        if (g.kind != vfy_json::ARRAY || g.items.size() != 2 || g.items[0].kind != vfy_json::STRING ||
-            g.items[1].kind != vfy_json::STRING)
+        if (g.kind != vfy_json::ARRAY || g.items.size() != 2 ||
+            g.items[0].kind != vfy_json::STRING || g.items[1].kind != vfy_json::STRING)
             return fail(error, "a group of draws is not [site, values]");
         vfy_draws d;
         d.site = g.items[0].text;
-        if (!hex_bytes(g.items[1].text.data(), g.items[1].text.size(), &d.values) || d.values.empty())
+        if (!hex_bytes(g.items[1].text.data(), g.items[1].text.size(), &d.values) ||
+            d.values.empty())
             return fail(error, "the values of a group of draws are not hex bytes");
         out->draws.push_back(std::move(d));
     }
     const vfy_json *cursor = j.get("cursor");
-    if (cursor->kind != vfy_json::ARRAY || cursor->items.size() != 3) return fail(error, "bad \"cursor\"");
+    if (cursor->kind != vfy_json::ARRAY || cursor->items.size() != 3)
+        return fail(error, "bad \"cursor\"");
     for (int i = 0; i < 3; ++i) {
-        if (!whole(&cursor->items[i], INT32_MIN, INT32_MAX, &v)) return fail(error, "bad \"cursor\"");
+        if (!whole(&cursor->items[i], INT32_MIN, INT32_MAX, &v))
+            return fail(error, "bad \"cursor\"");
         out->cursor[i] = static_cast<int>(v);
     }
     if (const vfy_json *content = j.get("content")) {
@@ -138,8 +145,9 @@ bool vfy_step_from_json(const vfy_json &j, vfy_step *out, std::string *error) {
     const vfy_json *rows = j.get("rows");
     if (rows->kind != vfy_json::ARRAY) return fail(error, "bad \"rows\"");
     for (const vfy_json &r : rows->items) {
-        if (r.kind != vfy_json::ARRAY || r.items.size() != 2 || !whole(&r.items[0], 0, KR_VRAM_ROWS - 1, &v) ||
-            r.items[1].kind != vfy_json::STRING || r.items[1].text.size() > KR_VRAM_COLS)
+        if (r.kind != vfy_json::ARRAY || r.items.size() != 2 ||
+            !whole(&r.items[0], 0, KR_VRAM_ROWS - 1, &v) || r.items[1].kind != vfy_json::STRING ||
+            r.items[1].text.size() > KR_VRAM_COLS)
             return fail(error, "a row is not [0..24, text of at most 40 bytes]");
         out->rows.emplace_back(static_cast<int>(v), r.items[1].text);
     }
@@ -160,10 +168,13 @@ void vfy_run_apply(vfy_run *run, const vfy_step &step) {
     run->at_key = step.at_key;
     run->rolls = step.rolls;
     run->cells = step.cells;
-    for (int i = 0; i < 3; ++i) run->cursor[i] = step.cursor[i];
+    for (int i = 0; i < 3; ++i)
+        run->cursor[i] = step.cursor[i];
     if (step.has_content) run->content = step.content;
-    for (const auto &[offset, bytes] : step.ds) std::memcpy(run->ds + offset, bytes.data(), bytes.size());
-    for (const auto &[row, text] : step.rows) run->rows[row] = text;
+    for (const auto &[offset, bytes] : step.ds)
+        std::memcpy(run->ds + offset, bytes.data(), bytes.size());
+    for (const auto &[row, text] : step.rows)
+        run->rows[row] = text;
     if (!step.end) run->steps = step.number;
 }
 

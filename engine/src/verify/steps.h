@@ -25,11 +25,11 @@ struct vfy_draws {
 };
 
 struct vfy_step {
-    bool end = false;         // the end line (after the last step)
-    uint32_t number = 0;      // step number; for the end line the count of steps
-    uint32_t key = 0;         // keys the game had taken
-    int32_t at_key = 0;       // key-script entries consumed (the report's at_key)
-    uint32_t rolls = 0;       // draws so far
+    bool end = false;             // the end line (after the last step)
+    uint32_t number = 0;          // step number; for the end line the count of steps
+    uint32_t key = 0;             // keys the game had taken
+    int32_t at_key = 0;           // key-script entries consumed (the report's at_key)
+    uint32_t rolls = 0;           // draws so far
     std::vector<vfy_draws> draws; // the draws since the line before, in order
     unsigned long long cells = 0;
     int cursor[3] = {0, 0, 0}; // row, column, visible
@@ -37,7 +37,7 @@ struct vfy_step {
     std::string content;
     std::vector<std::pair<int, std::string>> ds;   // DS offset, the bytes written from it
     std::vector<std::pair<int, std::string>> rows; // row, its new text
-    std::string screen, state, mirror;              // a bundle's digests (empty in a step log)
+    std::string screen, state, mirror;             // a bundle's digests (empty in a step log)
 };
 
 bool vfy_log_head_from_json(const vfy_json &j, vfy_log_head *out, std::string *error);

@@ -53,18 +53,21 @@ struct copier {
         return true;
     }
 
-    bool copy_dir(const std::string &from, const std::string &to, const std::string &name, int depth) {
+    bool copy_dir(const std::string &from, const std::string &to, const std::string &name,
+                  int depth) {
         if (kr_fs_mkdir(to.c_str()) != 0) return fail("cannot make '" + to + "'");
         std::vector<std::string> entries;
         auto visit = [](void *arg, const char *entry) {
             static_cast<std::vector<std::string> *>(arg)->emplace_back(entry);
             return 0;
         };
-        if (kr_fs_list(from.c_str(), visit, &entries) != 0) return fail("cannot list '" + from + "'");
+        if (kr_fs_list(from.c_str(), visit, &entries) != 0)
+            return fail("cannot list '" + from + "'");
         std::sort(entries.begin(), entries.end());
         for (const std::string &e : entries) {
             if (++count > VFY_TREE_MAX_FILES)
-                return fail("the directories hold more than 20000 entries; name a smaller --data-dir");
+                return fail(
+                    "the directories hold more than 20000 entries; name a smaller --data-dir");
             std::string src = from + "/" + e, dst = to + "/" + e, sub = name + "/" + e;
             kr_fs_status st = kr_fs_stat(src.c_str());
             if (st.kind == KR_FS_REGULAR) {

@@ -8,10 +8,10 @@
 struct vfy_args {
     const char *argv0 = nullptr;
     std::string bundle;
-    std::string kr;                       // --kr PATH
+    std::string kr; // --kr PATH
     bool has_data = false, has_save = false;
-    std::string data_dir, save_dir;       // check: the user's directories
-    std::vector<std::string> kr_options;  // record: the words after "--"
+    std::string data_dir, save_dir;      // check: the user's directories
+    std::vector<std::string> kr_options; // record: the words after "--"
 };
 
 int vfy_record(const vfy_args &args);

@@ -180,7 +180,9 @@ void creature_cells(const kr_wg_sector &sec, std::string &out) {
     }
 }
 
-uint8_t bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | v % 10); }
+uint8_t bcd(int v) {
+    return static_cast<uint8_t>((v / 10) << 4 | v % 10);
+}
 
 // The pilot's PLAYER file: the 256-byte record (DS:0036..DS:0135) and the 128-byte tail the
 // engine's blank file has (0x1A, then zeros). A fighter with the attributes a new character
@@ -189,21 +191,23 @@ uint8_t bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | v % 10); }
 kr_wg_output pilot_record(const kr_wg_pilot &p) {
     std::vector<uint8_t> b(384, 0);
     b[256] = 0x1A;
-    for (size_t i = 0; i < p.name.size() && i < 16; ++i) b[i] = static_cast<uint8_t>(p.name[i]);
-    b[0x10] = 'F';                       // DS:0046 sex
-    b[0x11] = 0;                         // DS:0047 class: FIGHTER
-    b[0x12] = 0;                         // DS:0048 race: HUMAN
-    b[0x13] = static_cast<uint8_t>(p.era); // DS:0049 era
-    b[0x14] = 0;                         // DS:004A site: the surface
+    for (size_t i = 0; i < p.name.size() && i < 16; ++i)
+        b[i] = static_cast<uint8_t>(p.name[i]);
+    b[0x10] = 'F';                                                 // DS:0046 sex
+    b[0x11] = 0;                                                   // DS:0047 class: FIGHTER
+    b[0x12] = 0;                                                   // DS:0048 race: HUMAN
+    b[0x13] = static_cast<uint8_t>(p.era);                         // DS:0049 era
+    b[0x14] = 0;                                                   // DS:004A site: the surface
     const uint8_t stats[6] = {0x25, 0x20, 0x20, 0x15, 0x15, 0x20}; // DS:004B..0050, BCD
-    for (int i = 0; i < 6; ++i) b[0x15 + static_cast<size_t>(i)] = stats[i];
-    b[0x1B] = 0x04;                      // DS:0051 hp 0400
-    b[0x1D] = 0x04;                      // DS:0053 food 0400
-    b[0x22] = 0x04;                      // DS:0058 gold 0400
+    for (int i = 0; i < 6; ++i)
+        b[0x15 + static_cast<size_t>(i)] = stats[i];
+    b[0x1B] = 0x04;                        // DS:0051 hp 0400
+    b[0x1D] = 0x04;                        // DS:0053 food 0400
+    b[0x22] = 0x04;                        // DS:0058 gold 0400
     b[0x24] = static_cast<uint8_t>(p.col); // DS:005A player_xy
     b[0x25] = static_cast<uint8_t>(p.row);
-    b[0xA0 + 7] = 0x01;                  // DS:00DD ANKH
-    b[0xA0 + 15] = bcd(p.fuel);          // DS:00E5 TRI-LITHIUM
+    b[0xA0 + 7] = 0x01;         // DS:00DD ANKH
+    b[0xA0 + 15] = bcd(p.fuel); // DS:00E5 TRI-LITHIUM
     return {"pilot/PLAYER", b,
             format("player record: the pilot %s, era %d at %d, %d, with an ANKH and %d "
                    "TRI-LITHIUM (play with --save-dir pilot)",

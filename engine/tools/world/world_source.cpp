@@ -712,7 +712,8 @@ bool parse_pilot(const std::vector<Token> &t, int line, const std::string &file,
     }
     std::string_view name = t[1].text;
     bool letters = !name.empty() && name.size() <= 12;
-    for (char c : name) letters = letters && c >= 'A' && c <= 'Z';
+    for (char c : name)
+        letters = letters && c >= 'A' && c <= 'Z';
     if (!letters) {
         kr_wg_fault(d, file, line, t[1].col, "a pilot's name is 1 to 12 capital letters");
         return false;
@@ -731,7 +732,7 @@ bool parse_pilot(const std::vector<Token> &t, int line, const std::string &file,
             return false;
         }
     }
-    *out = {std::string(name), static_cast<int>(v[0]), static_cast<int>(v[1]),
+    *out = {std::string(name),      static_cast<int>(v[0]), static_cast<int>(v[1]),
             static_cast<int>(v[2]), static_cast<int>(v[3]), line};
     return true;
 }

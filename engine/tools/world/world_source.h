@@ -164,11 +164,11 @@ struct kr_wg_picture_decl {
 // A ready pilot: a character written as the PLAYER file of the save folder "pilot", who owns an
 // ANKH and TRI-LITHIUM and stands on an Earth era's surface.
 struct kr_wg_pilot {
-    std::string name;  // 1..12 capital letters
-    int era = 0;       // Earth era 0..4
+    std::string name; // 1..12 capital letters
+    int era = 0;      // Earth era 0..4
     int col = 0, row = 0;
-    int fuel = 0;      // TRI-LITHIUM, 1..99
-    int line = 0;      // 0: the world has no pilot
+    int fuel = 0; // TRI-LITHIUM, 1..99
+    int line = 0; // 0: the world has no pilot
 };
 
 struct kr_wg_world {
