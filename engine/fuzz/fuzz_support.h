@@ -13,8 +13,32 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace kr_fuzz {
+
+// Any bytes as a command line: the program's name, then the words between zero bytes (at most
+// limit words in all), and the argv over them (their last entry null).
+struct command_line {
+    std::vector<std::string> words;
+    std::vector<char *> argv;
+    int argc() const { return static_cast<int>(words.size()); }
+};
+inline void words_of(command_line *c, const char *program, const uint8_t *data, size_t size,
+                     size_t limit) {
+    c->words.assign(1, program);
+    c->words.emplace_back();
+    for (size_t i = 0; i < size && c->words.size() < limit; ++i) {
+        if (data[i] == 0)
+            c->words.emplace_back();
+        else
+            c->words.back() += static_cast<char>(data[i]);
+    }
+    c->argv.clear();
+    for (std::string &w : c->words)
+        c->argv.push_back(w.data());
+    c->argv.push_back(nullptr);
+}
 
 inline const std::string &scratch(const char *name) {
     static std::string dir = [name] {

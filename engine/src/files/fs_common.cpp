@@ -222,3 +222,40 @@ FILE *kr_fs_create_temp(const char *target, char *name, size_t size) {
     errno = EEXIST;
     return nullptr;
 }
+
+kr_input_result kr_fs_input_start(kr_fs_input_buffer *b) {
+    b->used = 0;
+    b->cap = 4096;
+    b->data = static_cast<char *>(std::malloc(b->cap + 1));
+    if (b->data) return KR_INPUT_OK;
+    errno = ENOMEM;
+    return KR_INPUT_READ;
+}
+
+kr_input_result kr_fs_input_room(kr_fs_input_buffer *b, size_t max) {
+    if (b->used < b->cap) return KR_INPUT_OK;
+    if (b->cap > max) return KR_INPUT_TOO_LARGE;
+    size_t grown = b->cap * 2 > max + 1 ? max + 1 : b->cap * 2;
+    char *more = static_cast<char *>(std::realloc(b->data, grown + 1));
+    if (!more) {
+        errno = ENOMEM;
+        return KR_INPUT_READ;
+    }
+    b->data = more;
+    b->cap = grown;
+    return KR_INPUT_OK;
+}
+
+kr_input_result kr_fs_input_finish(kr_fs_input_buffer *b, kr_input_result rc, char **data,
+                                   size_t *size) {
+    if (rc != KR_INPUT_OK) {
+        int e = errno;
+        std::free(b->data);
+        errno = e;
+        return rc;
+    }
+    b->data[b->used] = 0;
+    *data = b->data;
+    *size = b->used;
+    return KR_INPUT_OK;
+}

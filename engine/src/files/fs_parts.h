@@ -26,3 +26,17 @@ bool kr_fs_process_gone(long pid);
 void kr_fs_remove_regular(const char *path);
 // Forces what the system holds of the open file to the disk: 0 or -1 (kr_fs_sync's own step).
 int kr_fs_force(FILE *f);
+
+// The buffer kr_fs_read_input fills on either side: at most max bytes, kept NUL-terminated.
+struct kr_fs_input_buffer {
+    char *data;
+    size_t used, cap;
+};
+// KR_INPUT_OK with a first buffer, else KR_INPUT_READ (errno ENOMEM).
+kr_input_result kr_fs_input_start(kr_fs_input_buffer *b);
+// Room for the next read: KR_INPUT_OK, KR_INPUT_TOO_LARGE once more than max bytes could come,
+// or KR_INPUT_READ when memory ran out (errno ENOMEM).
+kr_input_result kr_fs_input_room(kr_fs_input_buffer *b, size_t max);
+// Hands the bytes to the caller when rc is KR_INPUT_OK, else frees them; errno stays as it was.
+kr_input_result kr_fs_input_finish(kr_fs_input_buffer *b, kr_input_result rc, char **data,
+                                   size_t *size);

@@ -330,9 +330,8 @@ kr_input_result kr_fs_read_input(const char *path, size_t max, bool pipes, int i
         int flags = fcntl(fd, F_GETFL);
         if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    size_t cap = 4096, used = 0;
-    char *buf = static_cast<char *>(std::malloc(cap + 1));
-    kr_input_result rc = buf ? KR_INPUT_OK : KR_INPUT_READ;
+    kr_fs_input_buffer b;
+    kr_input_result rc = kr_fs_input_start(&b);
     while (rc == KR_INPUT_OK) {
         if (pipe) {
             // A FIFO no program ever opened for writing reports nothing to poll: that is the
@@ -349,42 +348,21 @@ kr_input_result kr_fs_read_input(const char *path, size_t max, bool pipes, int i
                 break;
             }
         }
-        if (used == cap) {
-            if (cap > max) {
-                rc = KR_INPUT_TOO_LARGE;
-                break;
-            }
-            size_t grown = cap * 2 > max + 1 ? max + 1 : cap * 2;
-            char *more = static_cast<char *>(std::realloc(buf, grown + 1));
-            if (!more) {
-                errno = ENOMEM;
-                rc = KR_INPUT_READ;
-                break;
-            }
-            buf = more;
-            cap = grown;
-        }
-        ssize_t got = read(fd, buf + used, cap - used);
+        if ((rc = kr_fs_input_room(&b, max)) != KR_INPUT_OK) break;
+        ssize_t got = read(fd, b.data + b.used, b.cap - b.used);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got < 0) {
             rc = KR_INPUT_READ;
             break;
         }
         if (got == 0) break;
-        used += static_cast<size_t>(got);
-        if (used > max) rc = KR_INPUT_TOO_LARGE;
+        b.used += static_cast<size_t>(got);
+        if (b.used > max) rc = KR_INPUT_TOO_LARGE;
     }
     int e = errno;
     close(fd);
-    if (rc != KR_INPUT_OK) {
-        std::free(buf);
-        errno = e;
-        return rc;
-    }
-    buf[used] = 0;
-    *data = buf;
-    *size = used;
-    return KR_INPUT_OK;
+    errno = e;
+    return kr_fs_input_finish(&b, rc, data, size);
 }
 
 int kr_fs_make_temp_dir(char *out, size_t size) {

@@ -293,47 +293,25 @@ kr_input_result kr_fs_read_input(const char *path, size_t max, bool pipes, int, 
         errno = EINVAL;
         return KR_INPUT_KIND;
     }
-    size_t cap = 4096, used = 0;
-    char *buf = static_cast<char *>(std::malloc(cap + 1));
-    kr_input_result rc = buf ? KR_INPUT_OK : KR_INPUT_READ;
+    kr_fs_input_buffer b;
+    kr_input_result rc = kr_fs_input_start(&b);
     while (rc == KR_INPUT_OK) {
-        if (used == cap) {
-            if (cap > max) {
-                rc = KR_INPUT_TOO_LARGE;
-                break;
-            }
-            size_t grown = cap * 2 > max + 1 ? max + 1 : cap * 2;
-            char *more = static_cast<char *>(std::realloc(buf, grown + 1));
-            if (!more) {
-                errno = ENOMEM;
-                rc = KR_INPUT_READ;
-                break;
-            }
-            buf = more;
-            cap = grown;
-        }
-        DWORD want = cap - used > 65536 ? 65536 : static_cast<DWORD>(cap - used), got = 0;
-        if (!ReadFile(h, buf + used, want, &got, nullptr)) {
+        if ((rc = kr_fs_input_room(&b, max)) != KR_INPUT_OK) break;
+        DWORD want = b.cap - b.used > 65536 ? 65536 : static_cast<DWORD>(b.cap - b.used), got = 0;
+        if (!ReadFile(h, b.data + b.used, want, &got, nullptr)) {
             if (GetLastError() == ERROR_BROKEN_PIPE) break; // the writer closed the pipe
             set_errno_from_system();
             rc = KR_INPUT_READ;
             break;
         }
         if (got == 0) break;
-        used += got;
-        if (used > max) rc = KR_INPUT_TOO_LARGE;
+        b.used += got;
+        if (b.used > max) rc = KR_INPUT_TOO_LARGE;
     }
     int e = errno;
     CloseHandle(h);
-    if (rc != KR_INPUT_OK) {
-        std::free(buf);
-        errno = e;
-        return rc;
-    }
-    buf[used] = 0;
-    *data = buf;
-    *size = used;
-    return KR_INPUT_OK;
+    errno = e;
+    return kr_fs_input_finish(&b, rc, data, size);
 }
 
 // Links are not followed on Windows: the name is the file.
