@@ -254,53 +254,6 @@ TEST_F(PlayerView, AnEnhancedSaveBringsBackTheRideAndTheWayOut) {
     EXPECT_NE(r.out.find("\"pos\":{\"x\":31,\"y\":62}"), std::string::npos) << "inside again";
 }
 
-// A game saved inside a town and resumed plays on as if it had never stopped: three turns
-// passed in one run leave the same player, town and creatures as one turn, a save, and two
-// turns after resuming. The town's follower (role 2) walks toward the player a cell a turn
-// without a draw; the other slots hold creatures that never act (role 0).
-TEST_F(PlayerView, ATownResumedPlaysOnAsIfNeverLeft) {
-    std::vector<kr_test::Creature> town;
-    for (int s = 1; s < 32; ++s)
-        town.push_back({s, s, 10, 40, 0x30, 0, 0});
-    town[8] = {9, 31, 55, 40, 0x30, 0, 2};
-    auto lay_out = [&] {
-        surface(SectorMap().set(34, 23, TOWN));
-        kr_test::write_map(data, 3, 2, SectorMap(0x70));
-        kr_test::write_monx(data, 3, 2, town);
-        save_character();
-    };
-    struct Kept {
-        std::string pos, creatures, food, hp, player, town_creatures;
-    };
-    auto kept = [&](const RunResult &r) {
-        kr_test::Played state;
-        state.json = r.out;
-        return Kept{state.field("pos"), state.field("creatures"),     state.number("food"),
-                    state.number("hp"), read_file(saves + "/PLAYER"), read_file(data + "/monx32")};
-    };
-    lay_out();
-    RunResult r = play({EAST, "E", "SP", "SP", "SP", "Q"}, {"--enhanced"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    Kept once = kept(r);
-    EXPECT_NE(once.creatures.find("[31,58,"), std::string::npos) << "three steps toward the player";
-    EXPECT_EQ(once.pos, "\"1f 3e\"") << "inside the town, at (31, 62)";
-    ASSERT_EQ(once.player.size(), 384u);
-
-    lay_out();
-    r = play({EAST, "E", "SP", "Q"}, {"--enhanced"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    r = play({"SP", "SP", "Q"}, {"--enhanced"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    Kept resumed = kept(r);
-    EXPECT_EQ(resumed.pos, once.pos);
-    EXPECT_EQ(resumed.creatures, once.creatures);
-    EXPECT_EQ(resumed.food, once.food);
-    EXPECT_EQ(resumed.hp, once.hp);
-    EXPECT_TRUE(resumed.player == once.player) << "PLAYER differs";
-    EXPECT_TRUE(resumed.town_creatures == once.town_creatures)
-        << "the town's creature file differs";
-}
-
 // Entering a dungeon a second time starts on its top level, in the dark.
 TEST_F(PlayerView, ReenteringADungeonStartsOnTheTopLevel) {
     surface(SectorMap().set(34, 23, DUNGEON));

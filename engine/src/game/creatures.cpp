@@ -69,6 +69,11 @@ void kr_monsters_clear_spawn_cells(kr_ctx *ctx, kr_overworld *ow) {
     for (int s = 0; s < KR_MON_SLOTS; ++s) {
         slot_view m{ctx->ds, s};
         if (!m.occupied() || m.cell() < 0) continue;
+        // MEND: enhanced fidelity only. A map kr stores holds the terrain under each creature,
+        // never its tile, so only a cell that holds the creature's own tile is cleared; the DOS
+        // rule cleared every creature's cell, and a game resumed from such a map turned the
+        // grass or water a creature stood on at the save into floor, in the file too.
+        if (ctx->opt.enhanced == 1 && ow->map_base[m.cell()] != m.type()) continue;
         ow->map[m.cell()] = 0x70;
         ow->map_base[m.cell()] = 0x70;
     }
