@@ -19,7 +19,7 @@ using kr_test::SectorMap;
 using Keys = std::vector<std::string>;
 using Files = std::map<std::string, std::string>;
 
-constexpr const char *SOUTH = "0xF1", *EAST = "0xF3";
+constexpr const char *SOUTH = "0xF1", *EAST = "0xF3", *LEFT = "0xF2";
 constexpr uint8_t GRASS = 0x08, TOWN = 0x18, TOWER_DOOR = 0x1C, DUNGEON_DOOR = 0x24;
 constexpr uint8_t ROCKET = 0x50;
 constexpr int ANKH = 7, TRI_LITHIUM = 15;
@@ -135,7 +135,7 @@ void lay_out_town(Game &g) {
 // A tower or dungeon under the player: the entry cell (5, 5) of level 0 holds the ladder out
 // and a corridor runs east, where a creature of level 0 (slot 30) steps a cell a turn toward
 // the player without a draw until it stands beside it. The other slots are taken on level 15,
-// so nothing is spawned.
+// so nothing is spawned. The way in lights a torch and turns north, which a resume must keep.
 void lay_out_levels(Game &g, int site) {
     kr_test::write_map(g.data, 3, 0,
                        SectorMap().set(33, 23, site == KR_SITE_TOWER ? TOWER_DOOR : DUNGEON_DOOR));
@@ -147,7 +147,7 @@ void lay_out_levels(Game &g, int site) {
     std::vector<kr_test::Creature> slots;
     for (int s = 1; s < 32; ++s)
         slots.push_back({s, 1, 1, 100, 1, 15});
-    slots[29] = {30, 10, 5, 100, 1, 0};
+    slots[29] = {30, 11, 5, 100, 1, 0};
     kr_test::write_monx(g.data, 3, site, slots);
     kr_ctx c = character();
     c.ds[KR_DS_TORCHES] = 0x02;
@@ -191,7 +191,7 @@ const Site SITES[] = {
     {"town", lay_out_town, {EAST, "E"}, {SOUTH, SOUTH}, 9, {3156, 3157, 3158}, KR_SITE_TOWN, 3162},
     {"tower",
      [](Game &g) { lay_out_levels(g, KR_SITE_TOWER); },
-     {"E"},
+     {"E", "I", LEFT},
      {"D"},
      30,
      {905, 805, 705},
@@ -199,7 +199,7 @@ const Site SITES[] = {
      505},
     {"dungeon",
      [](Game &g) { lay_out_levels(g, KR_SITE_DUNGEON); },
-     {"E"},
+     {"E", "I", LEFT},
      {"K"},
      30,
      {905, 805, 705},

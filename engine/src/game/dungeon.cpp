@@ -217,5 +217,7 @@ void kr_dungeon_enter_at(kr_ctx *ctx, kr_overworld *ow, int floor, int light, in
         ow->map_dirty = 1;
     }
     kr_dungeon_spawn(ctx, ow);
-    kr_dungeon_light_step(ctx);
+    // MEND: a game resumed with its torch lit (the light an enhanced save kept) spends none of it
+    // coming back; the step belongs to the way in, which starts in darkness ("IT'S DARK!").
+    if (ds[KR_DS_LIGHT] == 0) kr_dungeon_light_step(ctx);
 }
