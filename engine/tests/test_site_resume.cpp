@@ -44,7 +44,7 @@ struct Left {
     kr_test::RunResult r;
     kr_test::Played state;
     std::vector<std::string> screen;
-    std::string ds;
+    std::string ds, frame; // the DS dump, the last frame's picture
     Files files;
     int ds_at(int offset) const { return std::stoi(ds.substr(2 * offset, 2), nullptr, 16); }
     // The food in hundredths of a unit (six BCD digits).
@@ -87,9 +87,9 @@ Left play(Game &g, const Keys &keys, std::vector<std::string> extra = {}) {
         text += k + "\n";
     kr_test::write_file(g.dir.file("keys"), text);
     std::vector<std::string> args = {
-        "--headless", "--cleanroom",    "--play-map",  "--enhanced", "--data-dir",
-        g.data,       "--save-dir",     g.saves,       "--script",   g.dir.file("keys"),
-        "--dump-ds",  g.dir.file("ds"), "--dump-state"};
+        "--headless", "--cleanroom",    "--play-map",   "--enhanced",   "--data-dir",
+        g.data,       "--save-dir",     g.saves,        "--script",     g.dir.file("keys"),
+        "--dump-ds",  g.dir.file("ds"), "--dump-state", "--dump-frame", g.dir.file("frame.ppm")};
     args.insert(args.end(), extra.begin(), extra.end());
     Left left;
     left.r = kr_test::run_kr(args);
@@ -102,6 +102,7 @@ Left play(Game &g, const Keys &keys, std::vector<std::string> extra = {}) {
     }
     if (left.screen.size() > 25) left.screen.erase(left.screen.begin(), left.screen.end() - 25);
     left.ds = read_file(g.dir.file("ds"));
+    left.frame = read_file(g.dir.file("frame.ppm"));
     left.ds.resize(2 * 0x600, '0');
     for (const std::string &folder : {g.data, g.saves})
         for (const auto &e : std::filesystem::directory_iterator(folder))
@@ -132,22 +133,35 @@ void lay_out_town(Game &g) {
     kr_test::write_player(c, g.saves);
 }
 
-// A tower or dungeon under the player: the entry cell (5, 5) of level 0 holds the ladder out
-// and a corridor runs east, where a creature of level 0 (slot 30) steps a cell a turn toward
-// the player without a draw until it stands beside it. The other slots are taken on level 15,
-// so nothing is spawned. The way in lights a torch and turns north, which a resume must keep.
+// A tower or dungeon under the player: the entry cell (5, 5) of level 0 holds the ladder out.
+// Down a corridor to the east a creature of level 0 (slot 30) steps a cell a turn toward the
+// player without a draw until it stands beside it; at the end of a corridor to the north a weak
+// one (slot 29) would flee but cannot, and stands in the torch's light ahead of a player who
+// faces north. The other slots are taken on level 15, so nothing is spawned. The way in lights
+// a torch and turns north (a creature turn), which a resume must keep; a look from level 1 up
+// its own corridor north shows no creature.
 void lay_out_levels(Game &g, int site) {
     kr_test::write_map(g.data, 3, 0,
                        SectorMap().set(33, 23, site == KR_SITE_TOWER ? TOWER_DOOR : DUNGEON_DOOR));
     SectorMap levels(0x80);
-    for (int x = 5; x <= 14; ++x)
-        levels.bytes[static_cast<size_t>(5 * 16 + x)] = 0x00;
-    levels.bytes[5 * 16 + 5] = site == KR_SITE_TOWER ? 0x20 : 0x10; // the way down, or up
+    for (int i = 5; i <= 14; ++i)
+        levels.bytes[static_cast<size_t>(5 * 16 + i)] = 0x00;
+    for (int i = 2; i <= 5; ++i)
+        levels.bytes[static_cast<size_t>(i * 16 + 5)] = 0x00;
+    // Both ladders at the entry cell: out, and on to level 1, whose corridor runs north too.
+    levels.bytes[5 * 16 + 5] = 0x30;
+    for (int i = 2; i <= 4; ++i)
+        levels.bytes[static_cast<size_t>(256 + i * 16 + 5)] = 0x00;
+    levels.bytes[256 + 5 * 16 + 5] = site == KR_SITE_TOWER ? 0x20 : 0x10; // the way back
     kr_test::write_map(g.data, 3, site, levels);
+    // The demonstration world's creature strokes, so that the picture shows the creatures.
+    std::filesystem::copy_file(std::string(KR_WORLD_DIR) + "/monsters", g.data + "/monsters",
+                               std::filesystem::copy_options::overwrite_existing);
     std::vector<kr_test::Creature> slots;
     for (int s = 1; s < 32; ++s)
         slots.push_back({s, 1, 1, 100, 1, 15});
     slots[29] = {30, 11, 5, 100, 1, 0};
+    slots[28] = {29, 5, 2, 10, 1, 0};
     kr_test::write_monx(g.data, 3, site, slots);
     kr_ctx c = character();
     c.ds[KR_DS_TORCHES] = 0x02;
@@ -181,6 +195,7 @@ struct Site {
     const char *what;
     std::function<void(Game &)> lay_out;
     Keys enter, leave;
+    Keys look;                // played inside after the turns, before the save
     int slot;                 // the creature that moves each turn
     std::vector<int> steps;   // where it stands after each of the three turns
     int site_inside;          // the DS site byte inside
@@ -188,11 +203,20 @@ struct Site {
 };
 
 const Site SITES[] = {
-    {"town", lay_out_town, {EAST, "E"}, {SOUTH, SOUTH}, 9, {3156, 3157, 3158}, KR_SITE_TOWN, 3162},
+    {"town",
+     lay_out_town,
+     {EAST, "E"},
+     {SOUTH, SOUTH},
+     {},
+     9,
+     {3156, 3157, 3158},
+     KR_SITE_TOWN,
+     3162},
     {"tower",
      [](Game &g) { lay_out_levels(g, KR_SITE_TOWER); },
      {"E", "I", LEFT},
      {"D"},
+     {"K"},
      30,
      {905, 805, 705},
      KR_SITE_TOWER,
@@ -201,11 +225,12 @@ const Site SITES[] = {
      [](Game &g) { lay_out_levels(g, KR_SITE_DUNGEON); },
      {"E", "I", LEFT},
      {"K"},
+     {"D"},
      30,
      {905, 805, 705},
      KR_SITE_DUNGEON,
      505},
-    {"rocket", lay_out_rocket, {"B"}, {"X"}, 5, {2013, 2014, 2015}, 0, 2020},
+    {"rocket", lay_out_rocket, {"B"}, {"X"}, {}, 5, {2013, 2014, 2015}, 0, 2020},
 };
 
 const Keys TURN = {"SP"};
@@ -251,7 +276,7 @@ TEST(SiteResume, AGameResumedInsidePlaysOnAsIfItNeverStopped) {
                              (leaving ? ", leaving" : ", inside"));
                 std::vector<std::string> extra;
                 if (keep) extra.push_back("--keep-site-state");
-                Keys rest = TURN + TURN + (leaving ? s.leave : Keys{}) + Keys{"Q"};
+                Keys rest = TURN + TURN + (leaving ? s.leave : s.look) + Keys{"Q"};
                 Game once;
                 s.lay_out(once);
                 Left never = play(once, s.enter + TURN + rest, extra);
@@ -266,6 +291,9 @@ TEST(SiteResume, AGameResumedInsidePlaysOnAsIfItNeverStopped) {
                 Left resumed = play(twice, rest, extra);
                 EXPECT_EQ(ds_diff(resumed, never, false), "");
                 EXPECT_EQ(resumed.screen, never.screen);
+                EXPECT_TRUE(resumed.frame == never.frame) << "the pictures differ";
+                for (const char *count : {"ghosts", "unstamped"})
+                    EXPECT_EQ(resumed.state.field(count), never.state.field(count)) << count;
                 for (const auto &[name, bytes] : never.files)
                     EXPECT_EQ(file_diff(resumed.files[name], bytes), "") << name;
                 EXPECT_EQ(resumed.files.size(), never.files.size());
@@ -279,6 +307,7 @@ TEST(SiteResume, AGameResumedInsidePlaysOnAsIfItNeverStopped) {
                 if (!leaving) {
                     EXPECT_EQ(ds_diff(checked, never), "");
                     EXPECT_EQ(checked.screen, never.screen);
+                    EXPECT_TRUE(checked.frame == never.frame) << "the pictures differ";
                     for (const auto &[name, bytes] : never.files) {
                         size_t kept = name == "PLAYER" ? KR_SAVE_EXTRA_AT : bytes.size();
                         EXPECT_EQ(
