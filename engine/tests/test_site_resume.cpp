@@ -9,6 +9,7 @@
 #include <map>
 
 #include "files/save.h"
+#include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "world_support.h"
 
@@ -21,7 +22,6 @@ using Files = std::map<std::string, std::string>;
 
 constexpr const char *SOUTH = "0xF1", *EAST = "0xF3", *LEFT = "0xF2";
 constexpr uint8_t GRASS = 0x08, TOWN = 0x18, TOWER_DOOR = 0x1C, DUNGEON_DOOR = 0x24;
-constexpr uint8_t ROCKET = 0x50;
 constexpr int ANKH = 7, TRI_LITHIUM = 15;
 
 Keys operator+(Keys a, const Keys &b) {
@@ -58,7 +58,7 @@ struct Left {
 // when told (a resumed game draws from a new seed).
 std::string ds_diff(const Left &a, const Left &b, bool with_generator = true) {
     std::string out;
-    for (int o = 0; o < 0x600; ++o) {
+    for (int o = 0; o < KR_DS_SIZE; ++o) {
         if (!with_generator && o >= KR_DS_RNG_STATE && o < KR_DS_RNG_STATE + 6) continue;
         if (a.ds_at(o) == b.ds_at(o)) continue;
         char line[40];
@@ -103,7 +103,7 @@ Left play(Game &g, const Keys &keys, std::vector<std::string> extra = {}) {
     if (left.screen.size() > 25) left.screen.erase(left.screen.begin(), left.screen.end() - 25);
     left.ds = read_file(g.dir.file("ds"));
     left.frame = read_file(g.dir.file("frame.ppm"));
-    left.ds.resize(2 * 0x600, '0');
+    left.ds.resize(2 * KR_DS_SIZE, '0');
     for (const std::string &folder : {g.data, g.saves})
         for (const auto &e : std::filesystem::directory_iterator(folder))
             left.files[e.path().filename().string()] = read_file(e.path().string());
