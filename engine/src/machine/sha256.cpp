@@ -201,13 +201,42 @@ KR_AVX2 inline void sha_round8(__m256i a, __m256i b, __m256i c, __m256i &d, __m2
     h = _mm256_add_epi32(t1, _mm256_add_epi32(s0, maj));
 }
 
+// The sixteen message words of eight blocks, word i of every block in w[i]: each block read
+// big-endian in two halves of eight words, and each half turned from eight words of a block to
+// one word of eight blocks (an 8 by 8 transpose).
+KR_AVX2 void load_words8(const uint8_t *const blocks[8], __m256i w[16]) {
+    const __m256i big_endian =
+        _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                         4, 11, 10, 9, 8, 15, 14, 13, 12);
+    for (int half = 0; half < 2; ++half) {
+        __m256i r[8];
+        for (int j = 0; j < 8; ++j)
+            r[j] = _mm256_shuffle_epi8(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(blocks[j] + 32 * half)),
+                big_endian);
+        __m256i t[8], u[8];
+        for (int j = 0; j < 8; j += 2) {
+            t[j] = _mm256_unpacklo_epi32(r[j], r[j + 1]);     // words 0 1 | 4 5 of two blocks
+            t[j + 1] = _mm256_unpackhi_epi32(r[j], r[j + 1]); // words 2 3 | 6 7
+        }
+        for (int j = 0; j < 8; j += 4)
+            for (int k = 0; k < 2; ++k) {
+                u[j + 2 * k] = _mm256_unpacklo_epi64(t[j + k], t[j + k + 2]);
+                u[j + 2 * k + 1] = _mm256_unpackhi_epi64(t[j + k], t[j + k + 2]);
+            }
+        for (int i = 0; i < 4; ++i) {
+            w[8 * half + i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+            w[8 * half + i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+        }
+    }
+}
+
 KR_AVX2 void hash_lanes_avx2(lane *lanes, int count) {
     static const uint8_t zero_block[64] = {};
     size_t most = 0;
     for (int j = 0; j < count; ++j)
         if (lanes[j].text_blocks + lanes[j].tail_blocks > most)
             most = lanes[j].text_blocks + lanes[j].tail_blocks;
-    alignas(32) uint32_t words[16][8];
     alignas(32) uint32_t state[8][8] = {};
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < count; ++j)
@@ -216,19 +245,14 @@ KR_AVX2 void hash_lanes_avx2(lane *lanes, int count) {
     for (int i = 0; i < 8; ++i)
         v[i] = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[i]));
     for (size_t k = 0; k < most; ++k) {
+        const uint8_t *blocks[8];
         for (int j = 0; j < 8; ++j) {
-            const uint8_t *p = zero_block;
+            blocks[j] = zero_block;
             if (j < count && k < lanes[j].text_blocks + lanes[j].tail_blocks)
-                p = lane_block(lanes[j], k);
-            for (int i = 0; i < 16; ++i) {
-                uint32_t word;
-                std::memcpy(&word, p + 4 * i, 4);
-                words[i][j] = __builtin_bswap32(word);
-            }
+                blocks[j] = lane_block(lanes[j], k);
         }
         __m256i w[64];
-        for (int i = 0; i < 16; ++i)
-            w[i] = _mm256_load_si256(reinterpret_cast<const __m256i *>(words[i]));
+        load_words8(blocks, w);
         for (int i = 16; i < 64; ++i) {
             __m256i s0 =
                 xor3(rotr8<7>(w[i - 15]), rotr8<18>(w[i - 15]), _mm256_srli_epi32(w[i - 15], 3));
@@ -333,11 +357,19 @@ void kr_sha256_final(kr_sha256 *s, uint8_t digest[32]) {
 }
 
 void kr_hex_digest(const uint8_t digest[32], char out[65]) {
-    static const char digits[] = "0123456789abcdef";
-    for (int i = 0; i < 32; ++i) {
-        out[i * 2] = digits[digest[i] >> 4];
-        out[i * 2 + 1] = digits[digest[i] & 15];
-    }
+    // Two digits a byte from one table: the replay report writes two digests at every step.
+    static constexpr struct hex_pairs {
+        char at[256][2];
+        constexpr hex_pairs() : at{} {
+            const char digits[] = "0123456789abcdef";
+            for (int b = 0; b < 256; ++b) {
+                at[b][0] = digits[b >> 4];
+                at[b][1] = digits[b & 15];
+            }
+        }
+    } PAIRS;
+    for (int i = 0; i < 32; ++i)
+        std::memcpy(out + i * 2, PAIRS.at[digest[i]], 2);
     out[64] = 0;
 }
 
