@@ -122,28 +122,26 @@ bool has_sha_extensions() {
 #endif
 
 // CPUID is slow, and under a hypervisor it traps: each is asked once.
-bool sha_instructions() {
 #ifdef KR_SHA256_X86
+bool sha_instructions() {
     static const bool has = has_sha_extensions();
     return has;
-#else
-    return false;
-#endif
 }
+#endif
 
-bool avx2_instructions() {
 #ifdef KR_SHA256_AVX2
+bool avx2_instructions() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
-#else
-    return false;
-#endif
 }
+#endif
 
 // One block into the state, with the processor's SHA instructions where it has them.
 void compress_block(uint32_t h[8], const uint8_t *p, bool portable) {
 #ifdef KR_SHA256_X86
     if (!portable && sha_instructions()) return compress_x86(h, p);
+#else
+    (void)portable;
 #endif
     compress_portable(h, p);
 }
