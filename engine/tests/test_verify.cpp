@@ -364,13 +364,17 @@ TEST_F(Verify, RecordReadsItsScriptAndCheckpointWithoutBlocking) {
         std::vector<std::string> kr;
         std::string says;
     } cases[] = {
-        {"script pipe", {"--script", fifo},
+        {"script pipe",
+         {"--script", fifo},
          "cannot read the key script '" + fifo + "': a pipe through which nothing came for 10 s"},
-        {"script device", {"--script", "/dev/zero"},
+        {"script device",
+         {"--script", "/dev/zero"},
          "cannot read the key script '/dev/zero': larger than 16 MiB"},
-        {"checkpoint pipe", {"--script", keys, "--load-ds", fifo},
+        {"checkpoint pipe",
+         {"--script", keys, "--load-ds", fifo},
          "cannot read the checkpoint '" + fifo + "': not a file or a device"},
-        {"checkpoint device", {"--script", keys, "--load-ds", "/dev/zero"},
+        {"checkpoint device",
+         {"--script", keys, "--load-ds", "/dev/zero"},
          "cannot read the checkpoint '/dev/zero': larger than 1 MiB"},
     };
     for (const input_case &c : cases) {
