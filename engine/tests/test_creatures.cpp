@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/creatures.h"
 #include "game/overworld.h"
@@ -199,6 +200,24 @@ TEST_F(Wander, FailedAttemptsCostOneOrTwoDrawsAndRestoreTheCount) {
     EXPECT_EQ(kr_monsters_wander(&ctx, ow.get()), 31);
     EXPECT_EQ(ds(KR_DS_MON_TYPE + 31), 0x3C);
     EXPECT_EQ(ds(KR_DS_SPAWN_COUNT), 0);
+}
+
+// The free slots in one group of eight, in two, in the lowest with slot 0 not counted.
+TEST_F(Wander, TheHighestFreeSlotIsTakenWhereverTheFreeOnesAre) {
+    struct Case {
+        std::vector<int> free;
+        int taken;
+    } cases[] = {{{9, 4}, 9}, {{4}, 4}, {{1}, 1}, {{24, 31}, 31}, {{7, 8}, 8}, {{16, 23}, 23}};
+    for (const Case &c : cases) {
+        for (int s = 1; s < 32; ++s)
+            ds(KR_DS_MON_TYPE + s) = 0x40;
+        for (int s : c.free)
+            ds(KR_DS_MON_TYPE + s) = 0;
+        ds(KR_DS_SPAWN_COUNT) = 0;
+        ow->map[11 * 64 + 10] = 0x08;
+        draws(10, 75);
+        EXPECT_EQ(kr_monsters_wander(&ctx, ow.get()), c.taken) << c.free[0];
+    }
 }
 
 TEST_F(Wander, NoFreeSlotOrNoMapDrawsNothing) {

@@ -90,20 +90,8 @@ struct Display_ {
     ~Display_() {
         if (dpy) XCloseDisplay(dpy);
     }
-    // The window once it shows a picture (SDL may replace its first window) and has the keys.
-    Window wait_window(int pid) {
-        Window win = 0;
-        bool shown = eventually(
-            [&] {
-                win = kr_test::find_window(dpy);
-                if (!win || !kr_test::viewable(dpy, win, 640, 480)) return false;
-                for (uint32_t p : kr_test::window_pixels(dpy, win, 640, 480))
-                    if (p) return true;
-                return false;
-            },
-            pid);
-        return shown && kr_test::focus(dpy, win, pid) ? win : 0;
-    }
+    // The window once it shows a picture and has the keys.
+    Window wait_window(int pid) { return kr_test::picture_window(dpy, 640, 480, pid); }
 };
 
 struct Folders {

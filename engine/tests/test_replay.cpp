@@ -65,6 +65,7 @@ TEST_F(Replay, OnlyChangedPresentsRecordAndDigestsMatchTheTexts) {
     ctx.script_pos = 3;
     seam_present(&ctx);
     ASSERT_EQ(ctx.replay->step_count, 2);
+    kr_replay_digests(&ctx);
     char screen[KR_SCREEN_TEXT_MAX + 1], json[KR_JSON_BUF], want[65];
     int n = kr_screen_text(&ctx, screen, sizeof screen);
     sha256_hex(screen, static_cast<size_t>(n), want);

@@ -233,7 +233,8 @@ TEST(SeamsText, WholeTextsMatchTheCharacterPath) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
     };
-    const uint8_t alphabet[] = {'A', 'B', ' ', '.', 0x0D, 0x0A, 0x8D, 0x8A, 0x80, 0xC1, 'Z', '9'};
+    // The first seven make the texts of replies and panel lines, which take a shorter way.
+    const uint8_t alphabet[] = {'A', 'B', ' ', '.', 0xC1, 'Z', '9', 0x0D, 0x0A, 0x8D, 0x8A, 0x80};
     struct start {
         uint8_t row, col, margin, left;
     };
@@ -241,11 +242,12 @@ TEST(SeamsText, WholeTextsMatchTheCharacterPath) {
                             {23, 0, 39, 0},  {10, 250, 255, 0}, {4, 35, 20, 1}, {30, 2, 29, 0},
                             {24, 39, 39, 0}, {0, 0, 200, 7}};
     for (int round = 0; round < 400; ++round) {
-        const start &at = starts[round % (sizeof starts / sizeof starts[0])];
+        bool plain = round % 4 == 1;
+        const start &at = starts[(plain ? round / 4 : round) % (sizeof starts / sizeof starts[0])];
         std::string text;
-        size_t len = 1 + next(round < 100 ? 12 : 90);
+        size_t len = 1 + next(plain ? 20 : round < 100 ? 12 : 90);
         for (size_t i = 0; i < len; ++i)
-            text += static_cast<char>(alphabet[next(sizeof alphabet)]);
+            text += static_cast<char>(alphabet[next(plain ? 7 : sizeof alphabet)]);
         kr_ctx whole, each;
         for (kr_ctx *c : {&whole, &each}) {
             kr_ctx_reset(c);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "machine/sha256.h"
 
@@ -83,6 +84,45 @@ TEST(Sha256, RunOfTextsHashesEachTextWhole) {
         sha256_run_hex(&run, text.data(), text.size(), out);
         EXPECT_EQ(std::string(out), hex(text)) << c.length << " " << c.changed_at;
     }
+}
+
+// Texts hashed side by side in batches of every size, each on from what it shares with the
+// run's last text before its batch: every digest is the text's own, with each kind of rounds and
+// whatever the batch before it left in the run (the last text of a batch longer than the blocks
+// kept, texts of no bytes and of every length of last block).
+TEST(Sha256, TextsHashedSideBySideGiveEachTextsDigest) {
+    std::string base;
+    for (int i = 0; i < 2300; ++i)
+        base += static_cast<char>('a' + (i * 11) % 26);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i) {
+        size_t length = static_cast<size_t>((i * 173) % 700);
+        if (i % 13 == 7) length = 2200;
+        std::string t = base.substr(0, length);
+        if (length && i % 3) t[(static_cast<size_t>(i) * 97) % length] = '#';
+        texts.push_back(t);
+    }
+    for (kr_sha256_rounds rounds : {KR_SHA256_FASTEST, KR_SHA256_PORTABLE, KR_SHA256_SIDE_BY_SIDE})
+        for (int batch : {1, 3, 8, 11}) {
+            static kr_sha256_run run;
+            run = kr_sha256_run{};
+            run.rounds = rounds;
+            for (size_t first = 0; first < texts.size(); first += static_cast<size_t>(batch)) {
+                int n = static_cast<int>(std::min(texts.size() - first, size_t(batch)));
+                std::vector<const char *> p;
+                std::vector<size_t> lengths;
+                for (int j = 0; j < n; ++j) {
+                    p.push_back(texts[first + static_cast<size_t>(j)].data());
+                    lengths.push_back(texts[first + static_cast<size_t>(j)].size());
+                }
+                std::vector<char[65]> out(static_cast<size_t>(n));
+                sha256_run_hex_many(&run, p.data(), lengths.data(), n, out.data());
+                for (int j = 0; j < n; ++j)
+                    EXPECT_EQ(std::string(out[static_cast<size_t>(j)]),
+                              hex(texts[first + static_cast<size_t>(j)]))
+                        << "rounds " << rounds << ", batch " << batch << ", text " << first + j;
+            }
+        }
 }
 
 } // namespace

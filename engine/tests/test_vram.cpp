@@ -90,6 +90,32 @@ TEST_F(Vram, ScrollWindowMovesRowsAndIgnoresBadWindows) {
     EXPECT_EQ(g.cells_written, before + 3 * 40 + 40);
 }
 
+// A window narrower than the grid (the message window is 30 cells) moves its own columns up a
+// row and blanks its bottom row with the fill attribute; every other cell stays as it was.
+TEST_F(Vram, NarrowWindowsScrollOnlyTheirColumns) {
+    const int windows[][2] = {{0, 29}, {0, 0}, {0, 6}, {0, 7}, {0, 8}, {3, 12}, {5, 39}, {10, 30}};
+    for (const auto &w : windows) {
+        for (int r = 0; r < KR_VRAM_ROWS; ++r)
+            for (int c = 0; c < KR_VRAM_COLS; ++c)
+                kr_vram_poke(&g, r, c, static_cast<uint8_t>('A' + (r * 7 + c) % 26),
+                             static_cast<uint8_t>(r));
+        uint8_t want[sizeof g.cells];
+        std::memcpy(want, g.cells, sizeof want);
+        for (int r = 18; r <= 21; ++r)
+            for (int c = w[0]; c <= w[1]; ++c) {
+                uint8_t *cell = want + (r * KR_VRAM_COLS + c) * 2;
+                if (r < 21) {
+                    std::memcpy(cell, cell + KR_VRAM_COLS * 2, 2);
+                } else {
+                    cell[0] = ' ';
+                    cell[1] = 0x4E;
+                }
+            }
+        kr_vram_scroll_window(&g, 18, 21, w[0], w[1], 0x4E);
+        EXPECT_EQ(std::memcmp(g.cells, want, sizeof want), 0) << w[0] << ".." << w[1];
+    }
+}
+
 TEST_F(Vram, ClearKeepsTheStoreCount) {
     kr_vram_poke(&g, 0, 0, 'X', 0x0F);
     kr_vram_goto(&g, 5, 5);

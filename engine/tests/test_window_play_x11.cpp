@@ -152,32 +152,11 @@ struct Session {
             },
             pid);
     }
-    // The window at that size, once it shows a picture: SDL may replace its first window with
-    // another of the same name while it sets up the renderer, so it is looked up each time; 0
-    // when the kr of that pid ended first.
+    // The window at that size once it shows a picture and has the keys; 0 when the kr of that
+    // pid ended first.
     Window wait_window(int w, int h, int pid) {
-        Window win = 0;
-        bool shown = eventually(
-            [&] {
-                win = kr_test::find_window(dpy);
-                if (!win || !kr_test::viewable(dpy, win, w, h)) return false;
-                // All of it on the screen, which reading its pixels needs, wherever a window
-                // manager first placed it.
-                XMoveWindow(dpy, win, 0, 0);
-                XSync(dpy, False);
-                for (uint32_t p : kr_test::window_pixels(dpy, win, w, h))
-                    if (p) return true;
-                return false;
-            },
-            pid);
-        if (!shown) {
-            ADD_FAILURE() << "no window of " << w << " by " << h << " showed a picture";
-            return 0;
-        }
-        if (!kr_test::focus(dpy, win, pid)) {
-            ADD_FAILURE() << "the window never got the keyboard focus";
-            return 0;
-        }
+        Window win = kr_test::picture_window(dpy, w, h, pid);
+        if (!win) ADD_FAILURE() << "no window of " << w << " by " << h << " showed a picture";
         return win;
     }
 };

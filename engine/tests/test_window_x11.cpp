@@ -210,29 +210,11 @@ struct XRun : ::testing::Test {
                                    dir.file("out"), dir.file("err"));
         ASSERT_GT(kr.pid, 0);
     }
-    // The kr window once it is shown at 640 by 400 (scale 2) with something drawn in it, moved
-    // into the screen's corner. SDL may replace its first window with another of the same name
-    // while it sets up the renderer, so the window is looked up again until one shows a picture.
+    // The kr window once it is shown at 640 by 400 (scale 2) with something drawn in it and has
+    // the keys, moved into the screen's corner.
     Window window() {
-        Window w = 0;
-        EXPECT_TRUE(eventually(
-            [&] {
-                w = find_window(dpy);
-                if (!w || !viewable(dpy, w, 640, 400)) return false;
-                XMoveWindow(dpy, w, 0,
-                            0); // all of it on the screen, which reading its pixels needs
-                XSync(dpy, False);
-                for (uint32_t p : kr_test::window_pixels(dpy, w, 640, 400))
-                    if (p) return true;
-                return false;
-            },
-            kr.pid))
-            << read_file(dir.file("err"));
-        if (w) {
-            XMoveWindow(dpy, w, 0, 0);
-            XSync(dpy, False);
-            EXPECT_TRUE(kr_test::focus(dpy, w, kr.pid));
-        }
+        Window w = kr_test::picture_window(dpy, 640, 400, kr.pid);
+        EXPECT_TRUE(w) << read_file(dir.file("err"));
         return w;
     }
     int finish(Window w) {

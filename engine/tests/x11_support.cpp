@@ -66,15 +66,11 @@ bool on_path(const char *tool) {
 bool XServer::start(bool with_wm) {
     int fds[2];
     if (pipe(fds) != 0) return false;
-    char *argv[] = {const_cast<char *>("Xvfb"),
-                    const_cast<char *>("-displayfd"),
-                    const_cast<char *>("3"),
-                    const_cast<char *>("-screen"),
-                    const_cast<char *>("0"),
-                    const_cast<char *>("1280x1024x24"),
-                    const_cast<char *>("-nolisten"),
-                    const_cast<char *>("tcp"),
-                    nullptr};
+    char *argv[] = {const_cast<char *>("Xvfb"), const_cast<char *>("-displayfd"),
+                    const_cast<char *>("3"),    const_cast<char *>("-screen"),
+                    const_cast<char *>("0"),    const_cast<char *>("1280x1024x24"),
+                    const_cast<char *>("-br"),  const_cast<char *>("-nolisten"),
+                    const_cast<char *>("tcp"),  nullptr};
     pid = spawn_quiet("Xvfb", argv, {}, fds[1]);
     close(fds[1]);
     if (pid <= 0) {
@@ -89,8 +85,43 @@ bool XServer::start(bool with_wm) {
     display = ":" + number;
     if (number.empty()) return false;
     if (with_wm && on_path("jwm")) {
-        char *wm_argv[] = {const_cast<char *>("jwm"), nullptr};
+        // A settings file of its own: the system's one starts a tray with a clock whose window
+        // maps whenever a busy machine gets to it, and binds keys; this one has neither and
+        // moves the focus only where the test puts it.
+        const char *tmp = std::getenv("TMPDIR");
+        std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/kr-jwmrc-XXXXXX";
+        int fd = mkstemp(path.data());
+        if (fd < 0) return false;
+        static const char rc[] = "<?xml version=\"1.0\"?>\n<JWM>\n"
+                                 "    <FocusModel>click</FocusModel>\n</JWM>\n";
+        bool written = write(fd, rc, sizeof rc - 1) == static_cast<ssize_t>(sizeof rc - 1);
+        close(fd);
+        wm_config = path;
+        if (!written) return false;
+        char *wm_argv[] = {const_cast<char *>("jwm"), const_cast<char *>("-f"), wm_config.data(),
+                           nullptr};
         wm_pid = spawn_quiet("jwm", wm_argv, {"DISPLAY=" + display}, -1);
+        if (wm_pid <= 0) return false;
+        // Managing before kr maps its window: the root names the manager's check window then.
+        Display *dpy = XOpenDisplay(display.c_str());
+        if (!dpy) return false;
+        Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+        bool up = eventually(
+            [&] {
+                Atom type = None;
+                int format = 0;
+                unsigned long n = 0, after = 0;
+                unsigned char *data = nullptr;
+                bool set = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False,
+                                              AnyPropertyType, &type, &format, &n, &after,
+                                              &data) == Success &&
+                           n == 1;
+                if (data) XFree(data);
+                return set;
+            },
+            wm_pid);
+        XCloseDisplay(dpy);
+        if (!up) return false;
     }
     return true;
 }
@@ -98,6 +129,7 @@ bool XServer::start(bool with_wm) {
 XServer::~XServer() {
     stop(wm_pid);
     stop(pid);
+    if (!wm_config.empty()) unlink(wm_config.c_str());
 }
 
 StartedKr::~StartedKr() {
@@ -179,24 +211,52 @@ bool holds(Display *dpy, Window a, Window w) {
 
 } // namespace
 
+namespace {
+
+// One try at giving w the keys, with the pointer inside it too: where a window manager keeps the
+// focus on its frame, or on the pointer's window, the keys still reach this one.
+bool try_focus(Display *dpy, Window w) {
+    XWarpPointer(dpy, None, w, 0, 0, 0, 0, 8, 8);
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    Window now = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &now, &revert);
+    return now == w || now == PointerRoot || holds(dpy, now, w);
+}
+
+} // namespace
+
 bool focus(Display *dpy, Window w, int pid) {
-    // A window manager may keep the focus on a window of its own that this check does not
-    // know; after 200 tries the keys are sent as they stand (the pointer is inside the window).
-    int tries = 0;
-    return eventually(
+    bool gone = false;
+    bool got = eventually(
         [&] {
-            if (++tries > 200) return true;
-            // The pointer inside the window too: where a window manager keeps the focus on its
-            // frame, or on the pointer's window, the keys still reach this one.
-            XWarpPointer(dpy, None, w, 0, 0, 0, 0, 8, 8);
-            XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
-            XSync(dpy, False);
-            Window now = 0;
-            int revert = 0;
-            XGetInputFocus(dpy, &now, &revert);
-            return now == w || now == PointerRoot || holds(dpy, now, w);
+            XWindowAttributes a;
+            gone = !XGetWindowAttributes(dpy, w, &a);
+            return gone || try_focus(dpy, w);
         },
         pid);
+    return got && !gone;
+}
+
+Window picture_window(Display *dpy, int width, int height, int pid) {
+    Window w = 0;
+    bool got = eventually(
+        [&] {
+            w = find_window(dpy);
+            if (!w || !viewable(dpy, w, width, height)) return false;
+            XMoveWindow(dpy, w, 0, 0);
+            XSync(dpy, False);
+            bool drawn = false;
+            for (uint32_t p : window_pixels(dpy, w, width, height))
+                if (p) {
+                    drawn = true;
+                    break;
+                }
+            return drawn && try_focus(dpy, w);
+        },
+        pid);
+    return got ? w : 0;
 }
 
 void press(Display *dpy, unsigned long sym, unsigned long modifier) {

@@ -24,6 +24,7 @@ struct XServer {
     int pid = -1;
     int wm_pid = -1;
     std::string display;
+    std::string wm_config; // the window manager's own settings file, removed with the server
     bool start(bool with_wm = false);
     bool has_wm() const { return wm_pid > 0; }
     ~XServer();
@@ -50,8 +51,14 @@ std::vector<uint32_t> window_pixels(Display *dpy, Window w, int width, int heigh
 // Gives w the keyboard focus, with the pointer inside it, and waits until the server says the
 // keys go there (to w, or to a frame around it that holds the pointer): a window manager that
 // maps the window late would otherwise take the keys that follow. False when the kr of that pid
-// ended first.
+// ended first or w no longer exists.
 bool focus(Display *dpy, Window w, int pid);
+// The window at that size once it shows a picture and has the keys, moved fully on the screen
+// (which reading its pixels needs); 0 when the kr of that pid ended first. SDL may replace its
+// first window with another of the same name while it sets up the renderer, so the window is
+// looked up again on every try, and the X server's root is black so that a window nothing has
+// drawn yet shows no picture.
+Window picture_window(Display *dpy, int width, int height, int pid);
 
 // One key press and release, with a modifier held when given.
 void press(Display *dpy, unsigned long keysym, unsigned long modifier = 0);

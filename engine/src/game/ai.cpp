@@ -39,9 +39,22 @@ constexpr enter_tables make_enter_tables() {
 
 constexpr enter_tables ENTER = make_enter_tables();
 
-const bool *enter_table(uint8_t tile) {
+constexpr const bool *enter_table_of(uint8_t tile) {
     if (tile == SEA_SERPENT || tile == PIRATE_SHIP) return ENTER.water;
     return tile <= 0x77 ? ENTER.land_field : ENTER.land;
+}
+
+// The table of every kind, looked up once a creature (every creature chases on every turn).
+constexpr struct enter_table_by_tile {
+    const bool *of[256];
+    constexpr enter_table_by_tile() : of{} {
+        for (int c = 0; c < 256; ++c)
+            of[c] = enter_table_of(static_cast<uint8_t>(c));
+    }
+} ENTER_BY_TILE;
+
+const bool *enter_table(uint8_t tile) {
+    return ENTER_BY_TILE.of[tile];
 }
 
 // creature_may_enter with the table of the creature's kind chosen once.
@@ -57,6 +70,7 @@ struct turn {
     kr_overworld *ow;
     uint8_t *ds;
     int px, py; // the player's cell
+    bool roles; // the site is one whose creatures have roles (nothing in a turn changes it)
     CreatureTurnResult r;
 };
 
@@ -152,8 +166,9 @@ void move_to(turn &t, int slot, int col, int row) {
     t.r.moved++;
 }
 
-// Step 5: the first enterable candidate step; the player's cell stops the creature.
-void chase(turn &t, int slot, int x, int y, int sx, int sy) {
+// Step 5: the first enterable candidate step; the player's cell stops the creature. Inlined in
+// both callers: every creature of the surface chases on every turn.
+[[gnu::always_inline]] inline void chase(turn &t, int slot, int x, int y, int sx, int sy) {
     uint8_t &hp = at(t, KR_DS_MON_HP, slot);
     if (hp < REGAIN_UP_TO) hp++;
     if (t.ds[KR_DS_TIME_STOP]) return;
@@ -192,7 +207,7 @@ enum class mode { idle, hostile, follow, wander };
 
 // Step 2: inside plain sites, towns and castles the role byte (signed) decides.
 mode mode_of(const turn &t, int slot) {
-    if (!site_with_roles(t.ds)) return mode::hostile;
+    if (!t.roles) return mode::hostile;
     auto role = static_cast<int8_t>(at(t, KR_DS_MON_ROLE, slot));
     if (role <= 0) return mode::idle;
     if (role == 1) return mode::hostile;
@@ -233,7 +248,8 @@ int creature_may_enter(const kr_ctx *ctx, const kr_overworld *ow, uint8_t tile, 
 
 CreatureTurnResult kr_ai_creature_turn(kr_ctx *ctx, kr_overworld *ow, int player_col,
                                        int player_row) {
-    turn t{ctx, ow, ctx->ds, player_col, player_row, CreatureTurnResult{}};
+    turn t{
+        ctx, ow, ctx->ds, player_col, player_row, site_with_roles(ctx->ds), CreatureTurnResult{}};
     // Later slots see the moves of earlier ones: every move changes the map at once.
     for (int slot = KR_MON_SLOTS - 1; slot >= 0; --slot)
         if (at(t, KR_DS_MON_TYPE, slot)) creature(t, slot);

@@ -106,6 +106,25 @@ uint64_t zero_bytes(uint64_t v) {
     return ~(((v & LOWS) + LOWS) | v) & ~LOWS;
 }
 
+// The highest free slot from 31 down to 1, or -1: eight type bytes looked at together (a full
+// table, as the surface has most of the time, is looked through on every turn).
+int highest_free_slot(const uint8_t *ds) {
+    if constexpr (std::endian::native == std::endian::little) {
+        static_assert(KR_MON_SLOTS % 8 == 0, "the slots go in groups of eight");
+        for (int g = KR_MON_SLOTS - 8; g >= 0; g -= 8) {
+            uint64_t types;
+            std::memcpy(&types, ds + KR_DS_MON_TYPE + g, 8);
+            uint64_t free = zero_bytes(types);
+            if (g == 0) free &= ~uint64_t{0x80}; // slot 0 is never a new arrival's
+            if (free) return g + (63 - std::countl_zero(free)) / 8;
+        }
+        return -1;
+    }
+    for (int s = KR_MON_SLOTS - 1; s >= 1; --s)
+        if (!ds[KR_DS_MON_TYPE + s]) return s;
+    return -1;
+}
+
 } // namespace
 
 int kr_monsters_at(const kr_ctx *ctx, int col, int row) {
@@ -217,9 +236,7 @@ kr_spawn_arm kr_spawn_arm_for(uint8_t bits) {
 int kr_monsters_wander(kr_ctx *ctx, kr_overworld *ow) {
     if (!ctx || !ow || !ow->map_loaded) return -1;
     uint8_t *ds = ctx->ds;
-    int slot = -1;
-    for (int s = KR_MON_SLOTS - 1; s >= 1 && slot < 0; --s)
-        if (!ds[KR_DS_MON_TYPE + s]) slot = s;
+    int slot = highest_free_slot(ds);
     if (slot < 0) return -1;
     unsigned col = kr_rand_byte_at(ctx, "kr_monsters_wander");
     if (col > 62) return -1;

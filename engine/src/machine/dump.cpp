@@ -17,17 +17,22 @@ template <typename Ops> const char *table_name(const Ops *ops) {
     return ops ? ops->name : "none";
 }
 
-void put_int(kr_textbuf *t, const char *key, long long v) {
+// The keys are literals, their lengths known here: the digest JSON is made at every step of the
+// replay report.
+template <size_t N> void put_key(kr_textbuf *t, const char (&key)[N]) {
     kr_textbuf_char(t, '"');
-    kr_textbuf_str(t, key);
-    kr_textbuf_str(t, "\":");
+    kr_textbuf_put(t, key, N - 1);
+    kr_textbuf_put(t, "\":", 2);
+}
+
+template <size_t N> void put_int(kr_textbuf *t, const char (&key)[N], long long v) {
+    put_key(t, key);
     kr_textbuf_int(t, v);
 }
 
-void put_str(kr_textbuf *t, const char *key, const char *v) {
+template <size_t N> void put_str(kr_textbuf *t, const char (&key)[N], const char *v) {
+    put_key(t, key);
     kr_textbuf_char(t, '"');
-    kr_textbuf_str(t, key);
-    kr_textbuf_str(t, "\":\"");
     kr_textbuf_str(t, v);
     kr_textbuf_char(t, '"');
 }

@@ -95,23 +95,46 @@ void kr_replay_record(kr_ctx *ctx) {
         r->truncated = 1;
         return;
     }
-    char digest[KR_JSON_BUF];
-    int screen_len = screen_text(r, &ctx->vram);
-    const char *screen = r->text;
-    int digest_len = kr_state_digest_json(ctx, digest, sizeof digest);
-    if (digest_len > static_cast<int>(sizeof digest) - 1) digest_len = sizeof digest - 1;
     int i = r->step_count;
-    sha256_run_hex(&r->screen_run, screen, static_cast<size_t>(screen_len), r->screen_digest[i]);
-    sha256_run_hex(&r->state_run, digest, static_cast<size_t>(digest_len), r->state_digest[i]);
+    int slot = r->pending;
+    int screen_len = screen_text(r, &ctx->vram);
+    std::memcpy(r->pending_screen[slot], r->text, static_cast<size_t>(screen_len));
+    r->pending_screen_len[slot] = static_cast<size_t>(screen_len);
+    char *digest = r->pending_state[slot];
+    int digest_len = kr_state_digest_json(ctx, digest, KR_JSON_BUF);
+    if (digest_len > KR_JSON_BUF - 1) digest_len = KR_JSON_BUF - 1;
+    r->pending_state_len[slot] = static_cast<size_t>(digest_len);
+    r->pending_step[slot] = i;
     if (mirror_digests(ctx)) sha256_hex(ctx->ds, KR_DS_SIZE, r->mirror_digest[i]);
     r->at_key[i] = ctx->script_pos;
     r->step_rolls[i] = ctx->rolls;
     r->step_count++;
+    if (++r->pending == KR_SHA256_LANES) kr_replay_digests(ctx);
+}
+
+void kr_replay_digests(kr_ctx *ctx) {
+    kr_replay *r = ctx->replay;
+    if (!r || !r->pending) return;
+    int n = r->pending;
+    const char *texts[KR_SHA256_LANES] = {};
+    char out[KR_SHA256_LANES][65];
+    for (int j = 0; j < n; ++j)
+        texts[j] = r->pending_screen[j];
+    sha256_run_hex_many(&r->screen_run, texts, r->pending_screen_len, n, out);
+    for (int j = 0; j < n; ++j)
+        std::memcpy(r->screen_digest[r->pending_step[j]], out[j], 65);
+    for (int j = 0; j < n; ++j)
+        texts[j] = r->pending_state[j];
+    sha256_run_hex_many(&r->state_run, texts, r->pending_state_len, n, out);
+    for (int j = 0; j < n; ++j)
+        std::memcpy(r->state_digest[r->pending_step[j]], out[j], 65);
+    r->pending = 0;
 }
 
 int kr_replay_put(kr_ctx *ctx, FILE *out) {
     kr_replay *r = ctx->replay;
     if (!r || !out) return -1;
+    kr_replay_digests(ctx);
     char version[16];
     kr_engine_version(version, sizeof version);
     char state[KR_JSON_BUF];

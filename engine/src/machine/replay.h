@@ -33,6 +33,14 @@ struct kr_replay {
     char text[KR_SCREEN_TEXT_MAX + 2];
     int32_t text_row_at[KR_VRAM_ROWS + 1];
     int32_t text_made;
+    // The steps whose digests are still to make, with their texts: they are hashed side by side
+    // when KR_SHA256_LANES have gathered, and before the digests are read.
+    int32_t pending;
+    int32_t pending_step[KR_SHA256_LANES];
+    char pending_screen[KR_SHA256_LANES][KR_SCREEN_TEXT_MAX + 2];
+    size_t pending_screen_len[KR_SHA256_LANES];
+    char pending_state[KR_SHA256_LANES][KR_JSON_BUF];
+    size_t pending_state_len[KR_SHA256_LANES];
 };
 
 void kr_replay_begin(kr_ctx *ctx);
@@ -41,6 +49,8 @@ void kr_replay_begin(kr_ctx *ctx);
 // token of each, nothing from the token EOF on).
 void kr_replay_set_keys(kr_ctx *ctx, const char *text, size_t size);
 void kr_replay_record(kr_ctx *ctx);
+// Makes the digests of the steps recorded so far (kr_replay_put does it first).
+void kr_replay_digests(kr_ctx *ctx);
 // The report into an open stream: 0, or -1 without a recorder or when a write failed. The file
 // is opened by files/out_file.h (kr_replay_write).
 int kr_replay_put(kr_ctx *ctx, FILE *out);

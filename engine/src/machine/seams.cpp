@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "machine/ctx.h"
 #include "machine/ds_map.h"
 #include "machine/dump.h"
@@ -119,6 +123,70 @@ size_t store_plain(uint8_t *cell, const uint8_t *text, size_t limit, uint8_t att
     return k;
 }
 
+// The commonest print: a reply, a prompt or a panel line of 4 to 16 characters without a line
+// break, whole on the cursor's row before the margin. With SSE2 the characters are interleaved
+// with the attribute eight cells at a time, the first and the last eight (or four) overlapping;
+// false (nothing stored) for any other text, which print_run takes.
+bool print_short(kr_ctx *ctx, const char *text, size_t len) {
+#if defined(__SSE2__)
+    uint8_t *ds = ctx->ds;
+    uint8_t row = ds[KR_DS_TEXT_ROW], col = ds[KR_DS_TEXT_COL];
+    if (len < 4 || len > 16 || row >= KR_VRAM_ROWS || col + len > ds[KR_DS_RIGHT_MARGIN] ||
+        col + len > KR_VRAM_COLS)
+        return false;
+    const size_t tail_at = len >= 8 ? len - 8 : len - 4;
+    __m128i head, tail;
+    if (len >= 8) {
+        head = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text));
+        tail = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + tail_at));
+    } else {
+        int32_t h, t;
+        std::memcpy(&h, text, 4);
+        std::memcpy(&t, text + tail_at, 4);
+        head = _mm_cvtsi32_si128(h);
+        tail = _mm_cvtsi32_si128(t);
+    }
+    const __m128i seven_bits = _mm_set1_epi8(0x7F);
+    head = _mm_and_si128(head, seven_bits);
+    tail = _mm_and_si128(tail, seven_bits);
+    // Line breaks and every other character below 0x0E go the long way.
+    __m128i both = len >= 8 ? _mm_unpacklo_epi64(head, tail) : _mm_unpacklo_epi32(head, tail);
+    int looked = len >= 8 ? 0xFFFF : 0xFF;
+    if (_mm_movemask_epi8(_mm_cmplt_epi8(both, _mm_set1_epi8(0x0E))) & looked) return false;
+    const __m128i attr = _mm_set1_epi8(static_cast<char>(ds[KR_DS_TEXT_ATTR]));
+    kr_vram *g = &ctx->vram;
+    uint8_t *at_head = g->cells + (row * KR_VRAM_COLS + col) * 2, *at_tail = at_head + tail_at * 2;
+    __m128i head_cells = _mm_unpacklo_epi8(head, attr), tail_cells = _mm_unpacklo_epi8(tail, attr);
+    int same;
+    if (len >= 8) {
+        __m128i was_head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at_head));
+        __m128i was_tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at_tail));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at_head), head_cells);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at_tail), tail_cells);
+        same = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(was_head, head_cells),
+                                               _mm_cmpeq_epi8(was_tail, tail_cells)));
+    } else {
+        __m128i was_head = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at_head));
+        __m128i was_tail = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at_tail));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(at_head), head_cells);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(at_tail), tail_cells);
+        same = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(was_head, head_cells),
+                                               _mm_cmpeq_epi8(was_tail, tail_cells))) |
+               0xFF00;
+    }
+    if (same != 0xFFFF) g->dirty = 1;
+    g->cells_written += len;
+    ds[KR_DS_TEXT_COL] = static_cast<uint8_t>(col + len);
+    sync_cursor(ctx);
+    return true;
+#else
+    (void)ctx;
+    (void)text;
+    (void)len;
+    return false;
+#endif
+}
+
 // The characters of 5003 for a run that traces nothing: the same stores, counts and new lines as
 // a call of seam_char_print for each. The text goes in pieces that end at a line break or at the
 // right margin; the DS cursor is written back before each new line and once at the end.
@@ -227,7 +295,10 @@ void seam_str_out(kr_ctx *ctx, const char *text) {
         shown[n] = 0;
         kr_trace(ctx, "str_out", "4FDF", "text=%s", shown);
     }
-    if (!ctx->trace_on) return print_run(ctx, reinterpret_cast<const uint8_t *>(text), len);
+    if (!ctx->trace_on) {
+        if (print_short(ctx, text, len)) return;
+        return print_run(ctx, reinterpret_cast<const uint8_t *>(text), len);
+    }
     for (size_t i = 0; i < len; ++i)
         seam_char_print(ctx, static_cast<uint8_t>(text[i]));
 }

@@ -25,10 +25,25 @@ void sha256_hex(const void *data, size_t length, char out[65]);
 // a text is hashed on from the last of its first blocks that the last text had too. The digest
 // is sha256_hex's; a text longer than KR_SHA256_RUN_MAX is hashed on in full past that length.
 inline constexpr size_t KR_SHA256_RUN_MAX = 2048;
+// Which rounds a run hashes with: the fastest the processor has (the SHA instructions one block at
+// a time, else eight texts side by side with AVX2, else the portable rounds), or one of them for
+// the tests to compare. A zeroed run takes the fastest.
+enum kr_sha256_rounds : int32_t {
+    KR_SHA256_FASTEST = 0,
+    KR_SHA256_PORTABLE = 1,
+    KR_SHA256_SIDE_BY_SIDE = 2, // AVX2 where the processor has it, else the portable rounds
+};
 struct kr_sha256_run {
     uint8_t text[KR_SHA256_RUN_MAX]; // the whole blocks of the last text, as far as they are kept
     size_t blocks;                   // how many
     uint32_t state[KR_SHA256_RUN_MAX / 64 + 1][8]; // state[k]: after the first k blocks
+    kr_sha256_rounds rounds;
 };
 void sha256_run_hex(kr_sha256_run *run, const void *data, size_t length, char out[65]);
+// The digests of up to KR_SHA256_LANES texts of a run, as sha256_run_hex gives them one after the
+// other: each is hashed on from the blocks it shares with the run's last text before the call, so
+// that the texts are independent of each other and are hashed side by side.
+inline constexpr int KR_SHA256_LANES = 8;
+void sha256_run_hex_many(kr_sha256_run *run, const char *const texts[], const size_t lengths[],
+                         int count, char (*out)[65]);
 void kr_hex_digest(const uint8_t digest[32], char out[65]);

@@ -27,6 +27,12 @@ void kr_textbuf_printf(kr_textbuf *t, const char *format, ...) {
 }
 
 void kr_textbuf_uint(kr_textbuf *t, unsigned long long v) {
+    // Most numbers of the digest JSON are bytes.
+    if (v < 10) return kr_textbuf_char(t, static_cast<char>('0' + v));
+    if (v < 100) {
+        const char two[2] = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+        return kr_textbuf_put(t, two, 2);
+    }
     char digits[24];
     int n = 0;
     do {

@@ -16,6 +16,12 @@ kr_textbuf kr_textbuf_make(char *buf, size_t size);
 // The three appends are here in the header: the state digest, built at every step of the replay
 // report, is made of many short ones, most of them of texts whose length is known at compile time.
 inline void kr_textbuf_put(kr_textbuf *t, const char *text, size_t n) {
+    if (t->len + n < t->size) { // the whole text with its terminator: the common case
+        std::memcpy(t->buf + t->len, text, n);
+        t->len += n;
+        t->buf[t->len] = 0;
+        return;
+    }
     if (t->len + 1 < t->size) {
         size_t room = t->size - 1 - t->len;
         size_t k = n < room ? n : room;

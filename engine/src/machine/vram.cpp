@@ -78,22 +78,33 @@ void kr_vram_scroll_window(kr_vram *g, int top, int bottom, int left, int right,
         if (width == KR_VRAM_COLS)
             std::memmove(cell_at(g, top, 0), cell_at(g, top + 1, 0),
                          bytes * static_cast<size_t>(bottom - top));
+        else if (bytes >= 16)
+            // The message window (30 cells) every turn: sixteen bytes to a copy, the last
+            // copy ending at the row's end over bytes already copied.
+            for (int r = top; r < bottom; ++r) {
+                uint8_t *to = cell_at(g, r, left);
+                const uint8_t *from = to + KR_VRAM_COLS * 2;
+                for (size_t i = 0; i + 16 < bytes; i += 16)
+                    std::memcpy(to + i, from + i, 16);
+                std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+            }
         else
             for (int r = top; r < bottom; ++r)
                 std::memcpy(cell_at(g, r, left), cell_at(g, r + 1, left), bytes);
-        // The bottom row's blanks, four cells to a store.
-        const uint8_t pattern[8] = {0x20, fill_attr, 0x20, fill_attr,
-                                    0x20, fill_attr, 0x20, fill_attr};
-        uint64_t four;
-        std::memcpy(&four, pattern, 8);
+        // The bottom row's blanks, eight cells to a store.
+        uint8_t blanks[16];
+        for (int i = 0; i < 16; i += 2) {
+            blanks[i] = 0x20;
+            blanks[i + 1] = fill_attr;
+        }
         uint8_t *cell = cell_at(g, bottom, left);
         size_t i = 0;
-        for (; i + 8 <= bytes; i += 8)
-            std::memcpy(cell + i, &four, 8);
-        for (; i < bytes; i += 2) {
-            cell[i] = 0x20;
-            cell[i + 1] = fill_attr;
-        }
+        for (; i + 16 <= bytes; i += 16)
+            std::memcpy(cell + i, blanks, 16);
+        if (i < bytes && bytes >= 16)
+            std::memcpy(cell + bytes - 16, blanks, 16); // over blanks already stored
+        else if (i < bytes)
+            std::memcpy(cell + i, blanks, bytes - i);
         g->cells_written += static_cast<uint64_t>(width) * static_cast<uint64_t>(bottom - top + 1);
     }
     g->dirty = 1;
