@@ -46,6 +46,7 @@ fuzz_verify_ds|16384|checkpoint|1
 fuzz_verify_compare|65536|-|1
 fuzz_verify_args|4096|-|1
 fuzz_tool_args|4096|-|1
+fuzz_worldgen_args|4096|-|1
 EOF2
 }
 

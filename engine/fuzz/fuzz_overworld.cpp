@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "files/save.h"
@@ -76,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t body_len = size - 3 - n_keys;
     constexpr size_t SITE = MAP + MONX + TLKX;
     static uint8_t files[PLAYER + STROKES + 6 * SITE];
-    for (size_t i = 0; i < sizeof files; ++i)
+    for (size_t i = 0; i < PLAYER; ++i)
         files[i] = body[i % body_len];
     // The same body repeated would give every file the same bytes: each stretch starts further on.
     for (size_t i = PLAYER; i < sizeof files; ++i)
@@ -110,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ctx.input_state = &k;
     kr_fuzz::Quiet quiet;
     kr_save_load(&ctx);
-    auto ow = std::make_unique<kr_overworld>();
-    if (kr_overworld_init_state(&ctx, ow.get()) == 0) kr_overworld_loop(&ctx, ow.get());
+    // One overworld for the process, cleared for each unit: a new one of 107 KB a unit came from
+    // fresh pages of the sanitizer's allocator every time.
+    static kr_overworld ow;
+    ow = kr_overworld{};
+    if (kr_overworld_init_state(&ctx, &ow) == 0) kr_overworld_loop(&ctx, &ow);
     return 0;
 }

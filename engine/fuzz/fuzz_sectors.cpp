@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "files/world.h"
@@ -41,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t len = size - 6, cut[5] = {0, 0, 0, 0, len};
     for (int i = 1; i < 4; ++i)
         cut[i] = cut[i - 1] + (len - cut[i - 1]) * data[2 + i] / 255;
+    kr_fuzz::clear_dir(data_dir());
     std::error_code ec;
-    std::filesystem::remove_all(data_dir(), ec);
-    std::filesystem::create_directories(data_dir() + "/updated", ec);
+    std::filesystem::create_directory(data_dir() + "/updated", ec);
     const kr_world_kind kinds[3] = {KR_WORLD_KIND_MAP, KR_WORLD_KIND_MONX, KR_WORLD_KIND_TLKX};
     for (int k = 0; k < 3; ++k) {
         const char *parts[8];
@@ -60,15 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ctx.ds[KR_DS_PLANET] = planet;
     ctx.opt.data_dir = data_dir().c_str();
     kr_fuzz::Quiet quiet;
-    auto ow = std::make_unique<kr_overworld>();
-    kr_world_load(&ctx, ow.get(), 1, sector);
-    kr_world_load(&ctx, ow.get(), 0, sector);
-    kr_world_load_tlkx(&ctx, ow.get(), sector);
-    kr_world_load_strokes(&ctx, ow.get());
+    // One overworld for the process, cleared for each unit (a new one came from fresh pages).
+    static kr_overworld overworld;
+    overworld = kr_overworld{};
+    kr_overworld *ow = &overworld;
+    kr_world_load(&ctx, ow, 1, sector);
+    kr_world_load(&ctx, ow, 0, sector);
+    kr_world_load_tlkx(&ctx, ow, sector);
+    kr_world_load_strokes(&ctx, ow);
     char text[40];
     for (int n = 0; n < 260; ++n)
-        kr_world_tlkx_record(ow.get(), n, text, size % sizeof text + 1);
-    if (ow->map_loaded) kr_world_store(&ctx, ow.get(), 1);
-    if (ow->monx_loaded) kr_world_store(&ctx, ow.get(), 0);
+        kr_world_tlkx_record(ow, n, text, size % sizeof text + 1);
+    if (ow->map_loaded) kr_world_store(&ctx, ow, 1);
+    if (ow->monx_loaded) kr_world_store(&ctx, ow, 0);
     return 0;
 }

@@ -9,9 +9,12 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,13 +43,29 @@ inline void words_of(command_line *c, const char *program, const uint8_t *data, 
     c->argv.push_back(nullptr);
 }
 
+// The scratch directory is removed when the process exits; a root that refuses it (full, or out
+// of inodes) is said once on standard error, as the next one is far slower.
+inline std::string &scratch_made() {
+    static std::string dir;
+    return dir;
+}
+inline void remove_scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch_made(), ec);
+}
 inline const std::string &scratch(const char *name) {
     static std::string dir = [name] {
         const char *roots[] = {getenv("KR_FUZZ_TMP"), "/dev/shm", "/tmp"};
         for (const char *root : roots) {
             if (!root || !*root) continue;
             std::string t = std::string(root) + "/kr-fuzz-" + name + "-XXXXXX";
-            if (mkdtemp(t.data())) return t;
+            if (mkdtemp(t.data())) {
+                scratch_made() = t;
+                std::atexit(remove_scratch);
+                return t;
+            }
+            std::fprintf(stderr, "kr-fuzz: no scratch directory in %s: %s\n", root,
+                         std::strerror(errno));
         }
         return std::string("/tmp");
     }();
@@ -58,6 +77,25 @@ inline void put(const std::string &path, const uint8_t *data, size_t size) {
         std::fwrite(data, 1, size, out);
         std::fclose(out);
     }
+}
+
+// Empties dir, making it when it is not there. The folder itself is kept where it can be: the
+// file system keeps what it learnt of the names looked up in it (hundreds a unit, for the folder
+// check, of names that are not there), which a folder made anew forgets.
+inline void clear_dir(const std::string &dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(dir, ec))) {
+        std::vector<fs::path> entries;
+        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec))
+            entries.push_back(it->path());
+        for (const fs::path &e : entries)
+            fs::remove_all(e, ec);
+        if (fs::is_empty(dir, ec) && !ec) return;
+    }
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
 }
 
 // Standard error into /dev/null for the scope.

@@ -17,8 +17,7 @@ namespace kr_fuzz {
 inline int lay_tree(const std::string &dir, const uint8_t *data, size_t size,
                     size_t max_entries = 64) {
     std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    std::filesystem::create_directories(dir, ec);
+    clear_dir(dir);
     int laid = 0;
     size_t at = 0;
     while (at < size && static_cast<size_t>(laid) < max_entries) {

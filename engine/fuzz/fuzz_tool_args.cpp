@@ -1,6 +1,6 @@
 // Any bytes as the command line of kr-tilesheet (zero bytes between the words): every word list
-// is a command whose kind and file agree, or the usage text. (kr-worldgen takes exactly two
-// folder names and nothing else.)
+// is a command whose kind and file agree, or the usage text. (kr-worldgen's is
+// fuzz_worldgen_args.)
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

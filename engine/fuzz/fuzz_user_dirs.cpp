@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "files/user_dirs.h"
@@ -29,10 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     char out[1024];
     if (kr_user_data_dir(out, sizeof out) == 0) {
         // Only a folder under scratch is made: the rest of the name, with its parents.
-        std::string under = kr_fuzz::scratch("user-dirs") + "/made";
+        const std::string &under = kr_fuzz::scratch("user-dirs");
         std::string rest = out;
-        if (rest.find("..") == std::string::npos && rest.size() < 200)
-            kr_make_dirs((under + rest).c_str());
+        if (rest.find("..") == std::string::npos && rest.size() < 200) {
+            kr_make_dirs((under + "/" + rest).c_str());
+            // Gone before the next unit (kept, they filled the file system's inodes in hours):
+            // the first folder of the rest, with all it holds.
+            size_t first = rest.find_first_not_of('/');
+            if (first != std::string::npos) {
+                std::error_code ec;
+                std::filesystem::remove_all(
+                    under + "/" + rest.substr(first, rest.find('/', first) - first), ec);
+            }
+        }
     }
     kr_user_settings_path(out, sizeof out);
     kr_user_settings_path(out, 16);

@@ -28,9 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             kr_fuzz::put(source + "/" + name, reinterpret_cast<const uint8_t *>(name), 6);
         laid = true;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(copy, ec);
-    std::filesystem::create_directories(copy, ec);
+    kr_fuzz::clear_dir(copy);
     kr_fuzz::put(copy + "/" + KR_COPY_RECORD, data, size);
     kr_fuzz::put(copy + "/mapx30", data, size % 7);
     kr_copy_report report;

@@ -141,6 +141,11 @@ int start_kr(const std::vector<std::string> &args, const std::vector<std::string
     return spawn(KR_BINARY, args, "", env, out_path, err_path);
 }
 
+int start_program(const std::string &program, const std::vector<std::string> &args,
+                  const std::string &out_path, const std::string &err_path) {
+    return spawn(program, args, "", {}, out_path, err_path);
+}
+
 int wait_for(int pid, int timeout_ms) {
     for (int waited = 0;; waited += 10) {
         int st = 0;

@@ -48,6 +48,9 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
 // returns its process id, or -1.
 int start_kr(const std::vector<std::string> &args, const std::vector<std::string> &env,
              const std::string &out_path, const std::string &err_path);
+// The same for any program of the build.
+int start_program(const std::string &program, const std::vector<std::string> &args,
+                  const std::string &out_path, const std::string &err_path);
 // The longest a test waits for anything: a guard against a hung run only, far past what the
 // slowest build takes on a machine busy with other work. A test waits for the event it checks;
 // this bound ends the wait only when that event is never coming.

@@ -2,6 +2,7 @@
 // file, a different seed, a build with one rule changed and a tampered bundle are each named
 // where they first show; kr-verify ds names DS bytes; bad bundles end with status 2.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -349,6 +350,44 @@ TEST_F(Verify, BadBundlesAndRefusedOptionsEndWithStatusTwo) {
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, "give --script FILE")) << r.err;
     EXPECT_FALSE(kr_test::file_exists(dir.file("x.jsonl")));
+}
+
+// The files a recording reads are bounded and never block it: a named pipe no program writes
+// to, as the key script or the checkpoint, and /dev/zero as the script each end the record with
+// status 2 and the reason; no bundle is left.
+TEST_F(Verify, RecordReadsItsScriptAndCheckpointWithoutBlocking) {
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string keys = CASES + "/selftest.keys";
+    struct input_case {
+        const char *what;
+        std::vector<std::string> kr;
+        std::string says;
+    } cases[] = {
+        {"script pipe",
+         {"--script", fifo},
+         "cannot read the key script '" + fifo + "': a pipe through which nothing came for 10 s"},
+        {"script device",
+         {"--script", "/dev/zero"},
+         "cannot read the key script '/dev/zero': larger than 16 MiB"},
+        {"checkpoint pipe",
+         {"--script", keys, "--load-ds", fifo},
+         "cannot read the checkpoint '" + fifo + "': not a file or a device"},
+        {"checkpoint device",
+         {"--script", keys, "--load-ds", "/dev/zero"},
+         "cannot read the checkpoint '/dev/zero': larger than 1 MiB"},
+    };
+    for (const input_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"record", dir.file("x.jsonl"), "--", "--selftest"};
+        args.insert(args.end(), c.kr.begin(), c.kr.end());
+        int pid = kr_test::start_program(KR_VERIFY, args, dir.file("out"), dir.file("err"));
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(kr_test::wait_for(pid), 2) << "-1: still blocked at the hang guard";
+        std::string err = read_file(dir.file("err"));
+        EXPECT_TRUE(contains(err, "kr-verify: " + c.says)) << err;
+        EXPECT_FALSE(kr_test::file_exists(dir.file("x.jsonl")));
+    }
 }
 
 TEST_F(Verify, DsNamesEveryDifferingByteGroupedByField) {

@@ -3,10 +3,10 @@
 // Every fault is one line "kr: FILE:LINE:COL: message" on standard error; with any fault nothing
 // is written and the status is 1.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "world_gen.h"
+#include "worldgen_args.h"
 
 namespace {
 
@@ -26,24 +26,25 @@ const char USAGE[] =
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    kr_wg_args a = kr_wg_parse_args(argc, argv);
+    if (a.command == KR_WG_HELP) {
         std::fputs(WHAT, stdout);
         std::fputs(USAGE, stdout);
         return 0;
     }
-    if (argc != 3) {
+    if (a.command != KR_WG_BUILD) {
         std::fputs(USAGE, stderr);
         return 2;
     }
     kr_wg_diag d;
-    int rc = kr_wg_generate(argv[1], argv[2], &d);
+    int rc = kr_wg_generate(a.src, a.out, &d);
     for (const std::string &line : d.lines)
         std::fprintf(stderr, "kr: %s\n", line.c_str());
     if (d.dropped) std::fprintf(stderr, "kr: ... and %zu more faults\n", d.dropped);
     size_t n = d.lines.size() + d.dropped;
     if (rc == 1)
         std::fprintf(stderr, "kr: world: %zu fault%s in %s; nothing written\n", n,
-                     n == 1 ? "" : "s", argv[1]);
-    if (rc == 2) std::fprintf(stderr, "kr: world: could not write %s\n", argv[2]);
+                     n == 1 ? "" : "s", a.src);
+    if (rc == 2) std::fprintf(stderr, "kr: world: could not write %s\n", a.out);
     return rc == 0 ? 0 : 1;
 }

@@ -84,13 +84,16 @@ int vfy_record(const vfy_args &args) {
     if (!vfy_split_kr_options(args.kr_options, &line, &why)) return refuse(why);
     vfy_bundle_head head;
     head.options = line.kept;
-    if (!vfy_read_whole(line.script, VFY_MAX_SCRIPT, &head.script))
-        return refuse("cannot read the key script '" + line.script + "' (or it is larger than " +
-                      std::to_string(VFY_MAX_SCRIPT >> 20) + " MiB)");
+    // MEND: the key script and the checkpoint are read as kr reads them, never blocking in the
+    // open: a named pipe no program writes to held kr-verify in fopen for ever. A program may
+    // feed the script through a pipe; the checkpoint is a file.
+    std::string cannot = vfy_read_input(line.script, VFY_MAX_SCRIPT, true, &head.script);
+    if (!cannot.empty())
+        return refuse("cannot read the key script '" + line.script + "': " + cannot);
     if (line.has_load_ds) {
-        if (!vfy_read_whole(line.load_ds, VFY_MAX_LOAD_DS, &head.load_ds))
-            return refuse("cannot read the checkpoint '" + line.load_ds +
-                          "' (or it is larger than 1 MiB)");
+        cannot = vfy_read_input(line.load_ds, VFY_MAX_LOAD_DS, false, &head.load_ds);
+        if (!cannot.empty())
+            return refuse("cannot read the checkpoint '" + line.load_ds + "': " + cannot);
         head.has_load_ds = true;
     }
     vfy_session s;

@@ -1,8 +1,12 @@
 #include "verify/session.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "files/fs.h"
+#include "platform/key_script.h"
 
 vfy_session::~vfy_session() {
     if (!root.empty()) vfy_remove_tree(root);
@@ -102,23 +106,33 @@ bool vfy_write_whole(const std::string &path, const std::string &bytes) {
     return ok;
 }
 
-bool vfy_read_whole(const std::string &path, size_t limit, std::string *bytes) {
+std::string vfy_read_input(const std::string &path, size_t limit, bool pipes, std::string *bytes) {
     bytes->clear();
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[65536];
-    size_t n;
-    bool ok = true;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (bytes->size() + n > limit) {
-            ok = false;
-            break;
-        }
-        bytes->append(buf, n);
+    char *data = nullptr;
+    size_t size = 0;
+    kr_input_result r =
+        kr_fs_read_input(path.c_str(), limit, pipes, KR_SCRIPT_PIPE_IDLE_MS, &data, &size);
+    int e = errno;
+    if (r == KR_INPUT_OK) bytes->assign(data, size);
+    std::free(data);
+    switch (r) {
+    case KR_INPUT_OK:
+        return "";
+    case KR_INPUT_KIND:
+        if (e == EISDIR) return std::strerror(e);
+        return pipes ? "not a file, a device or a pipe" : "not a file or a device";
+    case KR_INPUT_TOO_LARGE:
+        return "larger than " + std::to_string(limit >> 20) + " MiB";
+    case KR_INPUT_IDLE:
+        return "a pipe through which nothing came for " +
+               std::to_string(KR_SCRIPT_PIPE_IDLE_MS / 1000) + " s";
+    default:
+        return std::strerror(e ? e : EIO);
     }
-    if (std::ferror(f)) ok = false;
-    std::fclose(f);
-    return ok;
+}
+
+bool vfy_read_whole(const std::string &path, size_t limit, std::string *bytes) {
+    return vfy_read_input(path, limit, false, bytes).empty();
 }
 
 std::string vfy_tail(const std::string &path, int lines) {

@@ -42,7 +42,12 @@ std::string vfy_find_kr(const char *argv0, const std::string &given);
 
 // Whole files: true on success.
 bool vfy_write_whole(const std::string &path, const std::string &bytes);
-// Reads at most limit bytes; false when the file cannot be read or is larger.
+// Reads a file a user names (the key script, the checkpoint) whole through the engine's input
+// reader: never blocking in its open, at most limit bytes, a pipe only when pipes is true (read
+// until its writer closes it, or nothing comes for KR_SCRIPT_PIPE_IDLE_MS, as kr reads a key
+// script). Empty when read, else why not ("larger than 16 MiB").
+std::string vfy_read_input(const std::string &path, size_t limit, bool pipes, std::string *bytes);
+// The same for a file of kr's, no pipe: false when it cannot be read or is larger than limit.
 bool vfy_read_whole(const std::string &path, size_t limit, std::string *bytes);
 
 // The last lines of a file of kr's, for a message.
