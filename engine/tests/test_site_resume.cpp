@@ -39,11 +39,10 @@ struct Game {
     }
 };
 
-// What a run left: the state dump, its last screen, the DS mirror and every file of both folders.
+// What a run left: the state dump and its last screen, the DS mirror and every file of both
+// folders.
 struct Left {
-    kr_test::RunResult r;
-    kr_test::Played state;
-    std::vector<std::string> screen;
+    kr_test::Played state; // the run, its last screen (state.screen) and state JSON
     std::string ds, frame; // the DS dump, the last frame's picture
     Files files;
     int ds_at(int offset) const { return std::stoi(ds.substr(2 * offset, 2), nullptr, 16); }
@@ -92,15 +91,8 @@ Left play(Game &g, const Keys &keys, std::vector<std::string> extra = {}) {
         "--dump-ds",  g.dir.file("ds"), "--dump-state", "--dump-frame", g.dir.file("frame.ppm")};
     args.insert(args.end(), extra.begin(), extra.end());
     Left left;
-    left.r = kr_test::run_kr(args);
-    EXPECT_EQ(left.r.status, 0) << left.r.err;
-    for (const std::string &line : kr_test::split_lines(left.r.out)) {
-        if (line.size() == 42 && line[0] == '|')
-            left.screen.push_back(line.substr(1, 40));
-        else if (!line.empty() && line[0] == '{')
-            left.state.json = line;
-    }
-    if (left.screen.size() > 25) left.screen.erase(left.screen.begin(), left.screen.end() - 25);
+    left.state = kr_test::read_played(kr_test::run_kr(args));
+    EXPECT_EQ(left.state.run.status, 0) << left.state.run.err;
     left.ds = read_file(g.dir.file("ds"));
     left.frame = read_file(g.dir.file("frame.ppm"));
     left.ds.resize(2 * KR_DS_SIZE, '0');
@@ -280,7 +272,7 @@ TEST(SiteResume, AGameResumedInsidePlaysOnAsIfItNeverStopped) {
                 Game once;
                 s.lay_out(once);
                 Left never = play(once, s.enter + TURN + rest, extra);
-                ASSERT_EQ(never.screen.size(), 25u) << never.r.out;
+                ASSERT_EQ(never.state.screen.size(), 25u) << never.state.run.out;
 
                 Game twice;
                 s.lay_out(twice);
@@ -290,7 +282,7 @@ TEST(SiteResume, AGameResumedInsidePlaysOnAsIfItNeverStopped) {
                 std::filesystem::copy_file(twice.dir.file("ds"), checkpoint);
                 Left resumed = play(twice, rest, extra);
                 EXPECT_EQ(ds_diff(resumed, never, false), "");
-                EXPECT_EQ(resumed.screen, never.screen);
+                EXPECT_EQ(resumed.state.screen, never.state.screen);
                 EXPECT_TRUE(resumed.frame == never.frame) << "the pictures differ";
                 for (const char *count : {"ghosts", "unstamped"})
                     EXPECT_EQ(resumed.state.field(count), never.state.field(count)) << count;
@@ -306,7 +298,7 @@ TEST(SiteResume, AGameResumedInsidePlaysOnAsIfItNeverStopped) {
                 Left checked = play(twice, rest, extra);
                 if (!leaving) {
                     EXPECT_EQ(ds_diff(checked, never), "");
-                    EXPECT_EQ(checked.screen, never.screen);
+                    EXPECT_EQ(checked.state.screen, never.state.screen);
                     EXPECT_TRUE(checked.frame == never.frame) << "the pictures differ";
                     for (const auto &[name, bytes] : never.files) {
                         size_t kept = name == "PLAYER" ? KR_SAVE_EXTRA_AT : bytes.size();

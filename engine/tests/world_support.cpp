@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include "files/save.h"
 #include "game/loop.h"
@@ -178,10 +179,15 @@ Played SmallWorld::play(const std::vector<std::string> &keys,
         data(),           "--save-dir",    dir.file("saves"), "--script",
         dir.file("keys"), "--trace-rolls", dir.file("rolls"), "--dump-state"};
     args.insert(args.end(), extra.begin(), extra.end());
-    Played p;
-    p.run = run_kr(args);
+    Played p = read_played(run_kr(args));
     for (const std::string &line : split_lines(read_file(dir.file("rolls"))))
         p.rolls.push_back(line.substr(line.find(' ') + 1));
+    return p;
+}
+
+Played read_played(RunResult run) {
+    Played p;
+    p.run = std::move(run);
     for (const std::string &line : split_lines(p.run.out)) {
         if (line.size() == 42 && line[0] == '|') {
             std::string row = line.substr(1, 40);

@@ -81,6 +81,9 @@ struct Played {
     std::string number(const std::string &key) const;
 };
 
+// A run of the real kr with the screen rows and state JSON its --dump-state printed.
+Played read_played(RunResult run);
+
 // A small world for the real kr: the sector map and creatures of one sector and a PLAYER
 // record (ROWAN of put_character, changed through ds) at a cell of it, played with --play-map.
 struct SmallWorld {
